@@ -1,0 +1,54 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+/**
+    The framework's base for plug-in processors: the host's fixed answers and the values that the
+    processor, its saved state and the editor share.
+
+    juce::AudioProcessor is a virtual base; the most-derived processor constructs it and chooses the
+    buses.
+
+    Threads: everything here is written on the message thread (settings, state, editor), except
+    sampleRate, blockSize and monoBuffer, which prepareToPlay writes, and bypassed, which the
+    "Bypass" parameter writes from whichever thread sets it (message thread, or the audio thread
+    just before a block in the CLAP build). processBlock reads bypassed on the audio thread.
+*/
+class CorvelProcessor : public virtual juce::AudioProcessor
+{
+public:
+    CorvelProcessor();
+    ~CorvelProcessor() override = default;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    const juce::String getName() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    double getTailLengthSeconds() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    bool hasEditor() const override;
+
+    virtual void setBypass (bool shouldBypass);
+
+    // Read by processBlock on the audio thread; a change takes effect at the next block.
+    std::atomic<bool> bypassed { false };
+    juce::String currentPresetName;
+    double windowSize = 1.0;
+    float brightness = 0.0f;
+    float contrast = 0.0f;
+    juce::StringArray lockedParameters;
+    double sampleRate = 44100.0;
+    int blockSize = 256;
+    juce::AudioBuffer<float> monoBuffer;
+    int guiRefreshInterval = 55;
+    bool leftHandedMouse = false;
+    bool accelerateGui = false;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CorvelProcessor)
+};

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "processor/CorvelProcessor.h"
+
+#include <array>
+
+/**
+    The plug-in's processor: one per plug-in instance, made by createPluginFilter and deleted by the
+    wrapper after the host has closed the editor.
+
+    It owns the sound engine and the processor-side state. Its members are public because the
+    editor reads and writes them directly on the message thread.
+
+    Threads:
+    - message thread: construction, destruction, createEditor, state, presets, pattern files,
+      settings, changeListenerCallback.
+    - audio thread: prepareToPlay (host's choice of thread), processBlock and everything below it.
+    - the pattern, notes, sequencer flags and mute flags are shared by both threads without a
+      lock (each one atomic); the audio thread sees an editor's change in its next block.
+*/
+class TumbaloAudioProcessor : public CorvelProcessor,
+                              public juce::ChangeListener,
+                              public juce::ChangeBroadcaster
+{
+public:
+    static constexpr int numInstruments = 6;
+    static constexpr int numParameters = 28;
+
+    TumbaloAudioProcessor();
+    ~TumbaloAudioProcessor() override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    bool hasEditor() const override;
+
+    /** The AAX plug-in id for a main bus configuration; only an AAX wrapper asks for it. */
+    juce::int32 getPluginIDForMainBusConfig (const juce::AudioChannelSet& mainInputLayout,
+                                             const juce::AudioChannelSet& mainOutputLayout,
+                                             bool idForAudioSuite) const;
+    juce::int32 getAAXPluginIDForMainBusConfig (const juce::AudioChannelSet& mainInputLayout,
+                                                const juce::AudioChannelSet& mainOutputLayout,
+                                                bool idForAudioSuite) const override;
+
+    void prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    juce::AudioProcessorEditor* createEditor() override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    void loadGlobalSettings();
+    void saveGlobalSettings();
+
+    // Shared with the audio thread without a lock: each value is atomic on its own, and the audio
+    // thread picks up an editor's change in its next block.
+    std::atomic<double> bpm { 120.0 };
+    std::array<std::atomic<bool>, numInstruments> instrumentMuted {};
+    std::array<std::atomic<int>, numInstruments> instrumentNote { 60, 62, 64, 65, 67, 69 };
+    std::atomic<int> startNote { 72 };
+    std::atomic<int> stopNote { 74 };
+    std::atomic<int> currentRate { 3 };
+    std::atomic<double> stepLength { 0.25 };
+    std::atomic<bool> stepperTriplet { false };
+    std::atomic<bool> sequencerPower { true };
+    std::atomic<bool> sequencerRunning { false };
+    std::atomic<bool> freeRunning { false };
+    std::atomic<bool> startedByKey { false };
+    std::atomic<bool> startWithKey { false };
+    std::atomic<bool> detectNoteOff { false };
+    std::atomic<bool> arpReset { true };
+    std::atomic<int> sequencerSteps { 32 };
+    std::atomic<bool> patternChanged { false };
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TumbaloAudioProcessor)
+};

@@ -1,0 +1,9 @@
+#include "processor/TumbaloAudioProcessor.h"
+
+void TumbaloAudioProcessor::loadGlobalSettings()
+{
+}
+
+void TumbaloAudioProcessor::saveGlobalSettings()
+{
+}

@@ -1,0 +1,10 @@
+#include "processor/TumbaloAudioProcessor.h"
+
+void TumbaloAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    destData.reset();
+}
+
+void TumbaloAudioProcessor::setStateInformation (const void*, int)
+{
+}

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test with CTest (GUI tests under Xvfb).
+set -euo pipefail
+cd "$(dirname "$0")"
+
+tools/setup/install-deps.sh
+
+build_dir=build
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build "$build_dir" --parallel "$(nproc)"
+
+cd "$build_dir"
+xvfb-run -a -s "-screen 0 1920x1200x24" ctest --output-on-failure --parallel "$(nproc)"

@@ -1,0 +1,16 @@
+#include <gtest/gtest.h>
+
+#include <juce_events/juce_events.h>
+
+#include "TestSupport.h"
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+
+    // Nothing a test does may touch the real user's data folder.
+    tumbalo::test::useFreshDataFolder();
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    return RUN_ALL_TESTS();
+}
