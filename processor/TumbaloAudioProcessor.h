@@ -51,6 +51,13 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    /** Runs the six synthesisers into a cleared two-channel buffer, then master gain, drive and reverb. */
+    void renderAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numSamples) noexcept;
+
+    void createSynths();
+    void loadSamples();
+    void buildSounds();
+
     void loadGlobalSettings();
     void saveGlobalSettings();
 

@@ -1,0 +1,5 @@
+#include "processor/TumbaloAudioProcessor.h"
+
+void TumbaloAudioProcessor::renderAudio (juce::AudioBuffer<float>&, juce::MidiBuffer&, int) noexcept
+{
+}
