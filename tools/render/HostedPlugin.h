@@ -1,0 +1,71 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <memory>
+
+/**
+    One plug-in deliverable loaded the way a host loads it, behind one interface for both formats,
+    so every host-level check runs the same way on Tumbalo.so and Tumbalo.clap.
+
+    Threads: a HostedPlugin is made, prepared, processed and destroyed on the thread that owns it
+    (the tool's main thread, which is also JUCE's message thread), unless a method says otherwise.
+*/
+class HostedPlugin
+{
+public:
+    struct Identity
+    {
+        juce::String format;   // "VST2" or "CLAP"
+        juce::String name;
+        juce::String vendor;
+        juce::String id;       // VST2: the four-character unique id; CLAP: the descriptor id
+        juce::String version;  // VST2: hexadecimal version number; CLAP: the descriptor version
+    };
+
+    struct ParameterInfo
+    {
+        juce::String id;       // the plug-in's parameter ID ("0".."27")
+        juce::String name;
+        double defaultValue = 0.0; // normalised
+    };
+
+    /** What the host's transport says at the first sample of a block. */
+    struct Transport
+    {
+        bool playing = true;
+        double bpm = 120.0;
+        int numerator = 4;
+        int denominator = 4;
+        juce::int64 samplePosition = 0;
+        double ppqPosition = 0.0;
+        double ppqPositionOfLastBarStart = 0.0;
+    };
+
+    virtual ~HostedPlugin() = default;
+
+    virtual Identity getIdentity() const = 0;
+    virtual int getNumParameters() const = 0;
+    virtual ParameterInfo getParameterInfo (int index) const = 0;
+
+    /** Sets a parameter (normalised 0..1) before the next block, as a host's automation would. */
+    virtual void setParameter (int index, double normalisedValue) = 0;
+    virtual double getParameter (int index) const = 0;
+
+    /** Activates the plug-in for this rate, maximum block size and number of output channels (1 or 2). */
+    virtual bool prepare (double sampleRate, int maximumBlockSize, int numOutputChannels) = 0;
+
+    /** Renders one block: the buffer holds numOutputChannels channels and its size is the block size. */
+    virtual void process (juce::AudioBuffer<float>& output, const juce::MidiBuffer& midi, const Transport& transport) = 0;
+
+    virtual void release() = 0;
+
+    virtual juce::MemoryBlock saveState() = 0;
+    virtual bool loadState (const juce::MemoryBlock& state) = 0;
+
+    /** Loads a deliverable by its file ending (.so: VST2, .clap: CLAP); on failure returns nothing and sets error. */
+    static std::unique_ptr<HostedPlugin> load (const juce::File& file, juce::String& error);
+};
+
+std::unique_ptr<HostedPlugin> loadVst2Plugin (const juce::File& file, juce::String& error);
+std::unique_ptr<HostedPlugin> loadClapPlugin (const juce::File& file, juce::String& error);
