@@ -3,6 +3,7 @@
 #include "framework/PngDecoder.h"
 #include "processor/TumbaloAudioProcessor.h"
 
+using tumbalo::test::everySlotIs;
 using tumbalo::test::makeSlotImage;
 using tumbalo::test::samePixels;
 
@@ -11,15 +12,6 @@ namespace
 SharedData::ImageSource syntheticSource()
 {
     return [] (int slot) { return makeSlotImage (slot); };
-}
-
-bool everySlotIs (const SharedData& store, float brightness, float contrast)
-{
-    for (int slot = 0; slot < SharedData::numImages; ++slot)
-        if (! samePixels (store.getImage (slot),
-                          SharedData::applyBrightnessContrast (makeSlotImage (slot), brightness, contrast)))
-            return false;
-    return true;
 }
 } // namespace
 

@@ -48,6 +48,16 @@ inline bool samePixels (const juce::Image& a, const juce::Image& b)
     return true;
 }
 
+/** Whether every slot holds its synthetic image adjusted with these values. */
+inline bool everySlotIs (const SharedData& store, float brightness, float contrast)
+{
+    for (int slot = 0; slot < SharedData::numImages; ++slot)
+        if (! samePixels (store.getImage (slot),
+                          SharedData::applyBrightnessContrast (makeSlotImage (slot), brightness, contrast)))
+            return false;
+    return true;
+}
+
 /** Feeds synthetic slot images, counts the decodes, and can hold one decode until released, so a
     test can keep a pass running for as long as it needs. */
 struct GatedSource

@@ -1,6 +1,7 @@
 #include "SharedDataTestSupport.h"
 
 using tumbalo::test::DeadlockGuard;
+using tumbalo::test::everySlotIs;
 using tumbalo::test::GatedSource;
 using tumbalo::test::makeSlotImage;
 using tumbalo::test::pumpMessagesUntil;
@@ -9,15 +10,6 @@ using tumbalo::test::samePixels;
 
 namespace
 {
-bool everySlotIs (const SharedData& store, float brightness, float contrast)
-{
-    for (int slot = 0; slot < SharedData::numImages; ++slot)
-        if (! samePixels (store.getImage (slot),
-                          SharedData::applyBrightnessContrast (makeSlotImage (slot), brightness, contrast)))
-            return false;
-    return true;
-}
-
 /** What an editor's finished callback does: takes the message manager lock and looks at the
     images; records how often and how it ran. */
 struct Recorder
@@ -65,47 +57,37 @@ TEST (SharedDataThread, ABackgroundPassCallsBackOnTheStoreThreadWithTheNewImages
     EXPECT_EQ (done.calls.load(), 1);
 }
 
-TEST (SharedDataThread, ReplacingTheCallbackDuringAPassCallsOnlyTheNewOneWithItsValues)
+TEST (SharedDataThread, ASecondRequestDuringAPassEndsWithACallbackThatSeesItsValues)
 {
-    GatedSource source;
-    SharedData store (source.function());
-    Recorder first, second;
+    struct Case
+    {
+        const char* what;
+        bool sameOwner;
+        int firstCalls; // a replaced callback is never called; another owner's still is
+    };
+    for (const auto& c : { Case { "the same owner replaces its callback", true, 0 },
+                           Case { "a second owner asks too", false, 1 } })
+    {
+        GatedSource source;
+        SharedData store (source.function());
+        Recorder first, second;
+        int ownerA = 0, ownerB = 0;
 
-    holdPassAt (source, 10);
-    store.update (0.5f, 0.0f, first.callback (store, 0.5f, 0.0f));
-    ASSERT_TRUE (source.entered.wait (60000));
+        holdPassAt (source, 10);
+        store.update (0.5f, 0.0f, first.callback (store, c.sameOwner ? 0.5f : -0.3f, c.sameOwner ? 0.0f : 0.2f), &ownerA);
+        ASSERT_TRUE (source.entered.wait (60000)) << c.what;
 
-    store.update (-0.3f, 0.2f, second.callback (store, -0.3f, 0.2f));
-    source.release.signal();
+        store.update (-0.3f, 0.2f, second.callback (store, -0.3f, 0.2f), c.sameOwner ? &ownerA : &ownerB);
+        source.release.signal();
 
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return second.calls.load() == 1; }));
-    EXPECT_TRUE (second.sawItsValues);
-    pumpPendingMessages();
-    EXPECT_EQ (first.calls.load(), 0);
-    EXPECT_EQ (second.calls.load(), 1);
-}
-
-TEST (SharedDataThread, EveryOwnerThatAskedDuringAPassIsCalledBackOnce)
-{
-    GatedSource source;
-    SharedData store (source.function());
-    Recorder editorA, editorB;
-    int ownerA = 0, ownerB = 0;
-
-    holdPassAt (source, 3);
-    store.update (0.1f, 0.1f, editorA.callback (store, 0.2f, -0.4f), &ownerA);
-    ASSERT_TRUE (source.entered.wait (60000));
-
-    // A second request while the first pass runs: both busy overlays must still come down.
-    store.update (0.2f, -0.4f, editorB.callback (store, 0.2f, -0.4f), &ownerB);
-    source.release.signal();
-
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return editorA.calls.load() == 1 && editorB.calls.load() == 1; }));
-    EXPECT_TRUE (editorA.sawItsValues);
-    EXPECT_TRUE (editorB.sawItsValues);
-    pumpPendingMessages();
-    EXPECT_EQ (editorA.calls.load(), 1);
-    EXPECT_EQ (editorB.calls.load(), 1);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return second.calls.load() == 1 && first.calls.load() == c.firstCalls; })) << c.what;
+        EXPECT_TRUE (second.sawItsValues) << c.what;
+        pumpPendingMessages();
+        EXPECT_EQ (second.calls.load(), 1) << c.what;
+        EXPECT_EQ (first.calls.load(), c.firstCalls) << c.what;
+        if (c.firstCalls > 0)
+            EXPECT_TRUE (first.sawItsValues) << c.what; // its pass was overtaken: it sees the later values
+    }
 }
 
 TEST (SharedDataThread, AProcessorsSynchronousPassDoesNotDropAnEditorsCallback)
