@@ -14,7 +14,8 @@ constexpr juce::int32 fourCharCode (const char (&code)[5]) noexcept
 } // namespace
 
 TumbaloAudioProcessor::TumbaloAudioProcessor()
-    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      sharedData (SharedData::acquire())
 {
     currentPresetName = "(Init)";
     setBypass (false);

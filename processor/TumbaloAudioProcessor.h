@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/SharedData.h"
 #include "processor/CorvelProcessor.h"
 
 #include <array>
@@ -80,6 +81,10 @@ public:
     std::atomic<bool> arpReset { true };
     std::atomic<int> sequencerSteps { 32 };
     std::atomic<bool> patternChanged { false };
+
+    // The process-wide GUI image store, shared with every other instance; released first on
+    // destruction, and the last instance's release destroys it.
+    std::shared_ptr<SharedData> sharedData;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TumbaloAudioProcessor)

@@ -1,0 +1,418 @@
+#include "framework/SharedData.h"
+
+#include "framework/PngDecoder.h"
+
+#include "BinaryData.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// The embedded PNG of each slot and the size the editor lays its controls out for.
+constexpr SharedData::SlotInfo slotInfos[SharedData::numImages] = {
+    { "background_new_png", 915, 585 },
+    { "knob_bassdrum_volume_png", 104, 5720 },
+    { "knob_bassdrum_pan_png", 97, 2405 },
+    { "knob_bassdrum_pitch_png", 91, 5720 },
+    { "knob_congalow_volume_png", 89, 5720 },
+    { "knob_congalow_pan_png", 102, 2405 },
+    { "knob_congalow_pitch_png", 89, 5720 },
+    { "knob_congahigh_volume_png", 94, 5720 },
+    { "knob_congahigh_pan_png", 100, 2405 },
+    { "knob_congahigh_pitch_png", 94, 5720 },
+    { "knob_bongo_volume_png", 94, 5720 },
+    { "knob_bongo_pan_png", 101, 2405 },
+    { "knob_bongo_pitch_png", 92, 5720 },
+    { "knob_claves_volume_png", 94, 5720 },
+    { "knob_claves_pan_png", 106, 2405 },
+    { "knob_claves_pitch_png", 94, 5720 },
+    { "knob_maracas_volume_png", 96, 5720 },
+    { "knob_maracas_pan_png", 101, 2405 },
+    { "knob_maracas_pitch_png", 104, 5720 },
+    { "knob_drive_png", 103, 5720 },
+    { "knob_reverb_png", 103, 5720 },
+    { "knob_mastergain_png", 110, 6500 },
+    { "switch_power_down_png", 64, 41 },
+    { "switch_power_normal_png", 64, 41 },
+    { "switch_play_down_png", 41, 41 },
+    { "switch_play_normal_png", 41, 41 },
+    { "track_mute_down_png", 16, 14 },
+    { "track_mute_normal_png", 16, 14 },
+    { "track_solo_down_png", 16, 14 },
+    { "track_solo_normal_png", 16, 14 },
+    { "track_randomize_down_png", 23, 14 },
+    { "track_randomize_normal_png", 23, 14 },
+    { "track_randomcycle_down_png", 21, 13 },
+    { "track_randomcycle_normal_png", 21, 13 },
+    { "track_clear_down_png", 20, 13 },
+    { "track_clear_normal_png", 20, 13 },
+};
+
+float usableAmount (float value) noexcept
+{
+    return std::isfinite (value) ? juce::jlimit (-0.5f, 0.5f, value) : 0.0f;
+}
+
+struct ChannelTable
+{
+    ChannelTable (float brightness, float contrast) noexcept
+    {
+        for (int i = 0; i < 256; ++i)
+            values[(size_t) i] = SharedData::adjustChannel (i, brightness, contrast);
+    }
+
+    juce::uint8 operator[] (juce::uint8 channel) const noexcept { return values[channel]; }
+
+    bool changesNothing() const noexcept
+    {
+        for (int i = 0; i < 256; ++i)
+            if (values[(size_t) i] != i)
+                return false;
+        return true;
+    }
+
+    std::array<juce::uint8, 256> values;
+};
+} // namespace
+
+//==============================================================================
+SharedData::SharedData() : SharedData (ImageSource (&SharedData::decodeEmbeddedImage)) {}
+
+SharedData::SharedData (ImageSource source)
+    : juce::Thread ("Tumbalo" "GraphicUpdate"),
+      imageSource (std::move (source))
+{
+    loadImages();
+}
+
+SharedData::~SharedData()
+{
+    // Stops a pass between two images and abandons a callback still waiting for the message
+    // thread, so this returns promptly even when the message thread is the one waiting here.
+    stopThread (-1);
+}
+
+std::shared_ptr<SharedData> SharedData::acquire()
+{
+    // Made on first use, so loading the library does no work; it never owns the store.
+    struct Holder
+    {
+        juce::SpinLock lock;
+        std::weak_ptr<SharedData> store;
+    };
+    static Holder holder;
+
+    const juce::SpinLock::ScopedLockType lock (holder.lock);
+
+    if (auto store = holder.store.lock())
+        return store;
+
+    std::shared_ptr<SharedData> store (new SharedData());
+    holder.store = store;
+    return store;
+}
+
+//==============================================================================
+const SharedData::SlotInfo& SharedData::getSlotInfo (int slot)
+{
+    jassert (juce::isPositiveAndBelow (slot, numImages));
+    return slotInfos[juce::jlimit (0, numImages - 1, slot)];
+}
+
+juce::Image SharedData::decodeEmbeddedImage (int slot)
+{
+    int size = 0;
+    const auto* data = BinaryData::getNamedResource (getSlotInfo (slot).resourceName, size);
+
+    if (data == nullptr || size <= 0)
+        return {};
+
+    return PngDecoder::decode (data, (size_t) size);
+}
+
+juce::Image SharedData::makePlaceholder (int slot)
+{
+    const auto& info = getSlotInfo (slot);
+    return juce::Image (juce::Image::ARGB, info.width, info.height, true);
+}
+
+juce::Image SharedData::loadSlot (int slot) const
+{
+    auto image = imageSource != nullptr ? imageSource (slot) : juce::Image();
+    return image.isValid() ? image : makePlaceholder (slot);
+}
+
+void SharedData::storeImage (int slot, juce::Image image)
+{
+    {
+        const juce::SpinLock::ScopedLockType lock (imageLock);
+        std::swap (images[(size_t) slot], image);
+    }
+    // The old image's pixels (if no reader holds them) are freed here, outside the lock.
+}
+
+juce::Image SharedData::getImage (int slot) const
+{
+    if (! juce::isPositiveAndBelow (slot, numImages))
+        return {};
+
+    const juce::SpinLock::ScopedLockType lock (imageLock);
+    return images[(size_t) slot];
+}
+
+void SharedData::loadImages()
+{
+    const juce::ScopedLock pass (passLock);
+
+    for (int slot = 0; slot < numImages; ++slot)
+        storeImage (slot, loadSlot (slot));
+}
+
+//==============================================================================
+juce::uint8 SharedData::adjustChannel (int channel, float brightness, float contrast) noexcept
+{
+    const float offset = brightness * 128.0f;
+    const float c = contrast * 100.0f;
+    const float factor = (c + 255.0f) * 259.0f / ((259.0f - c) * 255.0f);
+    const float v = ((float) channel - 128.0f) * factor + 128.0f + offset;
+
+    // Written so that a NaN (from a contrast that makes the factor blow up) counts as "not above 0".
+    if (! (v > 0.0f))
+        return 0;
+
+    if (v > 255.0f)
+        return 255;
+
+    return (juce::uint8) v;
+}
+
+juce::Image SharedData::applyBrightnessContrast (const juce::Image& image, float brightness, float contrast)
+{
+    if (! image.isValid())
+        return {};
+
+    // Every channel value maps to one result, so the formula runs 256 times instead of per pixel.
+    const ChannelTable table (brightness, contrast);
+
+    auto copy = image.createCopy();
+
+    // Reading a premultiplied pixel as a plain colour and writing it back is not exact for partly
+    // transparent pixels, so neutral settings must not touch the pixels at all.
+    if (table.changesNothing())
+        return copy;
+
+    const juce::Image::BitmapData data (copy, juce::Image::BitmapData::readWrite);
+
+    for (int y = 0; y < data.height; ++y)
+    {
+        switch (data.pixelFormat)
+        {
+            case juce::Image::ARGB:
+                // The same round trip as reading the pixel as a (non-premultiplied) colour and
+                // writing the new colour back, without going through juce::Colour per pixel.
+                for (int x = 0; x < data.width; ++x)
+                {
+                    auto* pixel = reinterpret_cast<juce::PixelARGB*> (data.getPixelPointer (x, y));
+                    const auto plain = pixel->getUnpremultiplied();
+                    juce::PixelARGB adjusted (plain.getAlpha(),
+                                              table[plain.getRed()],
+                                              table[plain.getGreen()],
+                                              table[plain.getBlue()]);
+                    adjusted.premultiply();
+                    pixel->set (adjusted);
+                }
+                break;
+
+            case juce::Image::RGB:
+                for (int x = 0; x < data.width; ++x)
+                {
+                    auto* pixel = reinterpret_cast<juce::PixelRGB*> (data.getPixelPointer (x, y));
+                    pixel->setARGB (255, table[pixel->getRed()], table[pixel->getGreen()], table[pixel->getBlue()]);
+                }
+                break;
+
+            case juce::Image::SingleChannel:
+            case juce::Image::UnknownFormat:
+            default:
+                for (int x = 0; x < data.width; ++x)
+                {
+                    const auto colour = data.getPixelColour (x, y);
+                    data.setPixelColour (x, y, juce::Colour (table[colour.getRed()],
+                                                             table[colour.getGreen()],
+                                                             table[colour.getBlue()],
+                                                             colour.getAlpha()));
+                }
+                break;
+        }
+    }
+
+    return copy;
+}
+
+//==============================================================================
+void SharedData::update (float newBrightness, float newContrast, Callback onFinished, const void* owner)
+{
+    brightness = usableAmount (newBrightness);
+    contrast = usableAmount (newContrast);
+
+    if (onFinished == nullptr)
+    {
+        cancelCallback (owner);
+        renderPass (false);
+        return;
+    }
+
+    Callback replaced;
+    {
+        const std::lock_guard<std::mutex> lock (callbackMutex);
+        // The serial is taken after the values were stored: a pass that starts with this serial
+        // renders these values or later ones.
+        const auto serial = ++requestedSerial;
+
+        auto entry = std::find_if (callbacks.begin(), callbacks.end(),
+                                   [owner] (const PendingCallback& p) { return p.owner == owner; });
+        if (entry != callbacks.end())
+        {
+            replaced = std::move (entry->callback);
+            entry->callback = std::move (onFinished);
+            entry->serial = serial;
+        }
+        else
+        {
+            callbacks.push_back ({ owner, std::move (onFinished), serial });
+        }
+    }
+
+    startThread();
+    notify();
+
+    // Without a thread of its own (the system refused one) the store still answers the request.
+    if (! isThreadRunning())
+    {
+        renderPass (false);
+        deliverCallbacks (requestedSerial.load());
+    }
+}
+
+void SharedData::cancelCallback (const void* owner)
+{
+    Callback cancelled;
+    std::unique_lock<std::mutex> lock (callbackMutex);
+
+    auto entry = std::find_if (callbacks.begin(), callbacks.end(),
+                               [owner] (const PendingCallback& p) { return p.owner == owner; });
+    if (entry != callbacks.end())
+    {
+        cancelled = std::move (entry->callback);
+        callbacks.erase (entry);
+    }
+
+    // A caller holding the message manager lock cannot overlap a running callback, which holds
+    // that lock itself; and the store's own thread is the one running it.
+    if (! juce::MessageManager::existsAndIsLockedByCurrentThread()
+        && juce::Thread::getCurrentThreadId() != getThreadId())
+    {
+        callbackReturned.wait (lock, [this, owner] { return ! (callbackRunning && runningOwner == owner); });
+    }
+
+    lock.unlock();
+    // The cancelled callback object is destroyed here, outside the lock.
+}
+
+//==============================================================================
+void SharedData::run()
+{
+    std::uint64_t rendered = 0;
+
+    while (! threadShouldExit())
+    {
+        const auto serial = requestedSerial.load();
+
+        if (serial == rendered)
+        {
+            wait (-1);
+            continue;
+        }
+
+        if (! renderPass (true))
+            return;
+
+        rendered = serial;
+
+        // A request made during the pass gets its own pass before anyone is called back, so a
+        // callback always sees the values of its own request (or later ones).
+        if (requestedSerial.load() == rendered)
+            deliverCallbacks (rendered);
+    }
+}
+
+bool SharedData::renderPass (bool stopWhenAskedToExit)
+{
+    const juce::ScopedLock pass (passLock);
+
+    // One pair of values for the whole pass; a change during the pass asks for another one.
+    const auto passBrightness = brightness.load();
+    const auto passContrast = contrast.load();
+
+    // Every pass starts again from the decoded pixels, so adjustments never accumulate.
+    for (int slot = 0; slot < numImages; ++slot)
+    {
+        if (stopWhenAskedToExit && threadShouldExit())
+            return false;
+
+        storeImage (slot, applyBrightnessContrast (loadSlot (slot), passBrightness, passContrast));
+    }
+
+    return true;
+}
+
+void SharedData::deliverCallbacks (std::uint64_t renderedSerial)
+{
+    {
+        const std::lock_guard<std::mutex> lock (callbackMutex);
+        if (std::none_of (callbacks.begin(), callbacks.end(),
+                          [renderedSerial] (const PendingCallback& p) { return p.serial <= renderedSerial; }))
+            return;
+    }
+
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (messageManager == nullptr || messageManager->hasStopMessageBeenSent())
+        return;
+
+    // Holding the message manager lock while a callback runs is what lets an owner cancel its
+    // callback on the message thread without ever waiting for this thread. Asking for the lock
+    // with this thread gives up as soon as the store is being destroyed.
+    const juce::MessageManagerLock messageLock (this);
+    if (! messageLock.lockWasGained())
+        return;
+
+    // Once the store is being destroyed nobody is called any more.
+    while (! threadShouldExit())
+    {
+        Callback callback;
+        {
+            const std::lock_guard<std::mutex> lock (callbackMutex);
+            auto entry = std::find_if (callbacks.begin(), callbacks.end(),
+                                       [renderedSerial] (const PendingCallback& p) { return p.serial <= renderedSerial; });
+            if (entry == callbacks.end())
+                return;
+
+            // Taken out one at a time, so a callback that cancels another owner's still works.
+            callback = std::move (entry->callback);
+            runningOwner = entry->owner;
+            callbackRunning = true;
+            callbacks.erase (entry);
+        }
+
+        callback();
+        callback = nullptr;
+
+        {
+            const std::lock_guard<std::mutex> lock (callbackMutex);
+            callbackRunning = false;
+            runningOwner = nullptr;
+        }
+        callbackReturned.notify_all();
+    }
+}
