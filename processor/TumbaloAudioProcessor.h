@@ -1,6 +1,9 @@
 #pragma once
 
+#include "processor/Arpeggiator.h"
 #include "processor/CorvelProcessor.h"
+#include "processor/MessageThreadRelay.h"
+#include "processor/MidiLearnMap.h"
 
 #include <array>
 
@@ -61,6 +64,13 @@ public:
     void loadGlobalSettings();
     void saveGlobalSettings();
 
+    /** The MIDI-learn file: "<settings folder>/Tumbalo.oml". */
+    juce::File midiLearnFile() const;
+
+    /** Message thread: does the work the audio thread flagged (the clock's pattern-change message,
+        the MIDI-learn file after a learn). Called by audioThreadRelay; tests may call it directly. */
+    void handleAudioThreadRequests();
+
     // Shared with the audio thread without a lock: each value is atomic on its own, and the audio
     // thread picks up an editor's change in its next block.
     std::atomic<double> bpm { 120.0 };
@@ -79,7 +89,19 @@ public:
     std::atomic<bool> detectNoteOff { false };
     std::atomic<bool> arpReset { true };
     std::atomic<int> sequencerSteps { 32 };
+    Arpeggiator arpeggiator;
     std::atomic<bool> patternChanged { false };
+
+    MidiLearnMap midiLearn { *this };
+    /** This block's sequencer events; its memory is reserved by prepareToPlay, so processBlock
+        never grows it. After a block it still holds that block's events (tests read them). */
+    juce::MidiBuffer sequencerMidi;
+    /** Set by processBlock when a learn completed; the message thread then writes the file. */
+    std::atomic<bool> midiLearnFileDue { false };
+    /** Test seam, never set in the product: when set, receives a copy of each block's MIDI as it
+        is handed to the render chain. */
+    juce::MidiBuffer* renderedMidiProbe = nullptr;
+    MessageThreadRelay audioThreadRelay { [this] { handleAudioThreadRequests(); } };
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TumbaloAudioProcessor)
