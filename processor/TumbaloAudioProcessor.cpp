@@ -11,6 +11,27 @@ constexpr juce::int32 fourCharCode (const char (&code)[5]) noexcept
                           | ((juce::uint32) (unsigned char) code[2] << 8)
                           | (juce::uint32) (unsigned char) code[3]);
 }
+
+constexpr int defaultInstrumentNotes[TumbaloAudioProcessor::numInstruments] = { 60, 62, 64, 65, 67, 69 };
+
+void writeDefaultPattern (Arpeggiator& arpeggiator)
+{
+    using Steps = std::initializer_list<int>;
+    const Steps bassDrum { 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30 };
+    const Steps congaLow { 4, 12, 20, 28 };
+    const Steps congaHigh { 0, 8, 11, 16, 24, 27 };
+    const Steps bongo {};
+    const Steps claves { 0, 3, 6, 10, 12, 16, 19, 22, 26, 28 };
+    const Steps* const tracks[] = { &bassDrum, &congaLow, &congaHigh, &bongo, &claves };
+
+    for (size_t t = 0; t < (size_t) Arpeggiator::numTracks; ++t)
+        for (auto& step : arpeggiator.steps[t])
+            step = (t == 5) ? 1 : 0; // maracas on every step
+
+    for (size_t t = 0; t < std::size (tracks); ++t)
+        for (auto step : *tracks[t])
+            arpeggiator.steps[t][(size_t) step] = 1;
+}
 } // namespace
 
 TumbaloAudioProcessor::TumbaloAudioProcessor()
@@ -19,6 +40,42 @@ TumbaloAudioProcessor::TumbaloAudioProcessor()
 {
     currentPresetName = "(Init)";
     setBypass (false);
+    sequencerMidi.ensureSize (Arpeggiator::midiBytesForBlock (blockSize));
+
+    for (size_t i = 0; i < (size_t) numInstruments; ++i)
+    {
+        instrumentNote[i] = defaultInstrumentNotes[i];
+        arpeggiator.trackNote[i] = defaultInstrumentNotes[i];
+    }
+
+    startNote = 72;
+    stopNote = 74;
+    startWithKey = false;
+    detectNoteOff = false;
+    arpReset = true;
+
+    loadGlobalSettings();
+
+    // The sequencer starts the same way whatever the settings say; only the key settings and the
+    // notes come from them.
+    currentRate = 3;
+    stepLength = 0.25;
+    stepperTriplet = false;
+    sequencerPower = true;
+    sequencerRunning = false;
+    freeRunning = false;
+    startedByKey = false;
+    sequencerSteps = 32;
+    for (auto& muted : instrumentMuted)
+        muted = false;
+    patternChanged = false;
+
+    arpeggiator.addChangeListener (this);
+    writeDefaultPattern (arpeggiator);
+
+    // The parameters are added before this point: the learn map is sized to them.
+    midiLearn.setNumParameters (getParameters().size());
+    midiLearn.loadFromFile (midiLearnFile());
 }
 
 TumbaloAudioProcessor::~TumbaloAudioProcessor() = default;
@@ -62,8 +119,35 @@ juce::int32 TumbaloAudioProcessor::getAAXPluginIDForMainBusConfig (const juce::A
 
 void TumbaloAudioProcessor::releaseResources() {}
 
-void TumbaloAudioProcessor::changeListenerCallback (juce::ChangeBroadcaster*)
+void TumbaloAudioProcessor::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
+    if (source != &arpeggiator)
+        return;
+
+    patternChanged = true;
+    sendChangeMessage();
+}
+
+void TumbaloAudioProcessor::handleAudioThreadRequests()
+{
+    arpeggiator.dispatchPendingChange();
+
+    if (midiLearnFileDue.exchange (false))
+        midiLearn.saveToFile (midiLearnFile());
+}
+
+juce::File TumbaloAudioProcessor::midiLearnFile() const
+{
+    // The settings folder under the maker's data folder, found as the settings object finds it.
+    auto dataHome = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
+
+    if (! juce::File::isAbsolutePath (dataHome.trimStart()))
+    {
+        const auto home = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+        dataHome = (home.trimStart().isNotEmpty() ? home : juce::String ("~")) + "/.local/share";
+    }
+
+    return juce::File (dataHome + "/Orlinde/Settings/" + getName().removeCharacters (" ") + ".oml");
 }
 
 juce::AudioProcessorEditor* TumbaloAudioProcessor::createEditor()

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "framework/SharedData.h"
+#include "processor/Arpeggiator.h"
 #include "processor/CorvelProcessor.h"
+#include "processor/MessageThreadRelay.h"
+#include "processor/MidiLearnMap.h"
 
 #include <array>
 
@@ -62,6 +65,13 @@ public:
     void loadGlobalSettings();
     void saveGlobalSettings();
 
+    /** The MIDI-learn file: "<settings folder>/Tumbalo.oml". */
+    juce::File midiLearnFile() const;
+
+    /** Message thread: does the work the audio thread flagged (the clock's pattern-change message,
+        the MIDI-learn file after a learn). Called by audioThreadRelay; tests may call it directly. */
+    void handleAudioThreadRequests();
+
     // Shared with the audio thread without a lock: each value is atomic on its own, and the audio
     // thread picks up an editor's change in its next block.
     std::atomic<double> bpm { 120.0 };
@@ -80,7 +90,19 @@ public:
     std::atomic<bool> detectNoteOff { false };
     std::atomic<bool> arpReset { true };
     std::atomic<int> sequencerSteps { 32 };
+    Arpeggiator arpeggiator;
     std::atomic<bool> patternChanged { false };
+
+    MidiLearnMap midiLearn { *this };
+    /** This block's sequencer events; its memory is reserved by prepareToPlay, so processBlock
+        never grows it. After a block it still holds that block's events (tests read them). */
+    juce::MidiBuffer sequencerMidi;
+    /** Set by processBlock when a learn completed; the message thread then writes the file. */
+    std::atomic<bool> midiLearnFileDue { false };
+    /** Test seam, never set in the product: when set, receives a copy of each block's MIDI as it
+        is handed to the render chain. */
+    juce::MidiBuffer* renderedMidiProbe = nullptr;
+    MessageThreadRelay audioThreadRelay { [this] { handleAudioThreadRequests(); } };
 
     // The process-wide GUI image store, shared with every other instance; released first on
     // destruction, and the last instance's release destroys it.

@@ -1,0 +1,163 @@
+#include "processor/MidiLearnMap.h"
+
+namespace
+{
+// The real file is well below a kilobyte; anything far larger is not ours and is not parsed.
+constexpr juce::int64 largestReadableFile = 1024 * 1024;
+
+juce::String nameWithoutBlanks (const juce::AudioProcessorParameter& parameter)
+{
+    return parameter.getName (64).removeCharacters (" ");
+}
+} // namespace
+
+MidiLearnMap::MidiLearnMap (juce::AudioProcessor& ownerToUse)
+    : owner (&ownerToUse)
+{
+    for (auto& entry : controllerToParameter)
+        entry = -1;
+
+    setNumParameters (owner->getParameters().size());
+}
+
+void MidiLearnMap::setNumParameters (int numParameters)
+{
+    parameterToController = std::vector<std::atomic<int>> ((size_t) juce::jmax (0, numParameters));
+
+    for (auto& entry : parameterToController)
+        entry = -1;
+
+    for (auto& entry : controllerToParameter)
+        entry = -1;
+}
+
+void MidiLearnMap::assign (int parameterIndex, int controller) noexcept
+{
+    if (! juce::isPositiveAndBelow (parameterIndex, getNumParameters()))
+        return;
+
+    auto& slot = parameterToController[(size_t) parameterIndex];
+    const int old = slot;
+
+    if (juce::isPositiveAndBelow (old, numControllers))
+        controllerToParameter[(size_t) old] = -1;
+
+    if (juce::isPositiveAndBelow (controller, numControllers))
+    {
+        const int previous = controllerToParameter[(size_t) controller];
+
+        if (juce::isPositiveAndBelow (previous, getNumParameters()))
+            parameterToController[(size_t) previous] = -1;
+
+        slot = controller;
+        controllerToParameter[(size_t) controller] = parameterIndex;
+    }
+    else
+    {
+        slot = -1;
+    }
+}
+
+bool MidiLearnMap::captureController (int controller) noexcept
+{
+    if (learningIndex.load() < 0)
+        return false;
+
+    const int parameterIndex = learningIndex.exchange (-1);
+
+    if (! juce::isPositiveAndBelow (parameterIndex, getNumParameters()))
+        return false;
+
+    assign (parameterIndex, controller);
+    return true;
+}
+
+int MidiLearnMap::parameterForController (int controller) const noexcept
+{
+    return juce::isPositiveAndBelow (controller, numControllers) ? controllerToParameter[(size_t) controller].load()
+                                                                 : -1;
+}
+
+juce::String MidiLearnMap::attributeNameFor (int parameterIndex) const
+{
+    auto* parameter = owner->getParameters()[parameterIndex];
+
+    if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+        return withId->getParameterID();
+
+    return nameWithoutBlanks (*parameter);
+}
+
+juce::String MidiLearnMap::toFileText() const
+{
+    juce::XmlElement root (owner->getName().removeCharacters (" ") + "_MidiLearn");
+
+    const int count = juce::jmin (owner->getParameters().size(), getNumParameters());
+
+    for (int i = 0; i < count; ++i)
+    {
+        const int controller = parameterToController[(size_t) i];
+
+        if (controller >= 0 && owner->getParameters()[i] != nullptr)
+            root.setAttribute (attributeNameFor (i), controller);
+    }
+
+    return root.toString();
+}
+
+bool MidiLearnMap::saveToFile (const juce::File& file) const
+{
+    if (file == juce::File() || ! file.getParentDirectory().createDirectory())
+        return false;
+
+    return file.replaceWithText (toFileText(), false, false, "\r\n");
+}
+
+void MidiLearnMap::loadFromFile (const juce::File& file)
+{
+    if (! file.existsAsFile() || file.getSize() > largestReadableFile)
+        return;
+
+    const auto root = juce::parseXML (file);
+
+    if (root == nullptr)
+        return;
+
+    for (auto& entry : parameterToController)
+        entry = -1;
+
+    for (auto& entry : controllerToParameter)
+        entry = -1;
+
+    bool anyAccepted = false;
+    const auto& parameters = owner->getParameters();
+
+    for (int i = 0; i < parameters.size(); ++i)
+    {
+        auto* parameter = parameters[i];
+
+        if (parameter == nullptr)
+            continue;
+
+        const auto idKey = attributeNameFor (i);
+        const auto nameKey = nameWithoutBlanks (*parameter);
+        const auto* key = root->hasAttribute (idKey) ? &idKey
+                        : root->hasAttribute (nameKey) ? &nameKey
+                                                       : nullptr;
+
+        if (key == nullptr)
+            continue;
+
+        const int controller = root->getIntAttribute (*key, -1);
+
+        if (controller >= 0 && i < getNumParameters())
+        {
+            assign (i, controller);
+            anyAccepted = true;
+        }
+    }
+
+    // Written once, after the whole file is read: the same content as writing after every entry.
+    if (anyAccepted)
+        saveToFile (file);
+}

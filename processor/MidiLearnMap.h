@@ -1,0 +1,72 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <vector>
+
+/**
+    Ties MIDI controller numbers (0..127) to the owner's parameters, captures the next controller
+    for a parameter being learned, and keeps the mapping in the MIDI-learn file.
+
+    Two inverse tables: parameterToController[parameter] and controllerToParameter[controller],
+    -1 where unassigned. Each parameter has at most one controller and each controller drives at
+    most one parameter.
+
+    The file is an XML document whose root is "<product>_MidiLearn" with one attribute per learned
+    parameter, named by its parameter ID (or, for a parameter without one, its name without
+    blanks), valued with the controller number.
+
+    Threads:
+    - setNumParameters: message thread, before processing starts (it replaces the table).
+    - loadFromFile, saveToFile: message thread only (file I/O).
+    - captureController, parameterForController: audio thread; lock- and allocation-free.
+    - assign: audio thread (through captureController) or message thread (loading).
+    - learningIndex: armed (parameter index) or cancelled (-1) from the message thread; consumed on
+      the audio thread.
+    - Every table entry is atomic, so the editor may read the tables while the audio thread
+      completes a learn.
+*/
+class MidiLearnMap
+{
+public:
+    static constexpr int numControllers = 128;
+
+    explicit MidiLearnMap (juce::AudioProcessor& owner);
+
+    /** Sizes the parameter table (every entry -1). Message thread, before processing. */
+    void setNumParameters (int numParameters);
+    int getNumParameters() const noexcept { return (int) parameterToController.size(); }
+
+    /** Gives the controller to the parameter, taking it from any other parameter. A controller
+        outside 0..127 leaves the parameter without one. */
+    void assign (int parameterIndex, int controller) noexcept;
+
+    /** Completes a pending learn with this controller. True when a parameter took it, so the file
+        needs writing; a pending index outside the table is just dropped. */
+    bool captureController (int controller) noexcept;
+
+    /** The parameter index the controller drives, or -1. */
+    int parameterForController (int controller) const noexcept;
+
+    /** Replaces the mapping by the file's content; a missing or unreadable file changes nothing.
+        Rewrites the file in its normal form when it held usable entries. */
+    void loadFromFile (const juce::File& file);
+
+    /** Writes the whole mapping; the old file stays intact when the write fails. */
+    bool saveToFile (const juce::File& file) const;
+
+    /** The document that saveToFile writes. */
+    juce::String toFileText() const;
+
+    juce::AudioProcessor* owner;
+    std::vector<std::atomic<int>> parameterToController;
+    std::array<std::atomic<int>, numControllers> controllerToParameter;
+    std::atomic<int> learningIndex { -1 };
+
+private:
+    juce::String attributeNameFor (int parameterIndex) const;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiLearnMap)
+};
