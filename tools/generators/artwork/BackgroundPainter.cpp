@@ -36,12 +36,18 @@ float columnCentre (int instrument)
     return sum / (float) n;
 }
 
-const PanelLayout::KnobPlace& knobOf (int instrument, PanelLayout::KnobKind kind)
+/** Screws 7 pixels in from each corner of a plate, their slots turned every which way (but
+    always the same way: the angles follow from the screw's number). */
+void drawCornerScrews (juce::Graphics& g, juce::Rectangle<float> plate, int firstScrew)
 {
-    for (const auto& k : PanelLayout::knobs)
-        if (k.instrument == instrument && k.kind == kind)
-            return k;
-    return PanelLayout::knobs.front();
+    const float inset = 7.0f;
+    const juce::Point<float> corners[] = { { plate.getX() + inset, plate.getY() + inset },
+                                           { plate.getRight() - inset, plate.getY() + inset },
+                                           { plate.getX() + inset, plate.getBottom() - inset },
+                                           { plate.getRight() - inset, plate.getBottom() - inset } };
+    int n = firstScrew;
+    for (const auto c : corners)
+        drawScrew (g, c, 0.35f + 1.1f * (float) (n++ % 5));
 }
 } // namespace
 
@@ -118,6 +124,8 @@ void BackgroundPainter::paintInstrumentPlate (juce::Graphics& g) const
         g.fillRect (x + 1.0f, instrumentPlate.getY() + 10.0f, 1.0f, instrumentPlate.getHeight() - 20.0f);
     }
 
+    drawCornerScrews (g, instrumentPlate, 0);
+
     const auto heading = fonts.get (Weight::bold, 7.0f, 0.1f);
     for (int i = 0; i < 6; ++i)
         drawText (g, heading, PanelLayout::instrumentNames[(size_t) i], columnCentre (i), 93.0f, Align::centre, Colours::heading);
@@ -128,6 +136,7 @@ void BackgroundPainter::paintMasterPlate (juce::Graphics& g) const
     juce::Path plate;
     plate.addRoundedRectangle (masterPlate, plateCorner);
     drawPlate (g, plate);
+    drawCornerScrews (g, masterPlate, 4);
 }
 
 void BackgroundPainter::paintKnobSurroundings (juce::Graphics& g) const
@@ -152,7 +161,7 @@ void BackgroundPainter::paintKnobSurroundings (juce::Graphics& g) const
                 break;
             case Kind::pitch:
                 drawText (g, caption, "PITCH", cx, below, Align::centre, Colours::label);
-                drawText (g, scale, "-12", cx - 31.0f, frame.getBottom() - 2.0f, Align::right, Colours::faint);
+                drawText (g, scale, juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x92" "12")), cx - 31.0f, frame.getBottom() - 2.0f, Align::right, Colours::faint);
                 drawText (g, scale, "+12", cx + 31.0f, frame.getBottom() - 2.0f, Align::left, Colours::faint);
                 break;
             case Kind::volume:
@@ -169,5 +178,4 @@ void BackgroundPainter::paintKnobSurroundings (juce::Graphics& g) const
                 break;
         }
     }
-    juce::ignoreUnused (knobOf);
 }

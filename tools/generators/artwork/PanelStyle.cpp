@@ -143,6 +143,25 @@ void drawKeyCap (juce::Graphics& g, juce::Rectangle<float> area, float cornerSiz
     g.drawHorizontalLine ((int) face.getY(), face.getX() + 1.0f, face.getRight() - 1.0f);
 }
 
+void drawScrew (juce::Graphics& g, juce::Point<float> centre, float slotAngle)
+{
+    const float r = 3.5f;
+    const auto head = juce::Rectangle<float> (2.0f * r, 2.0f * r).withCentre (centre);
+    g.setColour (juce::Colours::black.withAlpha (0.5f));
+    g.fillEllipse (head.expanded (1.0f).translated (0.3f, 0.6f));
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff8c857b), head.getX(), head.getY(),
+                                             juce::Colour (0xff3b3732), head.getRight(), head.getBottom(), false));
+    g.fillEllipse (head);
+
+    const juce::Point<float> along (std::cos (slotAngle) * (r - 0.8f), std::sin (slotAngle) * (r - 0.8f));
+    g.setColour (juce::Colours::white.withAlpha (0.18f));
+    g.drawLine ({ centre - along + juce::Point<float> (0.0f, 0.8f), centre + along + juce::Point<float> (0.0f, 0.8f) }, 1.0f);
+    g.setColour (juce::Colour (0xff1c1a18));
+    g.drawLine ({ centre - along, centre + along }, 1.3f);
+    g.setColour (juce::Colours::black.withAlpha (0.6f));
+    g.drawEllipse (head, 0.8f);
+}
+
 void drawGlow (juce::Graphics& g, juce::Point<float> centre, float radius, juce::Colour colour)
 {
     juce::ColourGradient glow (colour, centre.x, centre.y, colour.withAlpha (0.0f), centre.x + radius, centre.y, true);

@@ -63,6 +63,9 @@ void drawKnobWell (juce::Graphics& g, juce::Point<float> centre, float radius);
 /** A small rounded key cap (the per-track buttons), raised or pressed in. */
 void drawKeyCap (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize, juce::Colour top, juce::Colour bottom, bool pressed);
 
+/** A small countersunk screw head with its slot turned to the given angle. */
+void drawScrew (juce::Graphics& g, juce::Point<float> centre, float slotAngle);
+
 /** A soft round glow, strongest at the centre, for lit indicators. */
 void drawGlow (juce::Graphics& g, juce::Point<float> centre, float radius, juce::Colour colour);
 } // namespace PanelStyle

@@ -34,6 +34,11 @@ juce::Path SequencerPanelPainter::plateOutline()
 void SequencerPanelPainter::paint (juce::Graphics& g) const
 {
     drawPlate (g, plateOutline());
+
+    const juce::Point<float> screws[] = { { 23.0f, 361.0f }, { 749.0f, 361.0f }, { 892.0f, 413.0f },
+                                          { 23.0f, 568.0f }, { 892.0f, 568.0f } };
+    for (size_t i = 0; i < std::size (screws); ++i)
+        drawScrew (g, screws[i], 2.0f + 0.9f * (float) i);
     paintTransportRow (g);
     paintMidiDragIcon (g);
     paintGridWell (g);
@@ -135,6 +140,9 @@ void SequencerPanelPainter::paintButtonHeadings (juce::Graphics& g) const
     using namespace PanelLayout;
     const auto font = fonts.get (Weight::semibold, 5.0f, 0.06f);
     const float baseline = (float) stripY + 12.0f;
+
+    // The numbers above the grid set how many steps the pattern plays.
+    drawText (g, font, "STEPS", (float) stripX - 6.0f, baseline, Align::right, Colours::label);
 
     drawText (g, font, "CYCLE", (float) randomCycleX + 10.5f, baseline, Align::centre, Colours::label);
     drawText (g, font, "RAND", (float) randomizeX + 11.5f, baseline, Align::centre, Colours::label);
