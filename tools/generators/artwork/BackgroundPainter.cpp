@@ -36,6 +36,21 @@ float columnCentre (int instrument)
     return sum / (float) n;
 }
 
+const char* captionOf (PanelLayout::KnobKind kind)
+{
+    using Kind = PanelLayout::KnobKind;
+    switch (kind)
+    {
+        case Kind::volume:     return "VOLUME";
+        case Kind::pan:        return "PAN";
+        case Kind::pitch:      return "PITCH";
+        case Kind::drive:      return "DRIVE";
+        case Kind::reverb:     return "REVERB";
+        case Kind::masterGain: return "MASTER";
+    }
+    return "";
+}
+
 /** Screws 7 pixels in from each corner of a plate, their slots turned every which way (but
     always the same way: the angles follow from the screw's number). */
 void drawCornerScrews (juce::Graphics& g, juce::Rectangle<float> plate, int firstScrew)
@@ -152,30 +167,20 @@ void BackgroundPainter::paintKnobSurroundings (juce::Graphics& g) const
         drawKnobWell (g, geo.centre, 0.51f * geo.diameter);
 
         const float cx = geo.centre.x;
-        const float below = frame.getBottom() + 11.0f;
-        switch (k.kind)
+        if (k.kind == Kind::pan)
         {
-            case Kind::pan:
-                drawText (g, scale, "L", cx - 0.5f * geo.diameter - 8.0f, geo.centre.y + 3.5f, Align::centre, Colours::label);
-                drawText (g, scale, "R", cx + 0.5f * geo.diameter + 8.0f, geo.centre.y + 3.5f, Align::centre, Colours::label);
-                break;
-            case Kind::pitch:
-                drawText (g, caption, "PITCH", cx, below, Align::centre, Colours::label);
-                drawText (g, scale, juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x92" "12")), cx - 31.0f, frame.getBottom() - 2.0f, Align::right, Colours::faint);
-                drawText (g, scale, "+12", cx + 31.0f, frame.getBottom() - 2.0f, Align::left, Colours::faint);
-                break;
-            case Kind::volume:
-                drawText (g, caption, "VOLUME", cx, below, Align::centre, Colours::label);
-                break;
-            case Kind::drive:
-                drawText (g, caption, "DRIVE", cx, below, Align::centre, Colours::label);
-                break;
-            case Kind::reverb:
-                drawText (g, caption, "REVERB", cx, below, Align::centre, Colours::label);
-                break;
-            case Kind::masterGain:
-                drawText (g, caption, "MASTER", cx, below, Align::centre, Colours::label);
-                break;
+            // The pan knobs are too small for a caption under them: their ends are marked instead.
+            drawText (g, scale, "L", cx - 0.5f * geo.diameter - 8.0f, geo.centre.y + 3.5f, Align::centre, Colours::label);
+            drawText (g, scale, "R", cx + 0.5f * geo.diameter + 8.0f, geo.centre.y + 3.5f, Align::centre, Colours::label);
+            continue;
+        }
+
+        drawText (g, caption, captionOf (k.kind), cx, frame.getBottom() + 11.0f, Align::centre, Colours::label);
+        if (k.kind == Kind::pitch)
+        {
+            const juce::String minus (juce::CharPointer_UTF8 ("\xe2\x88\x92"));
+            drawText (g, scale, minus + "12", cx - 31.0f, frame.getBottom() - 2.0f, Align::right, Colours::faint);
+            drawText (g, scale, "+12", cx + 31.0f, frame.getBottom() - 2.0f, Align::left, Colours::faint);
         }
     }
 }
