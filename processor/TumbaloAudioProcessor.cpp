@@ -18,6 +18,9 @@ TumbaloAudioProcessor::TumbaloAudioProcessor()
 {
     currentPresetName = "(Init)";
     setBypass (false);
+
+    // Last, once everything else is in place: the notifications check may start its download thread.
+    notifications.checkNotifications();
 }
 
 TumbaloAudioProcessor::~TumbaloAudioProcessor() = default;

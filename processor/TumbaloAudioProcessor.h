@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/GlobalSettings.h"
+#include "framework/PluginNotifications.h"
 #include "processor/CorvelProcessor.h"
 
 #include <array>
@@ -80,6 +82,9 @@ public:
     std::atomic<bool> arpReset { true };
     std::atomic<int> sequencerSteps { 32 };
     std::atomic<bool> patternChanged { false };
+    GlobalSettings settings;
+    // The product id names this product in the notifications request address.
+    corvel::PluginNotifications notifications { "tumbalo" };
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TumbaloAudioProcessor)
