@@ -29,8 +29,9 @@ namespace corvel
     - Publication and the readers take `lock`; a published list is never changed or freed before this
       object dies, so a reader may keep using the pointer it got. The flag is atomic.
     - The destructor asks the thread to exit and waits for it. The exit signal also cancels the
-      download's connection from the destroying thread, so the wait ends within about a second even
-      while a server is silent or trickles.
+      download from the destroying thread, so once connected the wait ends at once even while a
+      server is silent or trickles; while the connection is being made it ends within the connection
+      time-out (2 s by default).
     - The own `settings` object is used by checkNotifications only while the thread is not running;
       the thread touches it only for the cache path.
 */
@@ -48,7 +49,11 @@ public:
     /** Network limits of one download. */
     struct Options
     {
-        int connectionTimeoutMs = 5000;   // also the time a stalled transfer may stay below 100 bytes/s
+        // Whole seconds, rounded up. JUCE's transfer loop waits on the socket for as long as libcurl
+        // allows while a connection is being made, and closing the socket does not wake that wait, so
+        // this also bounds how long the destructor can wait for a host that never answers. It is also
+        // the time a transfer may stall below 100 bytes/s before it is abandoned.
+        int connectionTimeoutMs = 2000;
         int maxRedirects = 5;
         int maxReplyBytes = 64 * 1024;
         int transferTimeLimitMs = 30000;  // the whole download, however the server paces it

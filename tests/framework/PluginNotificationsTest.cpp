@@ -64,11 +64,12 @@ public:
         const auto ports = juce::StringArray::fromTokens (line.trim(), " ", "");
         port = ports[0].getIntValue();
         securePort = ports[1].getIntValue();
+        unansweredPort = ports[2].getIntValue();
     }
 
     ~NotificationServer() { process.kill(); }
 
-    bool isRunning() const { return port > 0 && securePort > 0; }
+    bool isRunning() const { return port > 0 && securePort > 0 && unansweredPort > 0; }
 
     juce::String address (const juce::String& path) const
     {
@@ -80,9 +81,12 @@ public:
         return "https://127.0.0.1:" + juce::String (securePort) + "/" + path;
     }
 
+    /** An address whose connection attempt is never answered. */
+    juce::String unansweredAddress() const { return "http://127.0.0.1:" + juce::String (unansweredPort) + "/"; }
+
 private:
     juce::ChildProcess process;
-    int port = 0, securePort = 0;
+    int port = 0, securePort = 0, unansweredPort = 0;
 };
 
 juce::String base64Url (const juce::String& text)
@@ -288,6 +292,7 @@ TEST_F (PluginNotificationsTest, RepliesReplaceTheCacheOnlyWhenTheyAreGood)
         { "over the size limit", reply (tooLong), {}, 0, false, {} },
         { "redirects beyond the limit", server.address ("redirect/3/" + replyPath (200, goodReply)), {}, 0, false, {} },
         { "refused connection", refused, {}, 0, false, {} },
+        { "connection never accepted", server.unansweredAddress(), {}, 0, false, {} },
         { "https server with an untrusted certificate", server.secureAddress (replyPath (200, goodReply)), {}, 0, false, {} },
         { "server that never answers", server.address ("silent/"), {}, 0, false, {} },
         { "slow trickle", server.address ("trickle/100/2/"), {}, 0, false, {} },
@@ -323,24 +328,40 @@ TEST_F (PluginNotificationsTest, RepliesReplaceTheCacheOnlyWhenTheyAreGood)
     }
 }
 
-TEST_F (PluginNotificationsTest, DestroyingDuringASilentOrTricklingDownloadReturnsPromptly)
+TEST_F (PluginNotificationsTest, DestroyingDuringADownloadReturnsPromptly)
 {
     NotificationServer server;
     ASSERT_TRUE (server.isRunning());
 
-    for (const auto* path : { "silent/", "trickle/100/1/", "trickle/20/40/" })
+    struct Case
     {
-        setEndpoint (server.address (path));
+        const char* name;
+        juce::String endpoint;
+        PluginNotifications::Options options;
+    };
+
+    // While the server is silent or trickles, the exit signal cancels the transfer, however long the
+    // time-outs. While a connection is being made nothing can wake JUCE's wait, so there the default
+    // connection time-out is what bounds it.
+    const Case cases[] = {
+        { "silent server", server.address ("silent/"), patientOptions() },
+        { "trickle below the low-speed limit", server.address ("trickle/100/1/"), patientOptions() },
+        { "trickle above the low-speed limit", server.address ("trickle/20/40/"), patientOptions() },
+        { "connection never accepted", server.unansweredAddress(), PluginNotifications::Options() },
+    };
+
+    for (const auto& c : cases)
+    {
+        setEndpoint (c.endpoint);
         seedCache (seededCache, juce::RelativeTime::hours (40));
 
-        auto fetcher = std::make_unique<PluginNotifications> ("tumbalo", patientOptions());
+        auto fetcher = std::make_unique<PluginNotifications> ("tumbalo", c.options);
         fetcher->checkNotifications();
         juce::Thread::sleep (300);
-        EXPECT_TRUE (fetcher->isThreadRunning()) << path;
+        EXPECT_TRUE (fetcher->isThreadRunning()) << c.name;
 
-        const auto ms = millisecondsToDestroy (fetcher);
-        EXPECT_LT (ms, maxDestructionMs) << path;
-        EXPECT_EQ (cacheFile().loadFileAsString(), seededCache) << path;
+        EXPECT_LT (millisecondsToDestroy (fetcher), maxDestructionMs) << c.name;
+        EXPECT_EQ (cacheFile().loadFileAsString(), seededCache) << c.name;
     }
 }
 

@@ -2,9 +2,10 @@
 """A small HTTP server on 127.0.0.1 that plays the maker's notifications server for the tests.
 
 Started by the tests as "notifications_server.py <certificate file>"; it prints, as its only line of
-output, the port of its http server and the port of its https server, which presents the given
-self-signed certificate (no client trusts it). The reply is chosen by the request path (GET or POST
-alike):
+output, three ports: its http server, its https server, which presents the given self-signed
+certificate (no client trusts it), and a port whose connection queue is kept full, so that a new
+connection is never accepted (its SYN is dropped, as by a host that does not answer). The reply of the
+two servers is chosen by the request path (GET or POST alike):
 
   /reply/<status>/<body>/...     status <status>, the body given as URL-safe base64 without padding
                                  ("-" for an empty body)
@@ -20,6 +21,7 @@ import base64
 import http.server
 import os
 import select
+import socket
 import ssl
 import sys
 import threading
@@ -117,6 +119,26 @@ def serve(server):
     return server.server_address[1]
 
 
+full_queue = []
+
+
+def full_port():
+    listener = socket.socket()
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(0)
+    port = listener.getsockname()[1]
+    full_queue.append(listener)
+    for _ in range(3):
+        filler = socket.socket()
+        filler.setblocking(False)
+        try:
+            filler.connect(("127.0.0.1", port))
+        except BlockingIOError:
+            pass
+        full_queue.append(filler)
+    return port
+
+
 def main():
     plain = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     secure = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
@@ -124,7 +146,7 @@ def main():
     context.load_cert_chain(sys.argv[1])
     secure.socket = context.wrap_socket(secure.socket, server_side=True)
 
-    print(serve(plain), serve(secure), flush=True)
+    print(serve(plain), serve(secure), full_port(), flush=True)
     exit_when_orphaned(os.getppid())
 
 
