@@ -177,12 +177,10 @@ void PluginNotifications::checkNotifications()
 void PluginNotifications::run()
 {
     juce::MemoryBlock reply;
-
-    if (! download (reply) || threadShouldExit() || ! isGoodReply (reply))
-        return;
-
     juce::String text;
-    textFromUtf8 (reply, text);
+
+    if (! download (reply) || threadShouldExit() || ! isGoodReply (reply, text))
+        return;
 
     // A failed write keeps the previous cache, which is then parsed again.
     AtomicFile::replaceWithText (juce::File (settings.getNotificationsCacheFile()), text, "\r\n");
@@ -233,10 +231,8 @@ bool PluginNotifications::download (juce::MemoryBlock& reply)
     return ! threadShouldExit() && ! stream.isError() && stream.isExhausted();
 }
 
-bool PluginNotifications::isGoodReply (const juce::MemoryBlock& reply) const
+bool PluginNotifications::isGoodReply (const juce::MemoryBlock& reply, juce::String& text) const
 {
-    juce::String text;
-
     if (reply.isEmpty() || ! textFromUtf8 (reply, text))
         return false;
 

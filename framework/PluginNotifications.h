@@ -108,7 +108,7 @@ public:
 private:
     void exitSignalSent() override;
     bool download (juce::MemoryBlock& reply);
-    bool isGoodReply (const juce::MemoryBlock& reply) const;
+    bool isGoodReply (const juce::MemoryBlock& reply, juce::String& text) const;
 
     const Options options;
     juce::URL requestUrl;   // written by checkNotifications before the thread starts
