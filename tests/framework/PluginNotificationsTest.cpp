@@ -37,8 +37,8 @@ PluginNotifications::Options patientOptions()
     return options;
 }
 
-// The test server (notifications_server.py) in a child process, with an http and an https port on
-// 127.0.0.1; the https port presents a self-signed certificate that nothing trusts.
+// The test server (notifications_server.py) in a child process on 127.0.0.1: an http port, an https
+// port with a self-signed certificate that nothing trusts, and a port that never accepts a connection.
 class NotificationServer
 {
 public:
