@@ -76,6 +76,9 @@ TumbaloAudioProcessor::TumbaloAudioProcessor()
     // The parameters are added before this point: the learn map is sized to them.
     midiLearn.setNumParameters (getParameters().size());
     midiLearn.loadFromFile (midiLearnFile());
+
+    // Last, once everything else is in place: the notifications check may start its download thread.
+    notifications.checkNotifications();
 }
 
 TumbaloAudioProcessor::~TumbaloAudioProcessor() = default;
@@ -138,16 +141,7 @@ void TumbaloAudioProcessor::handleAudioThreadRequests()
 
 juce::File TumbaloAudioProcessor::midiLearnFile() const
 {
-    // The settings folder under the maker's data folder, found as the settings object finds it.
-    auto dataHome = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
-
-    if (! juce::File::isAbsolutePath (dataHome.trimStart()))
-    {
-        const auto home = juce::SystemStats::getEnvironmentVariable ("HOME", {});
-        dataHome = (home.trimStart().isNotEmpty() ? home : juce::String ("~")) + "/.local/share";
-    }
-
-    return juce::File (dataHome + "/Orlinde/Settings/" + getName().removeCharacters (" ") + ".oml");
+    return juce::File (settings.getMidiLearnFile());
 }
 
 juce::AudioProcessorEditor* TumbaloAudioProcessor::createEditor()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/GlobalSettings.h"
+#include "framework/PluginNotifications.h"
 #include "framework/SharedData.h"
 #include "processor/Arpeggiator.h"
 #include "processor/CorvelProcessor.h"
@@ -92,6 +94,9 @@ public:
     std::atomic<int> sequencerSteps { 32 };
     Arpeggiator arpeggiator;
     std::atomic<bool> patternChanged { false };
+    GlobalSettings settings;
+    // The product id names this product in the notifications request address.
+    corvel::PluginNotifications notifications { "tumbalo" };
 
     MidiLearnMap midiLearn { *this };
     /** This block's sequencer events; its memory is reserved by prepareToPlay, so processBlock

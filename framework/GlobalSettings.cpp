@@ -1,0 +1,358 @@
+#include "framework/GlobalSettings.h"
+
+#include "framework/AtomicFile.h"
+
+#include <cstdlib>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace
+{
+juce::String withoutBlanks (const juce::String& name)
+{
+    return name.removeCharacters (" \t");
+}
+
+juce::String environmentValue (const char* name)
+{
+    const char* value = std::getenv (name);
+    return value != nullptr ? juce::String::fromUTF8 (value) : juce::String();
+}
+
+// Only an absolute value is a usable base: a relative one would put user data wherever the host
+// happens to run, and the XDG convention says relative values are to be ignored.
+bool isAbsoluteBase (const juce::String& value)
+{
+    return value.startsWithChar ('/');
+}
+
+juce::String homeFromPasswordDatabase()
+{
+    if (auto* entry = ::getpwuid (::getuid()))
+        if (entry->pw_dir != nullptr)
+            if (auto home = juce::String::fromUTF8 (entry->pw_dir); isAbsoluteBase (home))
+                return home;
+
+    return juce::File::getSpecialLocation (juce::File::tempDirectory).getFullPathName();
+}
+
+// A folder of the layout: the link's target (one level) where the layout follows links, created
+// when missing; a failure to create is left for the later read or write to meet.
+juce::File layoutFolder (const juce::String& path, bool followLink)
+{
+    juce::File folder (path);
+
+    if (followLink && folder.isSymbolicLink())
+        folder = folder.getLinkedTarget();
+
+    if (! folder.isDirectory())
+        folder.createDirectory();
+
+    return folder;
+}
+
+bool containsDocumentTypeDeclaration (const juce::String& text)
+{
+    return text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY");
+}
+
+// The root again with its attributes in case-insensitive order of their names; children and text
+// are not carried over.
+std::unique_ptr<juce::XmlElement> sortedCopy (const juce::XmlElement& root)
+{
+    juce::StringArray names;
+
+    for (int i = 0; i < root.getNumAttributes(); ++i)
+        names.addIfNotAlreadyThere (root.getAttributeName (i));
+
+    names.sort (true);
+
+    auto copy = std::make_unique<juce::XmlElement> (root.getTagName());
+
+    for (const auto& name : names)
+        copy->setAttribute (name, root.getStringAttribute (name));
+
+    return copy;
+}
+
+// Reads the whole file; false when it exists with content that could not be read.
+bool readWholeFile (const juce::File& file, juce::MemoryBlock& bytes)
+{
+    if (! file.existsAsFile())
+        return true;
+
+    const auto expectedSize = file.getSize();
+
+    if (expectedSize == 0)
+        return true;
+
+    return file.loadFileAsData (bytes) && (juce::int64) bytes.getSize() == expectedSize;
+}
+
+bool keepDamagedCopy (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return true;
+
+    auto copy = file.getSiblingFile (file.getFileName() + GlobalSettings::damagedCopySuffix);
+
+    if (copy.exists())
+        copy = copy.getNonexistentSibling (false);
+
+    return file.copyFileTo (copy);
+}
+} // namespace
+
+GlobalSettings::GlobalSettings()
+    : productName (withoutBlanks ("Tumbalo")),
+      vendorName (withoutBlanks ("Orlinde"))
+{
+}
+
+GlobalSettings::~GlobalSettings() = default;
+
+//==============================================================================
+juce::File GlobalSettings::getVendorFolder() const
+{
+    juce::String path;
+
+    if (const auto xdg = environmentValue ("XDG_DATA_HOME"); isAbsoluteBase (xdg))
+        path = xdg + "/" + vendorName;
+    else if (const auto home = environmentValue ("HOME"); isAbsoluteBase (home))
+        path = home + "/.local/share/" + vendorName;
+    else
+        path = homeFromPasswordDatabase() + "/.local/share/" + vendorName;
+
+    return layoutFolder (path, true);
+}
+
+juce::File GlobalSettings::getPresetsFolder() const
+{
+    return layoutFolder (getVendorFolder().getFullPathName() + presetsSubPath + productName, true);
+}
+
+juce::File GlobalSettings::getPatternsFolder() const
+{
+    return layoutFolder (getPresetsFolder().getChildFile ("Patterns").getFullPathName(), false);
+}
+
+juce::File GlobalSettings::getSettingsFolder() const
+{
+    return layoutFolder (getVendorFolder().getFullPathName() + "/Settings", true);
+}
+
+juce::File GlobalSettings::getTempFolder() const
+{
+    return layoutFolder (getVendorFolder().getFullPathName() + "/Temp", true);
+}
+
+juce::File GlobalSettings::getNewsFolder() const
+{
+    return layoutFolder (getTempFolder().getFullPathName() + "/News", true);
+}
+
+juce::String GlobalSettings::getProductSettingsFile() const
+{
+    return getSettingsFolder().getFullPathName() + "/" + productName + ".ols";
+}
+
+juce::String GlobalSettings::getVendorSettingsFile() const
+{
+    return getSettingsFolder().getFullPathName() + vendorSettingsFileName;
+}
+
+juce::String GlobalSettings::getMidiLearnFile() const
+{
+    return getSettingsFolder().getFullPathName() + "/" + productName + ".oml";
+}
+
+juce::String GlobalSettings::getNotificationsCacheFile() const
+{
+    return getNewsFolder().getFullPathName() + "/" + productName + ".oln";
+}
+
+//==============================================================================
+std::unique_ptr<juce::XmlElement> GlobalSettings::parseDocumentText (const juce::String& text)
+{
+    // JUCE's parser accepts a root element that breaks off inside its start tag, as a file cut short
+    // does; such a file must count as damaged rather than as the few attributes before the cut.
+    if (! text.trimEnd().endsWithChar ('>') || containsDocumentTypeDeclaration (text))
+        return {};
+
+    // Parsed from text, with no input source, so nothing outside the text is ever read.
+    juce::XmlDocument document (text);
+    return document.getDocumentElement();
+}
+
+juce::XmlElement* GlobalSettings::load (Document& document, const juce::String& path, const juce::String& rootTag)
+{
+    const juce::File file (path);
+
+    if (! file.existsAsFile())
+        file.create();
+
+    juce::MemoryBlock bytes;
+    const bool readable = readWholeFile (file, bytes);
+
+    std::unique_ptr<juce::XmlElement> parsed;
+
+    if (readable && ! bytes.isEmpty())
+        parsed = parseDocumentText (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()));
+
+    document.fileUnreadable = ! readable || (! bytes.isEmpty() && parsed == nullptr);
+    document.setSinceLoad = false;
+    document.root = parsed != nullptr ? sortedCopy (*parsed) : std::make_unique<juce::XmlElement> (rootTag);
+    return document.root.get();
+}
+
+juce::XmlElement& GlobalSettings::ensureLoaded (Document& document, const juce::String& path, const juce::String& rootTag)
+{
+    if (document.root == nullptr)
+        load (document, path, rootTag);
+
+    return *document.root;
+}
+
+bool GlobalSettings::save (Document& document, const juce::String& path, const juce::String& rootTag)
+{
+    ensureLoaded (document, path, rootTag);
+
+    const juce::File file (path);
+
+    if (document.fileUnreadable)
+    {
+        // Writing an untouched empty root would only destroy what the file held.
+        if (! document.setSinceLoad || ! keepDamagedCopy (file))
+            return false;
+    }
+
+    juce::MemoryOutputStream text;
+    document.root->writeTo (text, juce::XmlElement::TextFormat());
+
+    if (! AtomicFile::replaceWithData (file, text.getData(), text.getDataSize()))
+        return false;
+
+    document.fileUnreadable = false;
+    return true;
+}
+
+void GlobalSettings::set (Document& document, const juce::String& path, const juce::String& rootTag,
+                          const juce::String& key, const juce::String& value, bool saveNow)
+{
+    if (key.isEmpty())
+        return;
+
+    ensureLoaded (document, path, rootTag).setAttribute (key, value);
+    document.setSinceLoad = true;
+
+    if (saveNow)
+        save (document, path, rootTag);
+}
+
+juce::String GlobalSettings::productRootTag() const
+{
+    return productName + "_GLOBAL_SETTINGS";
+}
+
+juce::XmlElement& GlobalSettings::product()
+{
+    return ensureLoaded (productSettings, getProductSettingsFile(), productRootTag());
+}
+
+juce::XmlElement& GlobalSettings::vendor()
+{
+    return ensureLoaded (vendorSettings, getVendorSettingsFile(), vendorRootTag);
+}
+
+//==============================================================================
+juce::XmlElement* GlobalSettings::loadProductSettings()
+{
+    return load (productSettings, getProductSettingsFile(), productRootTag());
+}
+
+bool GlobalSettings::saveProductSettings()
+{
+    return save (productSettings, getProductSettingsFile(), productRootTag());
+}
+
+juce::XmlElement* GlobalSettings::loadVendorSettings()
+{
+    return load (vendorSettings, getVendorSettingsFile(), vendorRootTag);
+}
+
+bool GlobalSettings::saveVendorSettings()
+{
+    return save (vendorSettings, getVendorSettingsFile(), vendorRootTag);
+}
+
+//==============================================================================
+juce::String GlobalSettings::getProductString (const juce::String& key, const juce::String& defaultValue)
+{
+    return product().getStringAttribute (key, defaultValue);
+}
+
+bool GlobalSettings::getProductBool (const juce::String& key, bool defaultValue)
+{
+    return product().getBoolAttribute (key, defaultValue);
+}
+
+int GlobalSettings::getProductInt (const juce::String& key, int defaultValue)
+{
+    return product().getIntAttribute (key, defaultValue);
+}
+
+double GlobalSettings::getProductDouble (const juce::String& key, double defaultValue)
+{
+    return product().getDoubleAttribute (key, defaultValue);
+}
+
+void GlobalSettings::setProductString (const juce::String& key, const juce::String& value, bool saveNow)
+{
+    set (productSettings, getProductSettingsFile(), productRootTag(), key, value, saveNow);
+}
+
+void GlobalSettings::setProductInt (const juce::String& key, int value, bool saveNow)
+{
+    setProductString (key, juce::String (value), saveNow);
+}
+
+void GlobalSettings::setProductDouble (const juce::String& key, double value, bool saveNow)
+{
+    // The same text as juce::XmlElement writes for a double: 1 becomes "1.0".
+    setProductString (key, juce::var (value).toString(), saveNow);
+}
+
+juce::String GlobalSettings::getVendorString (const juce::String& key, const juce::String& defaultValue)
+{
+    return vendor().getStringAttribute (key, defaultValue);
+}
+
+bool GlobalSettings::getVendorBool (const juce::String& key, bool defaultValue)
+{
+    return vendor().getBoolAttribute (key, defaultValue);
+}
+
+int GlobalSettings::getVendorInt (const juce::String& key, int defaultValue)
+{
+    return vendor().getIntAttribute (key, defaultValue);
+}
+
+double GlobalSettings::getVendorDouble (const juce::String& key, double defaultValue)
+{
+    return vendor().getDoubleAttribute (key, defaultValue);
+}
+
+void GlobalSettings::setVendorString (const juce::String& key, const juce::String& value, bool saveNow)
+{
+    set (vendorSettings, getVendorSettingsFile(), vendorRootTag, key, value, saveNow);
+}
+
+void GlobalSettings::setVendorInt (const juce::String& key, int value, bool saveNow)
+{
+    setVendorString (key, juce::String (value), saveNow);
+}
+
+void GlobalSettings::setVendorDouble (const juce::String& key, double value, bool saveNow)
+{
+    setVendorString (key, juce::var (value).toString(), saveNow);
+}

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+/**
+    Where the maker's user data lives, and the two global settings documents.
+
+    The maker folder is "$XDG_DATA_HOME/Orlinde" when XDG_DATA_HOME holds an absolute path, else
+    "$HOME/.local/share/Orlinde" when HOME holds an absolute path, else ".local/share/Orlinde" under
+    the account's home folder from the password database. A relative value is ignored, as the XDG
+    convention asks, so that user data never lands in the host's working folder. Every folder getter
+    rebuilds its path, follows a symbolic link one level where the layout says so, and creates the
+    folder when it is missing (a failure to create is ignored: later reads see empty documents and
+    later writes fail).
+
+    Two settings documents: the product's ("<product>_GLOBAL_SETTINGS" in "Settings/<product>.ols") and
+    the maker-wide one ("ORLINDE_GLOBAL_SETTINGS" in "Settings/Orlinde.ols"). Each is loaded on first
+    use; a caller that wants the state on disk calls the load operation first, and a writer reloads,
+    sets its keys with saveNow false and saves once, so every file is rewritten whole from a fresh copy.
+    Every setting is one attribute of the root; after each load the attributes stand in
+    case-insensitive alphabetical order and later keys follow in the order they were first set.
+
+    Unreadable files. A file that cannot be read or parsed yields an empty root of the expected tag, so
+    every getter answers its default. Its content is kept on disk: a save of a document that nobody has
+    set since that load writes nothing (and reports failure), so merely opening and closing the product
+    never replaces a damaged file with an empty one. Once a caller has set a value and saves, the
+    damaged file is first copied to "<name>.ols.damaged" beside it (a new name when that exists), and
+    only when that copy succeeded is the file replaced.
+
+    Writes are atomic (AtomicFile): a failed save reports false and leaves the previous file in place.
+
+    Threads: the two documents have no lock; one owner uses them on one thread at a time (the message
+    thread, or the notifications thread for its own object while it is the only user). The folder and
+    file getters read only the two name strings and the file system, and may run on any thread.
+*/
+class GlobalSettings
+{
+public:
+    GlobalSettings();
+    ~GlobalSettings();
+
+    /** Fixed parts of the layout. */
+    static constexpr const char* presetsSubPath = "/Presets/";
+    static constexpr const char* vendorSettingsFileName = "/Orlinde.ols";
+    static constexpr const char* vendorRootTag = "ORLINDE_GLOBAL_SETTINGS";
+    static constexpr const char* damagedCopySuffix = ".damaged";
+
+    //==============================================================================
+    juce::File getVendorFolder() const;
+    juce::File getPresetsFolder() const;
+    juce::File getPatternsFolder() const;
+    juce::File getSettingsFolder() const;
+    juce::File getTempFolder() const;
+    juce::File getNewsFolder() const;
+
+    juce::String getProductSettingsFile() const;
+    juce::String getVendorSettingsFile() const;
+    juce::String getMidiLearnFile() const;
+    juce::String getNotificationsCacheFile() const;
+
+    //==============================================================================
+    /** (Re)reads the product file; creates it empty when missing. Never returns null. */
+    juce::XmlElement* loadProductSettings();
+    /** Writes the product document (loading it first when nothing is loaded); true when written. */
+    bool saveProductSettings();
+
+    juce::XmlElement* loadVendorSettings();
+    bool saveVendorSettings();
+
+    //==============================================================================
+    juce::String getProductString (const juce::String& key, const juce::String& defaultValue);
+    bool getProductBool (const juce::String& key, bool defaultValue);
+    int getProductInt (const juce::String& key, int defaultValue);
+    double getProductDouble (const juce::String& key, double defaultValue);
+
+    void setProductString (const juce::String& key, const juce::String& value, bool saveNow);
+    void setProductInt (const juce::String& key, int value, bool saveNow);
+    void setProductDouble (const juce::String& key, double value, bool saveNow);
+
+    juce::String getVendorString (const juce::String& key, const juce::String& defaultValue);
+    bool getVendorBool (const juce::String& key, bool defaultValue);
+    int getVendorInt (const juce::String& key, int defaultValue);
+    double getVendorDouble (const juce::String& key, double defaultValue);
+
+    void setVendorString (const juce::String& key, const juce::String& value, bool saveNow);
+    void setVendorInt (const juce::String& key, int value, bool saveNow);
+    void setVendorDouble (const juce::String& key, double value, bool saveNow);
+
+    //==============================================================================
+    /** Parses settings text; null for empty, non-XML or cut-off text and for any text with a DTD
+        (entities are never expanded, so a file cannot pull in other files or blow up in memory). */
+    static std::unique_ptr<juce::XmlElement> parseDocumentText (const juce::String& text);
+
+    const juce::String productName;
+    const juce::String vendorName;
+
+private:
+    struct Document
+    {
+        std::unique_ptr<juce::XmlElement> root;
+        bool fileUnreadable = false;   // the file holds content that root does not represent
+        bool setSinceLoad = false;
+    };
+
+    juce::XmlElement& ensureLoaded (Document&, const juce::String& path, const juce::String& rootTag);
+    juce::XmlElement* load (Document&, const juce::String& path, const juce::String& rootTag);
+    bool save (Document&, const juce::String& path, const juce::String& rootTag);
+    void set (Document&, const juce::String& path, const juce::String& rootTag,
+              const juce::String& key, const juce::String& value, bool saveNow);
+
+    juce::XmlElement& product();
+    juce::XmlElement& vendor();
+    juce::String productRootTag() const;
+
+    // Declared in this order so that the maker-wide document is deleted first.
+    Document productSettings;
+    Document vendorSettings;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GlobalSettings)
+};
