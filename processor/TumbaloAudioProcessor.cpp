@@ -42,11 +42,8 @@ TumbaloAudioProcessor::TumbaloAudioProcessor()
     setBypass (false);
     sequencerMidi.ensureSize (Arpeggiator::midiBytesForBlock (blockSize));
 
-    for (size_t i = 0; i < (size_t) numInstruments; ++i)
-    {
-        instrumentNote[i] = defaultInstrumentNotes[i];
-        arpeggiator.trackNote[i] = defaultInstrumentNotes[i];
-    }
+    for (int i = 0; i < numInstruments; ++i)
+        setInstrumentNote (i, defaultInstrumentNotes[i]);
 
     startNote = 72;
     stopNote = 74;

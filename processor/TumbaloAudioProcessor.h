@@ -67,6 +67,10 @@ public:
     void loadGlobalSettings();
     void saveGlobalSettings();
 
+    /** Gives an instrument its MIDI note: the instrument's sounds answer it and its track plays it.
+        Message thread; called before processing starts or between blocks. */
+    void setInstrumentNote (int instrument, int note);
+
     /** The MIDI-learn file: "<settings folder>/Tumbalo.oml". */
     juce::File midiLearnFile() const;
 

@@ -1,9 +1,76 @@
 #include "processor/TumbaloAudioProcessor.h"
 
+namespace
+{
+// Product keys of the instrument notes, in instrument order.
+constexpr const char* noteKeys[TumbaloAudioProcessor::numInstruments] = {
+    "BassDrumNote", "CongaLowNote", "CongaHighNote", "BongoNote", "ClavesNote", "MaracasNote"
+};
+constexpr int defaultNotes[TumbaloAudioProcessor::numInstruments] = { 60, 62, 64, 65, 67, 69 };
+
+float limitedLook (double value) noexcept
+{
+    // A non-number in the file reads as 0 (the neutral look) rather than poisoning the images.
+    return std::isfinite (value) ? (float) juce::jlimit (-0.5, 0.5, value) : 0.0f;
+}
+
+double limitedWindowSize (double value) noexcept
+{
+    return std::isfinite (value) ? juce::jlimit (0.5, 2.0, value) : 1.0;
+}
+} // namespace
+
 void TumbaloAudioProcessor::loadGlobalSettings()
 {
+    settings.loadVendorSettings();
+    leftHandedMouse = settings.getVendorBool ("OL-LHMouse", false);
+    accelerateGui = settings.getVendorBool ("OL-AccelerateGUI", false);
+
+    settings.loadProductSettings();
+    for (size_t i = 0; i < (size_t) numInstruments; ++i)
+        setInstrumentNote ((int) i, settings.getProductInt (noteKeys[i], defaultNotes[i]));
+
+    startNote = settings.getProductInt ("StartNote", 72);
+    stopNote = settings.getProductInt ("StopNote", 74);
+    startWithKey = settings.getProductBool ("StartWithKey", false);
+    detectNoteOff = settings.getProductBool ("DetectNoteOff", false);
+    arpReset = settings.getProductBool ("ArpReset", true);
+
+    windowSize = limitedWindowSize (settings.getProductDouble ("WindowSize", 1.0));
+    brightness = limitedLook (settings.getProductDouble ("Brightness", 0.0));
+    contrast = limitedLook (settings.getProductDouble ("Contrast", 0.0));
+
+    // With no callback the store re-renders at once, so the images carry the user's look before
+    // any editor opens.
+    if ((brightness != 0.0f || contrast != 0.0f) && sharedData != nullptr)
+        sharedData->update (brightness, contrast, {});
 }
 
 void TumbaloAudioProcessor::saveGlobalSettings()
 {
+    // Reload first, so keys that other owners of the file wrote meanwhile survive.
+    settings.loadProductSettings();
+
+    settings.setProductDouble ("WindowSize", limitedWindowSize (windowSize), false);
+    for (size_t i = 0; i < (size_t) numInstruments; ++i)
+        settings.setProductInt (noteKeys[i], instrumentNote[i], false);
+
+    settings.setProductInt ("StartNote", startNote, false);
+    settings.setProductInt ("StopNote", stopNote, false);
+    settings.setProductInt ("StartWithKey", startWithKey ? 1 : 0, false);
+    settings.setProductInt ("DetectNoteOff", detectNoteOff ? 1 : 0, false);
+    settings.setProductInt ("ArpReset", arpReset ? 1 : 0, false);
+    settings.setProductDouble ("Brightness", (double) brightness, false);
+    settings.setProductDouble ("Contrast", (double) contrast, false);
+
+    settings.saveProductSettings();
+}
+
+void TumbaloAudioProcessor::setInstrumentNote (int instrument, int note)
+{
+    if (! juce::isPositiveAndBelow (instrument, numInstruments))
+        return;
+
+    instrumentNote[(size_t) instrument] = note;
+    arpeggiator.trackNote[(size_t) instrument] = note;
 }
