@@ -17,3 +17,16 @@ std::unique_ptr<HostedPlugin> HostedPlugin::load (const juce::File& file, juce::
     error = "Not a plug-in file (expected .so or .clap): " + file.getFullPathName();
     return {};
 }
+
+bool HostedPlugin::openEditor (juce::String& error)
+{
+    error = getIdentity().format + " editor hosting is not built";
+    return false;
+}
+
+void HostedPlugin::closeEditor() {}
+
+juce::Rectangle<int> HostedPlugin::getEditorBounds() const
+{
+    return {};
+}
