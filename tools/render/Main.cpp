@@ -1,5 +1,6 @@
 #include "RenderJob.h"
 #include "RenderOptions.h"
+#include "X11HostSupport.h"
 
 #include <juce_events/juce_events.h>
 
@@ -35,6 +36,7 @@ int main (int argc, char** argv)
     }
 
     // The hosted plug-in expects a host with JUCE's message thread: this one.
+    X11HostSupport::prepareProcess();
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     SilentLogger logger;
     juce::Logger::setCurrentLogger (&logger);
