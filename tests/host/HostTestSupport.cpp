@@ -1,5 +1,7 @@
 #include "HostTestSupport.h"
 
+#include "TestSupport.h"
+
 #include "tools/render/TransportClock.h"
 #include "tools/render/X11HostSupport.h"
 
@@ -184,9 +186,8 @@ WavSummary readWavSummary (const juce::File& file)
 }
 
 TemporaryFolder::TemporaryFolder()
-    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tumbalo-host-test", ""))
+    : folder (tumbalo::test::createUniqueTemporaryFolder ("tumbalo-host-test"))
 {
-    folder.createDirectory();
 }
 
 TemporaryFolder::~TemporaryFolder()

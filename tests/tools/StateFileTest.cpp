@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
 #include "tools/render/StateFile.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -10,9 +11,8 @@ namespace
 {
 struct TemporaryFolder
 {
-    TemporaryFolder() { folder.createDirectory(); }
     ~TemporaryFolder() { folder.deleteRecursively(); }
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("state-file-test", "");
+    juce::File folder = tumbalo::test::createUniqueTemporaryFolder ("tumbalo-state-file-test");
 };
 } // namespace
 
