@@ -45,3 +45,18 @@ foreach(_deliverable IN LISTS TUMBALO_HOST_DELIVERABLES)
                      "-DEXPECTED=${TUMBALO_EXPORTS_${_deliverable}}" -P ${CMAKE_CURRENT_LIST_DIR}/CheckExports.cmake)
     set_tests_properties(host.ExportsOnlyItsEntryPoints.${_deliverable} PROPERTIES LABELS host)
 endforeach()
+
+# JUCE's VST2 hosting on FST headers corrupts the heap when the speaker arrangement is sized
+# wrongly; memcheck watches one render of every deliverable for that and any other memory error.
+find_program(TUMBALO_VALGRIND valgrind)
+if(TUMBALO_VALGRIND)
+    foreach(_deliverable IN LISTS TUMBALO_HOST_DELIVERABLES)
+        add_test(NAME host.MemcheckFindsNoErrorInARender.${_deliverable}
+                 COMMAND ${TUMBALO_VALGRIND} --tool=memcheck --error-exitcode=9 --leak-check=full
+                         --errors-for-leak-kinds=definite --show-leak-kinds=definite --num-callers=30
+                         $<TARGET_FILE:tumbalo-render> --plugin $<TARGET_FILE:${_deliverable}>
+                         --out ${CMAKE_CURRENT_BINARY_DIR}/memcheck-${_deliverable}.wav
+                         --seconds 0.5 --block 100 --note 0:60:4410 --note 8000:64:4410)
+        set_tests_properties(host.MemcheckFindsNoErrorInARender.${_deliverable} PROPERTIES LABELS host TIMEOUT 300)
+    endforeach()
+endif()
