@@ -9,10 +9,12 @@
     One plug-in deliverable loaded the way a host loads it, behind one interface for both formats,
     so every host-level check runs the same way on Tumbalo.so and Tumbalo.clap.
 
-    Threads: a HostedPlugin is made, prepared, processed and destroyed on the thread that owns it
-    (the tool's main thread, which is also JUCE's message thread), unless a method says otherwise.
-    setParameter and getParameter may also be called from other threads, also while process runs
-    on another one, as a validator's automation does.
+    Threads: a HostedPlugin is made, prepared, released and destroyed on the thread that owns it
+    (the tool's main thread, which is also JUCE's message thread), which also saves and loads its
+    state and opens its editor. process runs either on that thread or on one audio thread of the
+    host's, as in a host, while the owner keeps to state and editor work. setParameter and
+    getParameter may be called from any thread, also while process runs, as a validator's
+    automation does.
 */
 class HostedPlugin
 {
