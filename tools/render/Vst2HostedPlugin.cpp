@@ -223,7 +223,13 @@ bool Vst2HostedPlugin::prepare (double newSampleRate, int maximumBlockSize, int 
 
 void Vst2HostedPlugin::process (juce::AudioBuffer<float>& output, const juce::MidiBuffer& midi, const Transport& transport)
 {
-    jassert (prepared);
+    if (! prepared)
+    {
+        jassertfalse; // a host activates a plug-in before it asks for audio
+        output.clear();
+        return;
+    }
+
     playHead.setTransport (transport, sampleRate);
 
     blockMidi.clear();
