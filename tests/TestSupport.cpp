@@ -1,14 +1,28 @@
 #include "TestSupport.h"
 
+#include <atomic>
 #include <cstdlib>
+
+#include <unistd.h>
 
 namespace tumbalo::test
 {
+juce::File createUniqueTemporaryFolder (const juce::String& prefix)
+{
+    // The process id keeps parallel test processes apart; the counter keeps one process's folders apart.
+    static std::atomic<int> counter { 0 };
+    const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    for (;;)
+    {
+        auto folder = temp.getChildFile (prefix + "-" + juce::String ((int) ::getpid()) + "-" + juce::String (++counter));
+        if (! folder.exists() && folder.createDirectory().wasOk())
+            return folder;
+    }
+}
+
 juce::File useFreshDataFolder()
 {
-    auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("tumbalo-test-data", "", false);
-    folder.createDirectory();
+    auto folder = createUniqueTemporaryFolder ("tumbalo-test-data");
     ::setenv ("XDG_DATA_HOME", folder.getFullPathName().toRawUTF8(), 1);
     return folder;
 }

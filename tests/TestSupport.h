@@ -6,4 +6,8 @@ namespace tumbalo::test
 {
 /** Points XDG_DATA_HOME at a new, empty temporary folder and returns it. */
 juce::File useFreshDataFolder();
+
+/** Makes a new, empty folder under the temporary folder whose name no other process can pick at
+    the same time (tests run in parallel processes), and returns it. */
+juce::File createUniqueTemporaryFolder (const juce::String& prefix);
 } // namespace tumbalo::test

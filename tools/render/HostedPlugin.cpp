@@ -8,12 +8,30 @@ std::unique_ptr<HostedPlugin> HostedPlugin::load (const juce::File& file, juce::
         return {};
     }
 
-    if (file.hasFileExtension (".so"))
-        return loadVst2Plugin (file, error);
+    if (! file.hasFileExtension (".so") && ! file.hasFileExtension (".clap"))
+    {
+        error = "Not a plug-in file (expected .so or .clap): " + file.getFullPathName();
+        return {};
+    }
 
-    if (file.hasFileExtension (".clap"))
-        return loadClapPlugin (file, error);
+    auto plugin = file.hasFileExtension (".so") ? loadVst2Plugin (file, error) : loadClapPlugin (file, error);
 
-    error = "Not a plug-in file (expected .so or .clap): " + file.getFullPathName();
+    // Every failure names the file, whichever format's loader reported it.
+    if (plugin == nullptr && ! error.contains (file.getFullPathName()))
+        error = file.getFullPathName() + ": " + error;
+
+    return plugin;
+}
+
+bool HostedPlugin::openEditor (juce::String& error)
+{
+    error = getIdentity().format + " editor hosting is not built";
+    return false;
+}
+
+void HostedPlugin::closeEditor() {}
+
+juce::Rectangle<int> HostedPlugin::getEditorBounds() const
+{
     return {};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <memory>
 
@@ -8,8 +9,12 @@
     One plug-in deliverable loaded the way a host loads it, behind one interface for both formats,
     so every host-level check runs the same way on Tumbalo.so and Tumbalo.clap.
 
-    Threads: a HostedPlugin is made, prepared, processed and destroyed on the thread that owns it
-    (the tool's main thread, which is also JUCE's message thread), unless a method says otherwise.
+    Threads: a HostedPlugin is made, prepared, released and destroyed on the thread that owns it
+    (the tool's main thread, which is also JUCE's message thread), which also saves and loads its
+    state and opens its editor. process runs either on that thread or on one audio thread of the
+    host's, as in a host, while the owner keeps to state and editor work. setParameter and
+    getParameter may be called from any thread, also while process runs, as a validator's
+    automation does.
 */
 class HostedPlugin
 {
@@ -48,8 +53,10 @@ public:
     virtual int getNumParameters() const = 0;
     virtual ParameterInfo getParameterInfo (int index) const = 0;
 
-    /** Sets a parameter (normalised 0..1) before the next block, as a host's automation would. */
+    /** Sets a parameter (normalised 0..1) before the next block, as a host's automation would.
+        Any thread; an index out of range is ignored. */
     virtual void setParameter (int index, double normalisedValue) = 0;
+    /** Any thread; 0 for an index out of range. */
     virtual double getParameter (int index) const = 0;
 
     /** Activates the plug-in for this rate, maximum block size and number of output channels (1 or 2). */
@@ -62,6 +69,15 @@ public:
 
     virtual juce::MemoryBlock saveState() = 0;
     virtual bool loadState (const juce::MemoryBlock& state) = 0;
+
+    /** Shows the plug-in's editor in a desktop window of its own, as a host does when the user opens
+        it; false (with a reason in error) when the plug-in has no editor or it cannot be shown.
+        The editor needs the message loop to run while it is open. Formats without editor hosting
+        keep these defaults. */
+    virtual bool openEditor (juce::String& error);
+    virtual void closeEditor();
+    /** The open editor's window size in pixels; empty while no editor is open. */
+    virtual juce::Rectangle<int> getEditorBounds() const;
 
     /** Loads a deliverable by its file ending (.so: VST2, .clap: CLAP); on failure returns nothing and sets error. */
     static std::unique_ptr<HostedPlugin> load (const juce::File& file, juce::String& error);

@@ -1,23 +1,46 @@
-#include "HostedPlugin.h"
+#include "RenderJob.h"
+#include "RenderOptions.h"
+#include "X11HostSupport.h"
 
 #include <juce_events/juce_events.h>
 
 #include <iostream>
 
+namespace
+{
+// JUCE's VST2 host narrates every load ("Attempting to load VST: ..."); the tool's output is only
+// its own results and errors.
+struct SilentLogger final : juce::Logger
+{
+    void logMessage (const juce::String&) override {}
+};
+} // namespace
+
 int main (int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    if (argc < 2)
+    juce::StringArray arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.add (juce::String::fromUTF8 (argv[i]));
+
+    RenderOptions options;
+    if (auto result = RenderOptions::parse (arguments, juce::File::getCurrentWorkingDirectory(), options); result.failed())
     {
-        std::cerr << "usage: tumbalo-render --plugin PATH ...\n";
-        return 2;
+        std::cerr << "tumbalo-render: " << result.getErrorMessage() << "\n(tumbalo-render --help lists the options)\n";
+        return RenderJob::badArguments;
     }
-    juce::String error;
-    auto plugin = HostedPlugin::load (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]), error);
-    if (plugin == nullptr)
+
+    if (options.helpOnly)
     {
-        std::cerr << error << "\n";
-        return 1;
+        std::cout << RenderOptions::getUsage();
+        return RenderJob::succeeded;
     }
-    return 0;
+
+    // The hosted plug-in expects a host with JUCE's message thread: this one.
+    X11HostSupport::prepareProcess();
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    SilentLogger logger;
+    juce::Logger::setCurrentLogger (&logger);
+    const auto status = RenderJob (options, std::cout, std::cerr).run();
+    juce::Logger::setCurrentLogger (nullptr);
+    return status;
 }

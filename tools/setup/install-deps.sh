@@ -10,7 +10,7 @@ packages=(
     libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
     libasound2-dev libcurl4-openssl-dev libgl-dev zlib1g-dev libpng-dev libjpeg-dev
     fonts-open-sans
-    xvfb xauth python3 sox
+    xvfb xauth python3 sox valgrind
 )
 
 missing=()

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "tools/render/HostedPlugin.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+namespace tumbalo::host
+{
+/** Every deliverable built in this tree: Tumbalo.so, and Tumbalo.clap once its target exists. */
+std::vector<juce::File> getDeliverables();
+juce::File getVst2Deliverable();
+juce::File getClapDeliverable();   // a non-existent file while the CLAP target is not built
+
+/** "VST2" or "CLAP", from the file ending. */
+juce::String formatOf (const juce::File& deliverable);
+
+/** Loads through the hosting classes; on failure the test fails with the host's reason. */
+std::unique_ptr<HostedPlugin> load (const juce::File& deliverable);
+
+/** Processes numSamples in blocks of blockSize with a playing transport at 120 bpm, and says
+    how many output samples were not finite numbers. */
+juce::int64 processAndCountNonFinite (HostedPlugin& plugin, double sampleRate, int blockSize, int numChannels,
+                                      juce::int64 numSamples, const juce::MidiBuffer& firstBlockMidi = {});
+
+struct ToolRun
+{
+    int exitCode = -1;
+    juce::String out;
+    juce::String err;
+};
+
+/** Runs the built tumbalo-render with these arguments and waits for it. */
+ToolRun runTool (const juce::StringArray& arguments);
+
+/** The records of `tumbalo-render --info`: the header values by key, and the parameter lines. */
+struct InfoRecords
+{
+    std::vector<juce::String> keys;          // in the order printed
+    std::map<juce::String, juce::String> values;
+    std::vector<juce::StringArray> parameters; // ID, name, default
+    juce::StringArray malformedLines;
+};
+
+InfoRecords parseInfo (const juce::String& text);
+
+struct WavSummary
+{
+    bool readable = false;
+    double sampleRate = 0.0;
+    int numChannels = 0;
+    int bitsPerSample = 0;
+    juce::int64 lengthInSamples = 0;
+};
+
+WavSummary readWavSummary (const juce::File& file);
+
+/** A fresh folder under the temporary folder, removed with its contents afterwards. */
+struct TemporaryFolder
+{
+    TemporaryFolder();
+    ~TemporaryFolder();
+    juce::File getFile (const juce::String& name) const { return folder.getChildFile (name); }
+
+    juce::File folder;
+};
+
+/** Names a parameterised test after the format of its deliverable. */
+struct DeliverableName
+{
+    std::string operator() (const ::testing::TestParamInfo<juce::File>& info) const;
+};
+} // namespace tumbalo::host
+
+namespace juce
+{
+/** Failure messages name a deliverable by its path. */
+inline void PrintTo (const File& file, std::ostream* stream)
+{
+    *stream << file.getFullPathName();
+}
+} // namespace juce
+
+/** The fixture of every test that runs once per deliverable. */
+class HostDeliverable : public ::testing::TestWithParam<juce::File>
+{
+protected:
+    juce::File deliverable() const { return GetParam(); }
+    juce::String format() const { return tumbalo::host::formatOf (GetParam()); }
+};

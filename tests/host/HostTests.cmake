@@ -1,0 +1,62 @@
+# Host-level tests: every deliverable is loaded the way a host loads it, through tumbalo-render's
+# hosting classes and through the tumbalo-render tool itself. A deliverable joins the list as soon
+# as its target exists, and every host test then runs on it as well.
+if(NOT TARGET tumbalo_render_host OR NOT TARGET Tumbalo_VST)
+    return()
+endif()
+
+set(TUMBALO_HOST_DELIVERABLES Tumbalo_VST)
+if(TARGET Tumbalo_CLAP)
+    list(APPEND TUMBALO_HOST_DELIVERABLES Tumbalo_CLAP)
+endif()
+
+# The entry points each format may export; nothing else may be visible.
+set(TUMBALO_EXPORTS_Tumbalo_VST "VSTPluginMain|main")
+set(TUMBALO_EXPORTS_Tumbalo_CLAP "clap_entry")
+
+set(_deliverable_files "")
+foreach(_deliverable IN LISTS TUMBALO_HOST_DELIVERABLES)
+    list(APPEND _deliverable_files "$<TARGET_FILE:${_deliverable}>")
+endforeach()
+list(JOIN _deliverable_files "|" _deliverable_files)
+
+# A loadable library that is no plug-in of any format.
+add_library(tumbalo_not_a_plugin MODULE ${CMAKE_CURRENT_LIST_DIR}/fixtures/NotAPlugin.c)
+set_target_properties(tumbalo_not_a_plugin PROPERTIES PREFIX "" SUFFIX ".so")
+
+file(GLOB _host_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
+add_executable(tumbalo_host_tests ${_host_test_sources})
+target_link_libraries(tumbalo_host_tests PRIVATE tumbalo_test_main tumbalo_render_host)
+target_compile_definitions(tumbalo_host_tests PRIVATE
+    "TUMBALO_HOST_DELIVERABLES=\"${_deliverable_files}\""
+    "TUMBALO_RENDER_PATH=\"$<TARGET_FILE:tumbalo-render>\""
+    "TUMBALO_NOT_A_PLUGIN_PATH=\"$<TARGET_FILE:tumbalo_not_a_plugin>\"")
+add_dependencies(tumbalo_host_tests tumbalo-render tumbalo_not_a_plugin ${TUMBALO_HOST_DELIVERABLES})
+
+gtest_discover_tests(tumbalo_host_tests
+    TEST_PREFIX "host."
+    NO_PRETTY_VALUES
+    PROPERTIES LABELS host TIMEOUT 300
+    DISCOVERY_TIMEOUT 60)
+
+foreach(_deliverable IN LISTS TUMBALO_HOST_DELIVERABLES)
+    add_test(NAME host.ExportsOnlyItsEntryPoints.${_deliverable}
+             COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DLIBRARY=$<TARGET_FILE:${_deliverable}>
+                     "-DEXPECTED=${TUMBALO_EXPORTS_${_deliverable}}" -P ${CMAKE_CURRENT_LIST_DIR}/CheckExports.cmake)
+    set_tests_properties(host.ExportsOnlyItsEntryPoints.${_deliverable} PROPERTIES LABELS host)
+endforeach()
+
+# JUCE's VST2 hosting on FST headers corrupts the heap when the speaker arrangement is sized
+# wrongly; memcheck watches one render of every deliverable for that and any other memory error.
+find_program(TUMBALO_VALGRIND valgrind)
+if(TUMBALO_VALGRIND)
+    foreach(_deliverable IN LISTS TUMBALO_HOST_DELIVERABLES)
+        add_test(NAME host.MemcheckFindsNoErrorInARender.${_deliverable}
+                 COMMAND ${TUMBALO_VALGRIND} --tool=memcheck --error-exitcode=9 --leak-check=full
+                         --errors-for-leak-kinds=definite --show-leak-kinds=definite --num-callers=30
+                         $<TARGET_FILE:tumbalo-render> --plugin $<TARGET_FILE:${_deliverable}>
+                         --out ${CMAKE_CURRENT_BINARY_DIR}/memcheck-${_deliverable}.wav
+                         --seconds 0.5 --block 100 --note 0:60:4410 --note 8000:64:4410)
+        set_tests_properties(host.MemcheckFindsNoErrorInARender.${_deliverable} PROPERTIES LABELS host TIMEOUT 300)
+    endforeach()
+endif()

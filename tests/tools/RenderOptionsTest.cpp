@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include "tools/render/RenderOptions.h"
+
+namespace
+{
+const juce::File workingFolder ("/work/folder");
+
+juce::Result parse (const juce::String& commandLine, RenderOptions& options)
+{
+    return RenderOptions::parse (juce::StringArray::fromTokens (commandLine, " ", ""), workingFolder, options);
+}
+} // namespace
+
+TEST (RenderOptions, DefaultsAreEightSecondsAt120BpmInFourFour)
+{
+    RenderOptions options;
+    ASSERT_TRUE (parse ("--plugin Tumbalo.so --out demo.wav", options).wasOk());
+    EXPECT_EQ (options.plugin, workingFolder.getChildFile ("Tumbalo.so"));
+    EXPECT_EQ (options.outFile, workingFolder.getChildFile ("demo.wav"));
+    EXPECT_EQ (options.seconds, 8.0);
+    EXPECT_EQ (options.bpm, 120.0);
+    EXPECT_EQ (options.numerator, 4);
+    EXPECT_EQ (options.denominator, 4);
+    EXPECT_EQ (options.sampleRate, 44100);
+    EXPECT_EQ (options.numChannels, 2);
+    EXPECT_TRUE (options.playing);
+    EXPECT_FALSE (options.infoOnly);
+    EXPECT_EQ (options.getTotalSamples(), 352800);
+}
+
+TEST (RenderOptions, ReadsEveryOption)
+{
+    RenderOptions options;
+    const auto result = parse ("--plugin /abs/Tumbalo.clap --out out.wav --seconds 1.5 --bpm 97.5 --sig 7/8 --rate 96000 "
+                               "--block 17 --channels 1 --stopped --note 0:60:100 --note 44100:62:1 --midi in.mid "
+                               "--param 3=0.25 --param 27=1 --save-state s.bin --load-state l.bin",
+                               options);
+    ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+    EXPECT_EQ (options.plugin, juce::File ("/abs/Tumbalo.clap"));
+    EXPECT_EQ (options.seconds, 1.5);
+    EXPECT_EQ (options.bpm, 97.5);
+    EXPECT_EQ (options.numerator, 7);
+    EXPECT_EQ (options.denominator, 8);
+    EXPECT_EQ (options.sampleRate, 96000);
+    EXPECT_EQ (options.blockSize, 17);
+    EXPECT_EQ (options.numChannels, 1);
+    EXPECT_FALSE (options.playing);
+    ASSERT_EQ (options.notes.size(), 2u);
+    EXPECT_EQ (options.notes[1].startSample, 44100);
+    EXPECT_EQ (options.notes[1].noteNumber, 62);
+    EXPECT_EQ (options.notes[1].lengthInSamples, 1);
+    EXPECT_EQ (options.midiFile, workingFolder.getChildFile ("in.mid"));
+    ASSERT_EQ (options.parameters.size(), 2u);
+    EXPECT_EQ (options.parameters[0].id, "3");
+    EXPECT_EQ (options.parameters[0].value, 0.25);
+    EXPECT_EQ (options.parameters[1].id, "27");
+    EXPECT_EQ (options.parameters[1].value, 1.0);
+    EXPECT_EQ (options.saveStateFile, workingFolder.getChildFile ("s.bin"));
+    EXPECT_EQ (options.loadStateFile, workingFolder.getChildFile ("l.bin"));
+    EXPECT_EQ (options.getTotalSamples(), 144000);
+}
+
+TEST (RenderOptions, InfoAndSaveStateNeedNoOutputFile)
+{
+    for (const auto* line : { "--plugin a.so --info", "--plugin a.so --save-state s.bin", "--help" })
+    {
+        RenderOptions options;
+        const auto result = parse (line, options);
+        EXPECT_TRUE (result.wasOk()) << line << ": " << result.getErrorMessage();
+    }
+}
+
+TEST (RenderOptions, AcceptsTheLimitsOfEveryRange)
+{
+    for (const auto* extra : { "--rate 8000", "--rate 384000", "--block 1", "--block 65536", "--bpm 1", "--bpm 999",
+                               "--seconds 3600", "--sig 1/1", "--sig 64/64", "--note 0:0:1", "--note 0:127:2147483647",
+                               "--param 0=0", "--param Master=1", "--channels 2" })
+    {
+        RenderOptions options;
+        const auto result = parse (juce::String ("--plugin a.so --out o.wav ") + extra, options);
+        EXPECT_TRUE (result.wasOk()) << extra << ": " << result.getErrorMessage();
+    }
+}
+
+TEST (RenderOptions, RefusesBadArgumentsWithAMessageNamingThem)
+{
+    struct Case { const char* arguments; const char* messagePart; };
+    const Case cases[] = {
+        { "--out o.wav", "--plugin" },
+        { "--plugin a.so", "Nothing to do" },
+        { "--plugin a.so --out o.wav --frobnicate", "--frobnicate" },
+        { "--plugin a.so --out o.wav --block 0", "--block" },
+        { "--plugin a.so --out o.wav --block 65537", "--block" },
+        { "--plugin a.so --out o.wav --block -4", "--block" },
+        { "--plugin a.so --out o.wav --block 12abc", "--block" },
+        { "--plugin a.so --out o.wav --rate 7999", "--rate" },
+        { "--plugin a.so --out o.wav --rate 384001", "--rate" },
+        { "--plugin a.so --out o.wav --rate 44100.5", "--rate" },
+        { "--plugin a.so --out o.wav --rate 0x10000", "--rate" },
+        { "--plugin a.so --out o.wav --seconds 0", "--seconds" },
+        { "--plugin a.so --out o.wav --seconds -1", "--seconds" },
+        { "--plugin a.so --out o.wav --seconds nan", "--seconds" },
+        { "--plugin a.so --out o.wav --seconds inf", "--seconds" },
+        { "--plugin a.so --out o.wav --seconds 1e400", "--seconds" },
+        { "--plugin a.so --out o.wav --seconds 3600.5", "--seconds" },
+        { "--plugin a.so --out o.wav --seconds 0.00001", "shorter than one sample" },
+        { "--plugin a.so --out o.wav --bpm 0", "--bpm" },
+        { "--plugin a.so --out o.wav --bpm 1000", "--bpm" },
+        { "--plugin a.so --out o.wav --sig 4", "--sig" },
+        { "--plugin a.so --out o.wav --sig 4/3", "--sig" },
+        { "--plugin a.so --out o.wav --sig 0/4", "--sig" },
+        { "--plugin a.so --out o.wav --sig 4/128", "--sig" },
+        { "--plugin a.so --out o.wav --sig 4/4/4", "--sig" },
+        { "--plugin a.so --out o.wav --channels 0", "--channels" },
+        { "--plugin a.so --out o.wav --channels 3", "--channels" },
+        { "--plugin a.so --out o.wav --note 1:60", "--note" },
+        { "--plugin a.so --out o.wav --note -1:60:10", "--note" },
+        { "--plugin a.so --out o.wav --note 0:128:10", "--note" },
+        { "--plugin a.so --out o.wav --note 0:60:0", "--note" },
+        { "--plugin a.so --out o.wav --note 2147483647:60:1", "--note" },
+        { "--plugin a.so --out o.wav --param 3", "--param" },
+        { "--plugin a.so --out o.wav --param =0.5", "--param" },
+        { "--plugin a.so --out o.wav --param 3=1.01", "--param" },
+        { "--plugin a.so --out o.wav --param 3=-0.1", "--param" },
+        { "--plugin a.so --out o.wav --param 3=", "--param" },
+        { "--plugin a.so --out o.wav --seconds", "needs a value" },
+        { "--plugin a.so --out o.wav --out p.wav", "more than once" },
+        { "--plugin a.so --out o.wav --load-state a --state-xml b", "--load-state and --state-xml" },
+    };
+
+    for (const auto& c : cases)
+    {
+        RenderOptions options;
+        const auto result = parse (c.arguments, options);
+        ASSERT_TRUE (result.failed()) << c.arguments;
+        EXPECT_TRUE (result.getErrorMessage().contains (c.messagePart)) << c.arguments << " gave: " << result.getErrorMessage();
+    }
+}
+
+TEST (RenderOptions, AnEmptyFileNameIsRefused)
+{
+    RenderOptions options;
+    const auto result = RenderOptions::parse ({ "--plugin", "", "--info" }, workingFolder, options);
+    EXPECT_TRUE (result.failed());
+}
+
+TEST (RenderOptions, UsageNamesEveryOption)
+{
+    const auto usage = RenderOptions::getUsage();
+    for (const auto* option : { "--plugin", "--out", "--seconds", "--bpm", "--sig", "--rate", "--block", "--channels", "--stopped",
+                                "--note", "--midi", "--param", "--save-state", "--load-state", "--state-xml", "--info", "--help" })
+        EXPECT_TRUE (usage.contains (option)) << option;
+}

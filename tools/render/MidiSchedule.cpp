@@ -1,0 +1,95 @@
+#include "MidiSchedule.h"
+
+#include <cmath>
+
+namespace
+{
+// A MIDI file larger than this is certainly not one that a render of at most an hour needs.
+constexpr juce::int64 maximumMidiFileSize = 64 * 1024 * 1024;
+} // namespace
+
+void MidiSchedule::addEvent (const juce::MidiMessage& message, juce::int64 samplePosition)
+{
+    if (samplePosition >= 0 && samplePosition < maximumPosition)
+        events.addEvent (message, (int) samplePosition);
+}
+
+void MidiSchedule::addNote (juce::int64 startSample, int noteNumber, juce::int64 lengthInSamples, juce::uint8 velocity)
+{
+    jassert (juce::isPositiveAndBelow (noteNumber, 128) && lengthInSamples > 0);
+    addEvent (juce::MidiMessage::noteOn (1, noteNumber, velocity), startSample);
+    addEvent (juce::MidiMessage::noteOff (1, noteNumber, (juce::uint8) 0), startSample + lengthInSamples);
+}
+
+juce::Result MidiSchedule::addMidiFile (const juce::File& file, double sampleRate)
+{
+    if (! file.existsAsFile())
+        return juce::Result::fail ("No MIDI file at " + file.getFullPathName());
+
+    if (file.getSize() > maximumMidiFileSize)
+        return juce::Result::fail ("MIDI file too large: " + file.getFullPathName());
+
+    juce::FileInputStream input (file);
+    if (! input.openedOk())
+        return juce::Result::fail ("Cannot read MIDI file " + file.getFullPathName() + ": " + input.getStatus().getErrorMessage());
+
+    auto result = addMidiFile (input, sampleRate);
+    if (result.failed())
+        return juce::Result::fail (result.getErrorMessage() + ": " + file.getFullPathName());
+
+    return result;
+}
+
+juce::Result MidiSchedule::addMidiFile (juce::InputStream& input, double sampleRate)
+{
+    juce::MidiFile midiFile;
+    if (! midiFile.readFrom (input, true))
+        return juce::Result::fail ("Not a standard MIDI file");
+
+    midiFile.convertTimestampTicksToSeconds();
+
+    for (int track = 0; track < midiFile.getNumTracks(); ++track)
+    {
+        for (const auto* holder : *midiFile.getTrack (track))
+        {
+            const auto& message = holder->message;
+            if (message.isMetaEvent() || message.isSysEx() || message.getRawDataSize() > 3)
+                continue;
+
+            const auto seconds = message.getTimeStamp();
+            if (! std::isfinite (seconds) || seconds < 0.0)
+                continue;
+
+            const auto position = seconds * sampleRate;
+            if (position < (double) maximumPosition)
+                addEvent (message, (juce::int64) std::llround (position));
+        }
+    }
+
+    return juce::Result::ok();
+}
+
+void MidiSchedule::fillBlock (juce::int64 blockStart, int numSamples, juce::MidiBuffer& block) const
+{
+    block.clear();
+
+    if (blockStart >= maximumPosition || numSamples <= 0)
+        return;
+
+    const auto start = (int) blockStart;
+    const auto end = (int) juce::jmin (blockStart + numSamples, maximumPosition);
+
+    for (auto it = events.findNextSamplePosition (start); it != events.cend(); ++it)
+    {
+        const auto event = *it;
+        if (event.samplePosition >= end)
+            break;
+
+        block.addEvent (event.data, event.numBytes, event.samplePosition - start);
+    }
+}
+
+int MidiSchedule::getNumEvents() const noexcept
+{
+    return events.getNumEvents();
+}

@@ -1,0 +1,139 @@
+#include "RenderJob.h"
+
+#include "MidiSchedule.h"
+#include "PluginInfo.h"
+#include "RenderSession.h"
+#include "StateFile.h"
+
+#include <ostream>
+
+namespace
+{
+int findParameterIndex (const HostedPlugin& plugin, const juce::String& id)
+{
+    for (int i = 0; i < plugin.getNumParameters(); ++i)
+        if (plugin.getParameterInfo (i).id == id)
+            return i;
+    return -1;
+}
+} // namespace
+
+RenderJob::RenderJob (const RenderOptions& renderOptions, std::ostream& outStream, std::ostream& errStream)
+    : options (renderOptions), out (outStream), err (errStream)
+{
+}
+
+RenderJob::ExitStatus RenderJob::fail (ExitStatus status, const juce::String& message)
+{
+    err << "tumbalo-render: " << message << std::endl;
+    return status;
+}
+
+RenderJob::ExitStatus RenderJob::run()
+{
+    juce::String error;
+    auto plugin = HostedPlugin::load (options.plugin, error);
+    if (plugin == nullptr)
+        return fail (failed, error);
+
+    if (options.infoOnly)
+    {
+        out << PluginInfo::describe (*plugin) << std::flush;
+        return succeeded;
+    }
+
+    return render (*plugin);
+}
+
+RenderJob::ExitStatus RenderJob::render (HostedPlugin& plugin)
+{
+    std::vector<std::pair<int, double>> parameterValues;
+    for (const auto& setting : options.parameters)
+    {
+        const auto index = findParameterIndex (plugin, setting.id);
+        if (index < 0)
+            return fail (badArguments, "--param " + setting.id + "=" + juce::String (setting.value) + ": the plug-in has no parameter with ID "
+                                           + setting.id.quoted() + " (it has " + juce::String (plugin.getNumParameters()) + "; see --info)");
+        parameterValues.emplace_back (index, setting.value);
+    }
+
+    MidiSchedule schedule;
+    for (const auto& note : options.notes)
+        schedule.addNote (note.startSample, note.noteNumber, note.lengthInSamples);
+
+    if (options.midiFile != juce::File())
+        if (auto result = schedule.addMidiFile (options.midiFile, options.sampleRate); result.failed())
+            return fail (failed, result.getErrorMessage());
+
+    juce::MemoryBlock state;
+    if (options.loadStateFile != juce::File())
+        if (auto result = StateFile::readChunk (options.loadStateFile, state); result.failed())
+            return fail (failed, result.getErrorMessage());
+
+    if (options.stateXmlFile != juce::File())
+        if (auto result = StateFile::readXmlAsChunk (options.stateXmlFile, state); result.failed())
+            return fail (failed, result.getErrorMessage());
+
+    if (! plugin.prepare (options.sampleRate, options.blockSize, options.numChannels))
+        return fail (failed, "The plug-in refused " + juce::String (options.numChannels) + " output channel(s) at "
+                                 + juce::String (options.sampleRate) + " Hz with blocks of " + juce::String (options.blockSize));
+
+    if (! state.isEmpty() && ! plugin.loadState (state))
+        return fail (failed, "The plug-in refused the state from "
+                                 + (options.loadStateFile != juce::File() ? options.loadStateFile : options.stateXmlFile).getFullPathName());
+
+    for (const auto& [index, value] : parameterValues)
+        plugin.setParameter (index, value);
+
+    if (auto result = renderToFile (plugin, schedule); result.failed())
+        return fail (failed, result.getErrorMessage());
+
+    if (options.saveStateFile != juce::File())
+    {
+        const auto savedState = plugin.saveState();
+        if (savedState.isEmpty())
+            err << "tumbalo-render: warning: the plug-in saved an empty state" << std::endl;
+
+        if (auto result = StateFile::write (options.saveStateFile, savedState); result.failed())
+            return fail (failed, result.getErrorMessage());
+    }
+
+    plugin.release();
+    return succeeded;
+}
+
+juce::Result RenderJob::renderToFile (HostedPlugin& plugin, const MidiSchedule& schedule)
+{
+    const TransportClock clock (options.sampleRate, options.bpm, options.numerator, options.denominator, options.playing);
+    RenderSession session (plugin, schedule, clock, options.blockSize, options.numChannels);
+    const auto totalSamples = options.getTotalSamples();
+
+    if (options.outFile == juce::File())
+        return session.render (totalSamples, nullptr);
+
+    // Written next to the target and moved over it only when complete: a failed render leaves
+    // an existing file untouched.
+    juce::TemporaryFile temporary (options.outFile);
+    auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
+    if (! stream->openedOk())
+        return juce::Result::fail ("Cannot write " + options.outFile.getFullPathName() + ": " + stream->getStatus().getErrorMessage());
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), options.sampleRate,
+                                                                          (unsigned int) options.numChannels, 24, {}, 0));
+    if (writer == nullptr)
+        return juce::Result::fail ("Cannot make a 24-bit WAV writer for " + options.outFile.getFullPathName());
+    stream.release(); // the writer owns it now
+
+    if (auto result = session.render (totalSamples, writer.get()); result.failed())
+        return result;
+
+    writer.reset(); // completes the header
+
+    if (! temporary.overwriteTargetFileWithTemporary())
+        return juce::Result::fail ("Cannot replace " + options.outFile.getFullPathName());
+
+    out << "Rendered " << totalSamples << " samples (" << options.numChannels << " channel(s), " << options.sampleRate
+        << " Hz) to " << options.outFile.getFullPathName() << std::endl;
+    return juce::Result::ok();
+}

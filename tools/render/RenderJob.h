@@ -1,0 +1,39 @@
+#pragma once
+
+#include "HostedPlugin.h"
+#include "RenderOptions.h"
+
+#include <iosfwd>
+
+/**
+    One run of tumbalo-render for checked options: load the deliverable, then either describe it
+    (--info) or prepare it, restore state, set parameters, render to the WAV file and save the state.
+
+    Messages for the user go to out (results) and err (problems); the return value is the tool's
+    exit status.
+
+    Threads: message thread; rendering happens on it too.
+*/
+class RenderJob
+{
+public:
+    enum ExitStatus
+    {
+        succeeded = 0,
+        failed = 1,
+        badArguments = 2
+    };
+
+    RenderJob (const RenderOptions& options, std::ostream& out, std::ostream& err);
+
+    ExitStatus run();
+
+private:
+    ExitStatus fail (ExitStatus status, const juce::String& message);
+    ExitStatus render (HostedPlugin& plugin);
+    juce::Result renderToFile (HostedPlugin& plugin, const class MidiSchedule& schedule);
+
+    const RenderOptions& options;
+    std::ostream& out;
+    std::ostream& err;
+};

@@ -1,0 +1,267 @@
+#include "RenderOptions.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <set>
+
+namespace
+{
+// Only plain decimal text: no spaces, no hexadecimal, no "inf" or "nan", nothing after the number.
+bool isPlainNumberText (const juce::String& text, bool allowFraction)
+{
+    const auto allowed = allowFraction ? juce::String ("0123456789+-.eE") : juce::String ("0123456789+-");
+    return text.isNotEmpty() && text.containsOnly (allowed) && text.containsAnyOf ("0123456789");
+}
+
+bool parseInteger (const juce::String& text, juce::int64& result)
+{
+    if (! isPlainNumberText (text, false))
+        return false;
+
+    const auto utf8 = text.toStdString();
+    char* end = nullptr;
+    errno = 0;
+    const auto value = std::strtoll (utf8.c_str(), &end, 10);
+    if (errno != 0 || end != utf8.c_str() + utf8.size())
+        return false;
+
+    result = (juce::int64) value;
+    return true;
+}
+
+bool parseNumber (const juce::String& text, double& result)
+{
+    if (! isPlainNumberText (text, true))
+        return false;
+
+    const auto utf8 = text.toStdString();
+    char* end = nullptr;
+    errno = 0;
+    const auto value = std::strtod (utf8.c_str(), &end);
+    if (errno != 0 || end != utf8.c_str() + utf8.size() || ! std::isfinite (value))
+        return false;
+
+    result = value;
+    return true;
+}
+
+bool isPowerOfTwo (int value) noexcept
+{
+    return value > 0 && (value & (value - 1)) == 0;
+}
+
+juce::Result invalid (const juce::String& option, const juce::String& value, const juce::String& expectation)
+{
+    return juce::Result::fail (option + " " + value.quoted() + ": " + expectation);
+}
+
+juce::Result parseIntegerInRange (const juce::String& option, const juce::String& text, juce::int64 minimum,
+                                  juce::int64 maximum, const juce::String& what, int& result)
+{
+    juce::int64 value = 0;
+    if (! parseInteger (text, value) || value < minimum || value > maximum)
+        return invalid (option, text, "expected " + what + " from " + juce::String (minimum) + " to " + juce::String (maximum));
+
+    result = (int) value;
+    return juce::Result::ok();
+}
+
+juce::Result parseSignature (const juce::String& text, int& numerator, int& denominator)
+{
+    const auto expectation = "expected N/D with N from 1 to " + juce::String (RenderOptions::maximumNumerator)
+                             + " and D a power of two from 1 to " + juce::String (RenderOptions::maximumDenominator);
+    const auto parts = juce::StringArray::fromTokens (text, "/", "");
+    juce::int64 n = 0, d = 0;
+    if (parts.size() != 2 || ! parseInteger (parts[0], n) || ! parseInteger (parts[1], d)
+        || n < 1 || n > RenderOptions::maximumNumerator || d < 1 || d > RenderOptions::maximumDenominator
+        || ! isPowerOfTwo ((int) d))
+        return invalid ("--sig", text, expectation);
+
+    numerator = (int) n;
+    denominator = (int) d;
+    return juce::Result::ok();
+}
+
+juce::Result parseNote (const juce::String& text, RenderOptions::Note& note)
+{
+    const auto parts = juce::StringArray::fromTokens (text, ":", "");
+    juce::int64 start = 0, number = 0, length = 0;
+    if (parts.size() != 3 || ! parseInteger (parts[0], start) || ! parseInteger (parts[1], number)
+        || ! parseInteger (parts[2], length))
+        return invalid ("--note", text, "expected SAMPLE:NOTE:LENGTH, three whole numbers");
+
+    if (start < 0 || length < 1 || number < 0 || number > 127
+        || start > (juce::int64) std::numeric_limits<int>::max() - length)
+        return invalid ("--note", text, "expected SAMPLE >= 0, NOTE from 0 to 127, LENGTH >= 1 samples, and the note must end before sample "
+                                            + juce::String (std::numeric_limits<int>::max()));
+
+    note = { start, (int) number, length };
+    return juce::Result::ok();
+}
+
+juce::Result parseParameter (const juce::String& text, RenderOptions::ParameterSetting& setting)
+{
+    const auto equals = text.indexOfChar ('=');
+    const auto id = text.substring (0, juce::jmax (0, equals));
+    const auto valueText = text.substring (equals + 1);
+    double value = 0.0;
+    if (equals <= 0 || id.containsAnyOf (" \t\r\n") || ! parseNumber (valueText, value) || value < 0.0 || value > 1.0)
+        return invalid ("--param", text, "expected ID=VALUE with a normalised VALUE from 0 to 1");
+
+    setting = { id, value };
+    return juce::Result::ok();
+}
+} // namespace
+
+juce::int64 RenderOptions::getTotalSamples() const noexcept
+{
+    return (juce::int64) std::llround (seconds * sampleRate);
+}
+
+juce::Result RenderOptions::parse (const juce::StringArray& arguments, const juce::File& workingFolder, RenderOptions& options)
+{
+    options = {};
+
+    using ValueHandler = std::function<juce::Result (const juce::String&)>;
+    const auto fileOption = [&workingFolder] (juce::File& target)
+    {
+        return ValueHandler ([&target, &workingFolder] (const juce::String& value)
+        {
+            if (value.isEmpty())
+                return juce::Result::fail ("empty file name");
+
+            target = workingFolder.getChildFile (value);
+            return juce::Result::ok();
+        });
+    };
+
+    const std::map<juce::String, ValueHandler> valueOptions {
+        { "--plugin", fileOption (options.plugin) },
+        { "--out", fileOption (options.outFile) },
+        { "--midi", fileOption (options.midiFile) },
+        { "--save-state", fileOption (options.saveStateFile) },
+        { "--load-state", fileOption (options.loadStateFile) },
+        { "--state-xml", fileOption (options.stateXmlFile) },
+        { "--seconds", [&options] (const juce::String& value)
+          {
+              if (! parseNumber (value, options.seconds) || options.seconds <= 0.0 || options.seconds > maximumSeconds)
+                  return invalid ("--seconds", value, "expected a number of seconds above 0, at most " + juce::String (maximumSeconds));
+              return juce::Result::ok();
+          } },
+        { "--bpm", [&options] (const juce::String& value)
+          {
+              if (! parseNumber (value, options.bpm) || options.bpm < minimumBpm || options.bpm > maximumBpm)
+                  return invalid ("--bpm", value, "expected a tempo from " + juce::String (minimumBpm) + " to " + juce::String (maximumBpm));
+              return juce::Result::ok();
+          } },
+        { "--sig", [&options] (const juce::String& value) { return parseSignature (value, options.numerator, options.denominator); } },
+        { "--rate", [&options] (const juce::String& value)
+          { return parseIntegerInRange ("--rate", value, minimumSampleRate, maximumSampleRate, "a whole number of Hz", options.sampleRate); } },
+        { "--block", [&options] (const juce::String& value)
+          { return parseIntegerInRange ("--block", value, 1, maximumBlockSize, "a block size in samples", options.blockSize); } },
+        { "--channels", [&options] (const juce::String& value)
+          { return parseIntegerInRange ("--channels", value, 1, 2, "a number of output channels", options.numChannels); } },
+        { "--note", [&options] (const juce::String& value)
+          {
+              Note note;
+              auto result = parseNote (value, note);
+              if (result.wasOk())
+                  options.notes.push_back (note);
+              return result;
+          } },
+        { "--param", [&options] (const juce::String& value)
+          {
+              ParameterSetting setting;
+              auto result = parseParameter (value, setting);
+              if (result.wasOk())
+                  options.parameters.push_back (setting);
+              return result;
+          } },
+    };
+
+    const std::map<juce::String, std::function<void()>> flagOptions {
+        { "--stopped", [&options] { options.playing = false; } },
+        { "--info", [&options] { options.infoOnly = true; } },
+        { "--help", [&options] { options.helpOnly = true; } },
+    };
+
+    const std::set<juce::String> repeatable { "--note", "--param" };
+    std::set<juce::String> seen;
+
+    for (int i = 0; i < arguments.size(); ++i)
+    {
+        const auto& option = arguments[i];
+
+        if (! repeatable.count (option) && ! seen.insert (option).second)
+            return juce::Result::fail (option + " is given more than once");
+
+        if (auto flag = flagOptions.find (option); flag != flagOptions.end())
+        {
+            flag->second();
+            continue;
+        }
+
+        const auto handler = valueOptions.find (option);
+        if (handler == valueOptions.end())
+            return juce::Result::fail ("Unknown option " + option.quoted());
+
+        if (i + 1 >= arguments.size())
+            return juce::Result::fail (option + " needs a value");
+
+        auto result = handler->second (arguments[++i]);
+        if (result.failed())
+            return result;
+    }
+
+    if (options.helpOnly)
+        return juce::Result::ok();
+
+    if (options.plugin == juce::File())
+        return juce::Result::fail ("--plugin PATH is required");
+
+    if (options.loadStateFile != juce::File() && options.stateXmlFile != juce::File())
+        return juce::Result::fail ("--load-state and --state-xml both give the state; use one of them");
+
+    if (! options.infoOnly && options.outFile == juce::File() && options.saveStateFile == juce::File())
+        return juce::Result::fail ("Nothing to do: give --out FILE.wav, --save-state FILE or --info");
+
+    if (options.getTotalSamples() < 1)
+        return juce::Result::fail ("--seconds " + juce::String (options.seconds) + " is shorter than one sample at "
+                                   + juce::String (options.sampleRate) + " Hz");
+
+    return juce::Result::ok();
+}
+
+juce::String RenderOptions::getUsage()
+{
+    return R"(usage: tumbalo-render --plugin PATH [options]
+
+Loads a Tumbalo deliverable (Tumbalo.so as VST2, Tumbalo.clap as CLAP) the way a host does, plays
+it with the given transport and MIDI, and writes what it renders to a 24-bit WAV file.
+
+  --plugin PATH            the deliverable to load (.so or .clap)
+  --out FILE.wav           write the rendered audio here (24-bit WAV)
+  --seconds S              length of the render (default 8)
+  --bpm B                  host tempo (default 120)
+  --sig N/D                host time signature (default 4/4)
+  --rate HZ                sample rate, 8000 to 384000 (default 44100)
+  --block N                block size in samples, 1 to 65536 (default 512)
+  --channels 1|2           mono or stereo output (default 2)
+  --stopped                the host transport is stopped (default: playing from zero)
+  --note SAMPLE:NOTE:LENGTH  a note at a sample position, lasting LENGTH samples (repeatable)
+  --midi FILE.mid          play the channel events of a standard MIDI file
+  --param ID=VALUE         set a parameter by its ID to a normalised value 0..1 (repeatable)
+  --load-state FILE        restore the plug-in's raw state chunk from FILE before rendering
+  --state-xml FILE.xml     restore a settings element given as XML text
+  --save-state FILE        write the plug-in's raw state chunk to FILE after rendering
+  --info                   print the plug-in's identity and parameters, then exit
+  --help                   print this text
+
+--info prints tab-separated lines: format, name, vendor, id, version, parameters (the count),
+then one "parameter ID NAME DEFAULT" line per parameter.
+Exit status: 0 done, 1 the plug-in or a file failed, 2 bad arguments.
+)";
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+/**
+    The command line of tumbalo-render, checked completely before any plug-in is loaded: every
+    value is range-checked and every file name is made absolute against the working folder.
+
+    Threads: a plain value; made and read on the tool's main thread.
+*/
+class RenderOptions
+{
+public:
+    struct Note
+    {
+        juce::int64 startSample = 0;
+        int noteNumber = 60;
+        juce::int64 lengthInSamples = 1;
+    };
+
+    struct ParameterSetting
+    {
+        juce::String id;
+        double value = 0.0;  // normalised 0..1
+    };
+
+    static constexpr int minimumSampleRate = 8000;
+    static constexpr int maximumSampleRate = 384000;
+    static constexpr int maximumBlockSize = 65536;
+    static constexpr double maximumSeconds = 3600.0;
+    static constexpr double minimumBpm = 1.0;
+    static constexpr double maximumBpm = 999.0;
+    static constexpr int maximumNumerator = 64;
+    static constexpr int maximumDenominator = 64;
+
+    juce::File plugin;
+    juce::File outFile;
+    juce::File midiFile;
+    juce::File saveStateFile;
+    juce::File loadStateFile;
+    juce::File stateXmlFile;
+
+    double seconds = 8.0;
+    double bpm = 120.0;
+    int numerator = 4;
+    int denominator = 4;
+    int sampleRate = 44100;
+    int blockSize = 512;
+    int numChannels = 2;
+    bool playing = true;
+    bool infoOnly = false;
+    bool helpOnly = false;
+
+    std::vector<Note> notes;
+    std::vector<ParameterSetting> parameters;
+
+    /** Reads the arguments (without the program name); relative file names are taken from
+        workingFolder. On failure the result says which argument is wrong and why. */
+    static juce::Result parse (const juce::StringArray& arguments, const juce::File& workingFolder, RenderOptions& options);
+
+    /** The length of the render in samples: seconds x rate, rounded. */
+    juce::int64 getTotalSamples() const noexcept;
+
+    static juce::String getUsage();
+};

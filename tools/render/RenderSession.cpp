@@ -1,0 +1,47 @@
+#include "RenderSession.h"
+
+#include <cmath>
+
+RenderSession::RenderSession (HostedPlugin& hostedPlugin, const MidiSchedule& midiSchedule, const TransportClock& transportClock,
+                              int maximumBlockSize, int numChannels)
+    : plugin (hostedPlugin), schedule (midiSchedule), clock (transportClock),
+      blockSize (maximumBlockSize), buffer (numChannels, maximumBlockSize)
+{
+    jassert (blockSize > 0 && numChannels > 0);
+    blockMidi.ensureSize (4096);
+}
+
+juce::Result RenderSession::render (juce::int64 totalSamples, juce::AudioFormatWriter* writer)
+{
+    juce::int64 nonFinite = 0;
+
+    for (juce::int64 position = 0; position < totalSamples;)
+    {
+        const auto numSamples = (int) juce::jmin ((juce::int64) blockSize, totalSamples - position);
+
+        // A view of the first numSamples of the block buffer: a short last block costs no allocation.
+        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), numSamples);
+        block.clear();
+        schedule.fillBlock (position, numSamples, blockMidi);
+
+        plugin.process (block, blockMidi, clock.at (position));
+
+        for (int channel = 0; channel < block.getNumChannels(); ++channel)
+        {
+            const auto* samples = block.getReadPointer (channel);
+            for (int i = 0; i < numSamples; ++i)
+                if (! std::isfinite (samples[i]))
+                    ++nonFinite;
+        }
+
+        if (writer != nullptr && ! writer->writeFromAudioSampleBuffer (block, 0, numSamples))
+            return juce::Result::fail ("Writing the audio failed after " + juce::String (position) + " samples");
+
+        position += numSamples;
+    }
+
+    if (nonFinite > 0)
+        return juce::Result::fail ("The plug-in produced " + juce::String (nonFinite) + " samples that are not finite numbers");
+
+    return juce::Result::ok();
+}

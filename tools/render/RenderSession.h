@@ -1,0 +1,35 @@
+#pragma once
+
+#include "HostedPlugin.h"
+#include "MidiSchedule.h"
+#include "TransportClock.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+/**
+    Drives a prepared plug-in block by block the way a host's audio callback does: each block gets
+    the transport at its first sample and its share of the MIDI schedule, and the transport moves on
+    by the block's length. The last block is shorter when the length is not a whole number of
+    blocks, as hosts do at the end of a render.
+
+    Threads: construct and call render on one thread (the tool's main thread, standing in for the
+    audio thread). The plug-in must have been prepared for this block size and channel count.
+*/
+class RenderSession
+{
+public:
+    RenderSession (HostedPlugin& plugin, const MidiSchedule& schedule, const TransportClock& clock,
+                   int blockSize, int numChannels);
+
+    /** Renders totalSamples and writes them to writer (if not null). Fails if writing fails or if
+        the plug-in produced a sample that is not finite (counted over the whole render). */
+    juce::Result render (juce::int64 totalSamples, juce::AudioFormatWriter* writer);
+
+private:
+    HostedPlugin& plugin;
+    const MidiSchedule& schedule;
+    TransportClock clock;
+    int blockSize;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer blockMidi;
+};
