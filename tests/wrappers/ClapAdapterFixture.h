@@ -4,6 +4,7 @@
 
 #include "ClapEventLists.h"
 #include "ClapHost.h"
+#include "ClapTestBlock.h"
 #include "ClapTestProcessor.h"
 #include "wrappers/clap/ClapDescriptor.h"
 #include "wrappers/clap/ClapPluginInstance.h"
@@ -61,32 +62,15 @@ protected:
     int32_t processBlock (uint32_t frames, const ClapInputEventList* in = nullptr,
                           const clapabi::EventTransport* transport = nullptr, int channels = 2)
     {
-        audio.setSize (channels, (int) frames);
-        audio.clear();
-
-        clapabi::AudioBuffer out {};
-        out.data32 = const_cast<float**> (audio.getArrayOfWritePointers());
-        out.channelCount = (uint32_t) channels;
-
-        clapabi::Process p {};
-        p.steadyTime = -1;
-        p.framesCount = frames;
-        p.transport = transport;
-        p.audioOutputs = &out;
-        p.audioOutputsCount = 1;
-        p.inEvents = (in != nullptr ? in : &noEvents)->get();
-        p.outEvents = outEvents.get();
-
-        outEvents.clear();
-        const ClapHost::AudioThreadScope audioThread;
-        return plugin->process (plugin, &p);
+        return block.run (plugin, frames, in, transport, channels);
     }
 
     ClapHost host;
     std::shared_ptr<ClapTestProcessor::Record> record = std::make_shared<ClapTestProcessor::Record>();
     const clapabi::Plugin* plugin = nullptr;
 
-    ClapInputEventList noEvents;
-    ClapOutputEventList outEvents;
-    juce::AudioBuffer<float> audio;
+    ClapTestBlock block;
+    juce::AudioBuffer<float>& audio = block.audio;
+    ClapInputEventList& noEvents = block.noEvents;
+    ClapOutputEventList& outEvents = block.outEvents;
 };

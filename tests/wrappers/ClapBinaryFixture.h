@@ -5,6 +5,7 @@
 #include "ClapEventLists.h"
 #include "ClapHost.h"
 #include "ClapLibrary.h"
+#include "ClapTestBlock.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -111,41 +112,16 @@ protected:
         plugin->deactivate (plugin);
     }
 
-    /** One stereo block; the samples stay in `audio`. */
+    /** One stereo block; the samples stay in the block. */
     int32_t processBlock (const clapabi::Plugin* plugin, uint32_t frames, const ClapInputEventList* in = nullptr)
     {
-        audio.setSize (2, (int) frames);
-        audio.clear();
-
-        clapabi::AudioBuffer out {};
-        out.data32 = const_cast<float**> (audio.getArrayOfWritePointers());
-        out.channelCount = 2;
-
-        clapabi::Process p {};
-        p.framesCount = frames;
-        p.audioOutputs = &out;
-        p.audioOutputsCount = 1;
-        p.inEvents = (in != nullptr ? in : &noEvents)->get();
-        p.outEvents = outEvents.get();
-
-        outEvents.clear();
-        const ClapHost::AudioThreadScope audioThread;
-        return plugin->process (plugin, &p);
+        return block.run (plugin, frames, in);
     }
 
-    bool audioIsFinite() const
-    {
-        for (int c = 0; c < audio.getNumChannels(); ++c)
-            for (int i = 0; i < audio.getNumSamples(); ++i)
-                if (! std::isfinite (audio.getSample (c, i)))
-                    return false;
-
-        return true;
-    }
+    bool audioIsFinite() const { return block.isFinite(); }
 
     std::unique_ptr<ClapLibrary> library;
     std::vector<Instance> instances;
-    ClapInputEventList noEvents;
-    ClapOutputEventList outEvents;
-    juce::AudioBuffer<float> audio;
+    ClapTestBlock block;
+    ClapOutputEventList& outEvents = block.outEvents;
 };

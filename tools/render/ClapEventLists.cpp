@@ -73,15 +73,7 @@ void ClapInputEventList::addMidi (uint32_t time, uint8_t status, uint8_t data1, 
 
 void ClapInputEventList::addParamValue (uint32_t time, clapabi::ClapId id, double value, void* cookie)
 {
-    clapabi::EventParamValue event {};
-    event.header = { (uint32_t) sizeof (event), time, clapabi::coreEventSpaceId, clapabi::eventParamValue, 0 };
-    event.paramId = id;
-    event.cookie = cookie;
-    event.noteId = -1;
-    event.portIndex = -1;
-    event.channel = -1;
-    event.key = -1;
-    event.value = value;
+    const auto event = clapabi::makeParamValue (time, id, cookie, value);
     add (event.header);
 }
 

@@ -607,6 +607,24 @@ struct HostLog
 } // extern "C"
 
 //==============================================================================
+// Events both sides make often.
+
+/** A value event for a whole parameter: every note, port, channel and key. */
+inline EventParamValue makeParamValue (uint32_t time, ClapId paramId, void* cookie, double value, uint32_t flags = 0) noexcept
+{
+    EventParamValue event {};
+    event.header = { (uint32_t) sizeof (event), time, coreEventSpaceId, eventParamValue, flags };
+    event.paramId = paramId;
+    event.cookie = cookie;
+    event.noteId = -1;
+    event.portIndex = -1;
+    event.channel = -1;
+    event.key = -1;
+    event.value = value;
+    return event;
+}
+
+//==============================================================================
 // Id strings, exactly as hosts spell them.
 namespace ids
 {

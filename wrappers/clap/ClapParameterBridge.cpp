@@ -27,15 +27,7 @@ bool pushGesture (const clapabi::OutputEvents* out, uint16_t type, clapabi::Clap
 
 bool pushValue (const clapabi::OutputEvents* out, clapabi::ClapId id, void* cookie, double value, uint32_t flags) noexcept
 {
-    clapabi::EventParamValue event {};
-    event.header = { (uint32_t) sizeof (event), 0, clapabi::coreEventSpaceId, clapabi::eventParamValue, flags };
-    event.paramId = id;
-    event.cookie = cookie;
-    event.noteId = -1;
-    event.portIndex = -1;
-    event.channel = -1;
-    event.key = -1;
-    event.value = value;
+    const auto event = clapabi::makeParamValue (0, id, cookie, value, flags);
     return out->tryPush (out, &event.header);
 }
 } // namespace
