@@ -50,7 +50,7 @@ protected:
 
 TEST_F (ClapAdapterParameters, InfosFollowTheProcessorsParametersInOrder)
 {
-    ASSERT_EQ (params->count (plugin), 3u);
+    ASSERT_EQ (params->count (plugin), 4u);
 
     const char* names[] = { "Volume", "Pan", "Drive" };
     const double defaults[] = { 1.0, 0.5, 0.0 };
@@ -66,6 +66,7 @@ TEST_F (ClapAdapterParameters, InfosFollowTheProcessorsParametersInOrder)
         EXPECT_EQ (info.maxValue, 1.0);
         EXPECT_EQ (info.defaultValue, defaults[i]);
         EXPECT_NE (info.flags & clapabi::paramIsAutomatable, 0u);
+        EXPECT_EQ (info.flags & clapabi::paramIsStepped, 0u);
         EXPECT_NE (info.cookie, nullptr);
 
         double value = -1.0;
@@ -73,8 +74,14 @@ TEST_F (ClapAdapterParameters, InfosFollowTheProcessorsParametersInOrder)
         EXPECT_EQ (value, defaults[i]);
     }
 
+    clapabi::ParamInfo mute {};
+    ASSERT_TRUE (params->getInfo (plugin, 3, &mute));
+    EXPECT_EQ (mute.id, ClapParameterIds::forParameterId ("3"));
+    EXPECT_NE (mute.flags & clapabi::paramIsStepped, 0u) << "a switch is stepped";
+    EXPECT_EQ (mute.maxValue, 1.0);
+
     clapabi::ParamInfo info {};
-    EXPECT_FALSE (params->getInfo (plugin, 3, &info));
+    EXPECT_FALSE (params->getInfo (plugin, 4, &info));
     double value = 0.0;
     EXPECT_FALSE (params->getValue (plugin, 12345, &value));
 }
@@ -90,6 +97,16 @@ TEST_F (ClapAdapterParameters, TextsComeFromTheParameterAndConvertBack)
         double back = -1.0;
         ASSERT_TRUE (params->textToValue (plugin, idOf1, text, &back));
         EXPECT_NEAR (back, v, 0.01) << text;
+    }
+
+    const auto muteId = ClapParameterIds::forParameterId ("3");
+    for (const double v : { 0.0, 1.0 })
+    {
+        char text[clapabi::nameSize] = {};
+        ASSERT_TRUE (params->valueToText (plugin, muteId, v, text, sizeof (text)));
+        double back = -1.0;
+        ASSERT_TRUE (params->textToValue (plugin, muteId, text, &back));
+        EXPECT_EQ (back, v) << text;
     }
 
     char tiny[3] = { 'x', 'x', 'x' };

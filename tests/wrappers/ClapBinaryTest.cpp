@@ -162,6 +162,32 @@ TEST_F (ClapBinary, ParametersAreTheProcessorsOwnWithHashedIds)
     }
 }
 
+TEST_F (ClapBinary, ValueTextsConvertBackAcrossEachParametersRange)
+{
+    const auto* plugin = makeInstance();
+    ASSERT_NE (plugin, nullptr);
+    const auto* params = ext<clapabi::PluginParams> (plugin, clapabi::ids::params);
+
+    for (uint32_t i = 0; i < params->count (plugin); ++i)
+    {
+        clapabi::ParamInfo info {};
+        ASSERT_TRUE (params->getInfo (plugin, i, &info));
+
+        const bool stepped = (info.flags & clapabi::paramIsStepped) != 0;
+        const auto values = stepped ? std::vector<double> { 0.0, 1.0 } : std::vector<double> { 0.0, 0.25, 0.5, 0.75, 1.0 };
+
+        for (const auto v : values)
+        {
+            char text[clapabi::nameSize] = {};
+            ASSERT_TRUE (params->valueToText (plugin, info.id, v, text, sizeof (text))) << info.name;
+
+            double back = -1.0;
+            ASSERT_TRUE (params->textToValue (plugin, info.id, text, &back)) << info.name << " " << text;
+            EXPECT_NEAR (back, v, 0.02) << info.name << " \"" << text << "\"";
+        }
+    }
+}
+
 TEST_F (ClapBinary, OutOfOrderCallsGetACleanRefusal)
 {
     const auto* plugin = makeInstance();

@@ -19,6 +19,10 @@ ClapTestProcessor::ClapTestProcessor (std::shared_ptr<Record> record)
         parameters.push_back (parameter.get());
         addParameter (parameter.release());
     }
+
+    auto mute = std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "3", 1 }, "Mute", false);
+    muteParameter = mute.get();
+    addParameter (mute.release());
 }
 
 ClapTestProcessor::~ClapTestProcessor()

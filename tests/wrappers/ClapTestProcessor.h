@@ -6,8 +6,9 @@
 #include <vector>
 
 /**
-    A small processor standing in for Tumbalo's behind the CLAP adapter: three parameters with the
-    IDs "0", "1" and "2", its state as binary XML, and a record of what reached it.
+    A small processor standing in for Tumbalo's behind the CLAP adapter: three continuous parameters
+    with the IDs "0", "1" and "2" and a switch "3", its state as binary XML, and a record of what
+    reached it.
 
     processBlock writes an impulse of 1 on every channel at each note-on, and sets parameter "0"
     from controller 7 with setValueNotifyingHost, as a learned controller would.
@@ -36,6 +37,7 @@ public:
     ~ClapTestProcessor() override;
 
     juce::AudioParameterFloat& parameter (int index) { return *parameters[(size_t) index]; }
+    juce::AudioParameterBool& mute() { return *muteParameter; }
     Record& record() { return *log; }
 
     static juce::MemoryBlock stateWithTag (const juce::String& tag, float value);
@@ -65,4 +67,5 @@ public:
 private:
     std::shared_ptr<Record> log;
     std::vector<juce::AudioParameterFloat*> parameters;
+    juce::AudioParameterBool* muteParameter = nullptr;
 };

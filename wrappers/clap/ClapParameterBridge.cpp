@@ -116,6 +116,10 @@ bool ClapParameterBridge::getInfo (uint32_t index, clapabi::ParamInfo& info) con
     if (parameter.isAutomatable())
         info.flags |= clapabi::paramIsAutomatable;
 
+    // A two-state parameter is stepped: hosts then only send 0 or 1, which its texts can express.
+    if (parameter.isBoolean() || (parameter.isDiscrete() && parameter.getNumSteps() == 2))
+        info.flags |= clapabi::paramIsStepped;
+
     if (&parameter == processor.getBypassParameter())
         info.flags |= clapabi::paramIsBypass | clapabi::paramIsStepped;
 

@@ -12,8 +12,8 @@
     The processor's parameters seen as CLAP parameters, and the road of value changes both ways.
 
     Each parameter keeps its index order; its CLAP id is the hash of its parameter ID (the index as
-    text for parameters without one); its range is the normalised 0..1 and its texts are the
-    parameter's own. Host values are applied with setValue only: they never come back to the host
+    text for parameters without one); its range is the normalised 0..1 (stepped for two-state
+    parameters) and its texts are the parameter's own. Host values are applied with setValue only: they never come back to the host
     as output events. The plug-in's own changes (editor, presets, learned controllers) are collected
     as per-parameter flags and sent by drainTo as value events inside gesture begin/end; changes
     made while the processor renders (learned controllers) are marked "don't record".
