@@ -234,7 +234,7 @@ TEST_F (ClapBinary, ManyInstancesInARowAndTwoSideBySide)
     ClapInputEventList in;
     in.addNote (clapabi::eventNoteOn, 10, 60, 1.0);
 
-    for (int block = 0; block < 8; ++block)
+    for (int round = 0; round < 8; ++round)
     {
         EXPECT_EQ (processBlock (first, 256, &in), clapabi::processContinue);
         EXPECT_TRUE (audioIsFinite());
@@ -282,7 +282,7 @@ TEST_F (ClapBinary, RandomNotesAndParameterEventsNeverGiveNonFiniteSamples)
     }
 
     std::mt19937 random (1234);
-    for (int block = 0; block < 40; ++block)
+    for (int round = 0; round < 40; ++round)
     {
         ClapInputEventList in;
         for (int e = 0; e < 12; ++e)
@@ -301,7 +301,7 @@ TEST_F (ClapBinary, RandomNotesAndParameterEventsNeverGiveNonFiniteSamples)
         }
 
         ASSERT_EQ (processBlock (plugin, 512, &in), clapabi::processContinue);
-        ASSERT_TRUE (audioIsFinite()) << block;
+        ASSERT_TRUE (audioIsFinite()) << round;
     }
 }
 

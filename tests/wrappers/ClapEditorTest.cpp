@@ -107,7 +107,7 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P (OwnOrHostLoop, ClapEditor, ::testing::Values (false, true),
-                          [] (const auto& info) { return info.param ? "HostDriven" : "OwnThread"; });
+                          [] (const auto& test) { return test.param ? "HostDriven" : "OwnThread"; });
 
 TEST_P (ClapEditor, OffersEmbeddedX11Only)
 {
