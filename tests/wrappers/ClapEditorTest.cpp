@@ -1,0 +1,213 @@
+// The test plays the host's part with a window of its own, so it needs JUCE's X11 declarations.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+
+#include "ClapBinaryFixture.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
+
+namespace
+{
+/*
+    A host's window, made with plain Xlib calls through the test's own X connection. The test
+    installs no X error handler, as a bare host would not: the plug-in must keep its own X errors
+    from reaching Xlib's default handler, which ends the process.
+*/
+struct HostWindow
+{
+    HostWindow()
+    {
+        auto* x11 = juce::X11Symbols::getInstance();
+        window = x11->xCreateWindow (display(), x11->xDefaultRootWindow (display()), 0, 0, 1200, 800, 0,
+                                     CopyFromParent, InputOutput, nullptr, 0, nullptr);
+        x11->xMapWindow (display(), window);
+        sync();
+    }
+
+    ~HostWindow() { close(); }
+
+    clapabi::Window asClapWindow() const
+    {
+        clapabi::Window clapWindow {};
+        clapWindow.api = clapabi::ids::windowApiX11;
+        clapWindow.x11 = (clapabi::XWindow) window;
+        return clapWindow;
+    }
+
+    unsigned int numChildren() const
+    {
+        sync();
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        auto* x11 = juce::X11Symbols::getInstance();
+        x11->xQueryTree (display(), window, &root, &parent, &children, &count);
+        if (children != nullptr)
+            x11->xFree (children);
+        return count;
+    }
+
+    void close()
+    {
+        if (window == 0)
+            return;
+
+        juce::X11Symbols::getInstance()->xDestroyWindow (display(), window);
+        window = 0;
+        sync();
+    }
+
+    static ::Display* display() { return juce::XWindowSystem::getInstance()->getDisplay(); }
+    static void sync() { juce::X11Symbols::getInstance()->xSync (display(), False); }
+
+    ::Window window = 0;
+};
+} // namespace
+
+// Parameter: whether the host drives the plug-in's message loop (timer and fd support).
+class ClapEditor : public ClapBinaryFixture,
+                   public ::testing::WithParamInterface<bool>
+{
+protected:
+    void SetUp() override
+    {
+        if (std::getenv ("DISPLAY") == nullptr || HostWindow::display() == nullptr)
+            GTEST_SKIP() << "no X display";
+
+        // A desktop has a window manager, whose window-state property JUCE reads; JUCE looks the
+        // property up once, when the plug-in's X connection opens.
+        juce::X11Symbols::getInstance()->xInternAtom (HostWindow::display(), "WM_STATE", False);
+
+        ClapBinaryFixture::SetUp();
+
+        ClapHost::Options options;
+        options.offerEventLoop = GetParam();
+        plugin = makeInstance (options);
+        ASSERT_NE (plugin, nullptr);
+        gui = ext<clapabi::PluginGui> (plugin, clapabi::ids::gui);
+        ASSERT_NE (gui, nullptr);
+    }
+
+    /** Gives the plug-in's message loop a chance to handle what the X server sent it. */
+    void letEventsArrive()
+    {
+        if (GetParam())
+        {
+            for (int i = 0; i < 3; ++i)
+                hostOf (plugin).pump();
+        }
+        else
+        {
+            juce::Thread::sleep (30);
+        }
+    }
+
+    const clapabi::Plugin* plugin = nullptr;
+    const clapabi::PluginGui* gui = nullptr;
+};
+
+INSTANTIATE_TEST_SUITE_P (OwnOrHostLoop, ClapEditor, ::testing::Values (false, true),
+                          [] (const auto& test) { return test.param ? "HostDriven" : "OwnThread"; });
+
+TEST_P (ClapEditor, OffersEmbeddedX11Only)
+{
+    EXPECT_TRUE (gui->isApiSupported (plugin, "x11", false));
+    EXPECT_FALSE (gui->isApiSupported (plugin, "x11", true));
+    EXPECT_FALSE (gui->isApiSupported (plugin, "wayland", false));
+    EXPECT_FALSE (gui->isApiSupported (plugin, nullptr, false));
+
+    const char* api = nullptr;
+    bool floating = true;
+    ASSERT_TRUE (gui->getPreferredApi (plugin, &api, &floating));
+    EXPECT_STREQ (api, "x11");
+    EXPECT_FALSE (floating);
+
+    EXPECT_FALSE (gui->create (plugin, "x11", true));
+    EXPECT_FALSE (gui->create (plugin, "cocoa", false));
+    EXPECT_FALSE (gui->setScale (plugin, 2.0));
+}
+
+TEST_P (ClapEditor, SizeAndResizingComeFromTheEditor)
+{
+    uint32_t width = 0, height = 0;
+    EXPECT_FALSE (gui->getSize (plugin, &width, &height)) << "no editor yet";
+
+    ASSERT_TRUE (gui->create (plugin, "x11", false));
+    EXPECT_FALSE (gui->create (plugin, "x11", false)) << "second create";
+
+    ASSERT_TRUE (gui->getSize (plugin, &width, &height));
+    EXPECT_GT (width, 0u);
+    EXPECT_GT (height, 0u);
+
+    if (! gui->canResize (plugin))
+        return;
+
+    clapabi::GuiResizeHints hints {};
+    ASSERT_TRUE (gui->getResizeHints (plugin, &hints));
+    EXPECT_TRUE (hints.canResizeHorizontally && hints.canResizeVertically);
+
+    uint32_t w = 3000, h = 400;
+    ASSERT_TRUE (gui->adjustSize (plugin, &w, &h));
+    if (hints.preserveAspectRatio)
+    {
+        EXPECT_NEAR ((double) w / h, (double) hints.aspectRatioWidth / hints.aspectRatioHeight, 0.02);
+    }
+
+    ASSERT_TRUE (gui->setSize (plugin, w, h));
+    uint32_t newWidth = 0, newHeight = 0;
+    ASSERT_TRUE (gui->getSize (plugin, &newWidth, &newHeight));
+    EXPECT_EQ (newWidth, w);
+    EXPECT_EQ (newHeight, h);
+
+    gui->destroy (plugin);
+}
+
+TEST_P (ClapEditor, EmbedsInTheHostWindowAndSurvivesItsEarlyDestruction)
+{
+    HostWindow first;
+    auto window = first.asClapWindow();
+    EXPECT_FALSE (gui->setParent (plugin, &window)) << "no editor yet";
+
+    ASSERT_TRUE (gui->create (plugin, "x11", false));
+    EXPECT_EQ (first.numChildren(), 0u) << "create makes no window";
+
+    ASSERT_TRUE (gui->setParent (plugin, &window));
+    EXPECT_EQ (first.numChildren(), 1u);
+    letEventsArrive();
+    EXPECT_TRUE (gui->show (plugin));
+    EXPECT_TRUE (gui->hide (plugin));
+    EXPECT_TRUE (gui->show (plugin));
+
+    clapabi::Window wrongApi = window;
+    wrongApi.api = "win32";
+    EXPECT_FALSE (gui->setParent (plugin, &wrongApi));
+
+    // The host closes its window before it destroys the editor.
+    first.close();
+    letEventsArrive();
+    gui->destroy (plugin);
+
+    // Everything still works afterwards.
+    HostWindow second;
+    auto secondWindow = second.asClapWindow();
+    ASSERT_TRUE (gui->create (plugin, "x11", false));
+    ASSERT_TRUE (gui->setParent (plugin, &secondWindow));
+    EXPECT_EQ (second.numChildren(), 1u);
+    gui->destroy (plugin);
+    EXPECT_EQ (second.numChildren(), 0u);
+
+    ASSERT_TRUE (start (plugin, 48000.0, 128));
+    EXPECT_EQ (processBlock (plugin, 128), clapabi::processContinue);
+}
+
+TEST_P (ClapEditor, DestroyingThePluginWithItsEditorOpenClosesTheEditor)
+{
+    HostWindow host;
+    auto window = host.asClapWindow();
+    ASSERT_TRUE (gui->create (plugin, "x11", false));
+    ASSERT_TRUE (gui->setParent (plugin, &window));
+    EXPECT_EQ (host.numChildren(), 1u);
+
+    destroy (plugin);
+    EXPECT_EQ (host.numChildren(), 0u);
+}

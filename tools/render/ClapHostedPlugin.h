@@ -1,0 +1,66 @@
+#pragma once
+
+#include "ClapEventLists.h"
+#include "ClapHost.h"
+#include "ClapLibrary.h"
+#include "HostedPlugin.h"
+
+/**
+    Tumbalo.clap loaded through its clap_entry, behind the hosted-plugin interface: one plug-in
+    instance with a host of ours, activated and processed the way a CLAP host does it.
+
+    MIDI of a block becomes CLAP note events for note-ons and note-offs and raw MIDI events for the
+    rest, at the same sample positions; parameter changes become parameter value events of the next
+    block, or go through params.flush while the plug-in is inactive; the transport becomes the
+    block's transport event; state moves through memory streams.
+
+    Threads: made, used and destroyed on one thread, which is the host's main thread; process runs
+    there too, marked as the audio thread for the call.
+*/
+class ClapHostedPlugin final : public HostedPlugin
+{
+public:
+    static std::unique_ptr<ClapHostedPlugin> load (const juce::File& file, juce::String& error, ClapHost::Options options = {});
+
+    ~ClapHostedPlugin() override;
+
+    Identity getIdentity() const override;
+    int getNumParameters() const override;
+    ParameterInfo getParameterInfo (int index) const override;
+    void setParameter (int index, double normalisedValue) override;
+    double getParameter (int index) const override;
+    bool prepare (double sampleRate, int maximumBlockSize, int numOutputChannels) override;
+    void process (juce::AudioBuffer<float>& output, const juce::MidiBuffer& midi, const Transport& transport) override;
+    void release() override;
+    juce::MemoryBlock saveState() override;
+    bool loadState (const juce::MemoryBlock& state) override;
+
+    const clapabi::Plugin& getPlugin() const noexcept { return *plugin; }
+    ClapHost& getHost() noexcept { return *host; }
+
+    /** The block's transport event as a host fills it from a transport position. */
+    static clapabi::EventTransport makeTransportEvent (const Transport& transport, double sampleRate);
+
+private:
+    ClapHostedPlugin (std::unique_ptr<ClapLibrary> library, std::unique_ptr<ClapHost> host, const clapabi::Plugin* plugin);
+
+    template <typename Extension>
+    const Extension* extension (const char* id) const;
+
+    std::unique_ptr<ClapLibrary> library;
+    std::unique_ptr<ClapHost> host;
+    const clapabi::Plugin* plugin;
+
+    const clapabi::PluginParams* params = nullptr;
+    const clapabi::PluginState* state = nullptr;
+    const clapabi::PluginAudioPortsConfig* portsConfig = nullptr;
+    std::vector<clapabi::ParamInfo> parameterInfos;
+
+    ClapInputEventList inputEvents;
+    ClapOutputEventList outputEvents;
+    std::vector<std::pair<clapabi::ClapId, double>> pendingChanges;
+
+    bool active = false;
+    double sampleRate = 44100.0;
+    int64_t steadyTime = 0;
+};

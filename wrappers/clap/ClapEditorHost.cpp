@@ -1,0 +1,279 @@
+// Reparenting and flushing need JUCE's X11 declarations.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+
+#include "wrappers/clap/ClapEditorHost.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace
+{
+/*
+    Keeps the X errors of the plug-in's own X connection away from the host's X error handler for as
+    long as an editor exists.
+
+    Inside a plug-in JUCE installs no X error handler. Once a host has destroyed its window, every
+    request about our vanished child window (geometry, painting) fails, and a host whose handler
+    aborts, or Xlib's default one, which exits, would go down with it. Errors of other connections go
+    on to the handler that was installed before. The handler is process-wide: it is put back only if
+    nobody replaced ours in the meantime.
+*/
+class XErrorFilter
+{
+public:
+    static void acquire()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+
+        if (users++ > 0)
+            return;
+
+        ownDisplay = juce::XWindowSystem::getInstance()->getDisplay();
+        previous = juce::X11Symbols::getInstance()->xSetErrorHandler (filter);
+    }
+
+    static void release()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+
+        if (users == 0 || --users > 0)
+            return;
+
+        auto* x11 = juce::X11Symbols::getInstance();
+
+        if (auto* display = ownDisplay.load())
+            x11->xSync (display, False);    // errors still on their way arrive while we filter
+
+        const auto current = x11->xSetErrorHandler (previous);
+        if (current != filter)
+            x11->xSetErrorHandler (current);
+
+        ownDisplay = nullptr;
+    }
+
+private:
+    static int filter (::Display* display, XErrorEvent* event)
+    {
+        if (display == ownDisplay.load())
+            return 0;
+
+        return previous != nullptr ? previous (display, event) : 0;
+    }
+
+    static inline std::mutex mutex;
+    static inline int users = 0;
+    static inline XErrorHandler previous = nullptr;
+    static inline std::atomic<::Display*> ownDisplay { nullptr };
+};
+} // namespace
+
+// The component that the host's window holds: it follows the editor's size and reports changes.
+class ClapEditorHost::Frame final : public juce::Component
+{
+public:
+    explicit Frame (ClapEditorHost& o) : owner (o) {}
+
+    void attach (juce::AudioProcessorEditor& editor)
+    {
+        addAndMakeVisible (editor);
+        const juce::ScopedValueSetter<bool> quiet (resizingFromHost, true);
+        setSize (editor.getWidth(), editor.getHeight());
+    }
+
+    // Set while the host itself changes the size, so that the change is not sent back as a request.
+    bool resizingFromHost = false;
+
+private:
+    void childBoundsChanged (juce::Component* child) override
+    {
+        if (child == nullptr)
+            return;
+
+        const auto w = child->getWidth();
+        const auto h = child->getHeight();
+
+        if (w == getWidth() && h == getHeight())
+            return;
+
+        setSize (w, h);
+
+        if (! resizingFromHost)
+            owner.requestHostResize (w, h);
+    }
+
+    ClapEditorHost& owner;
+};
+
+ClapEditorHost::ClapEditorHost (juce::AudioProcessor& p, const clapabi::Host* h, const clapabi::HostGui* g)
+    : processor (p), host (h), hostGui (g)
+{
+    XErrorFilter::acquire();
+}
+
+ClapEditorHost::~ClapEditorHost()
+{
+    if (frame != nullptr)
+    {
+        frame->removeFromDesktop();
+
+        if (editor != nullptr)
+            frame->removeChildComponent (editor.get());
+    }
+
+    editor.reset();
+    frame.reset();
+    XErrorFilter::release();
+}
+
+bool ClapEditorHost::create()
+{
+    if (! processor.hasEditor())
+        return false;
+
+    editor.reset (processor.createEditorIfNeeded());
+    if (editor == nullptr)
+        return false;
+
+    frame = std::make_unique<Frame> (*this);
+    frame->setOpaque (true);
+    frame->attach (*editor);
+    return true;
+}
+
+double ClapEditorHost::physicalScale() const
+{
+    if (frame != nullptr)
+        if (auto* peer = frame->getPeer())
+            return peer->getPlatformScaleFactor();
+
+    if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        return display->scale;
+
+    return 1.0;
+}
+
+bool ClapEditorHost::getSize (uint32_t& width, uint32_t& height) const
+{
+    if (frame == nullptr)
+        return false;
+
+    const auto scale = physicalScale();
+    width = (uint32_t) juce::jmax (1, juce::roundToInt (frame->getWidth() * scale));
+    height = (uint32_t) juce::jmax (1, juce::roundToInt (frame->getHeight() * scale));
+    return true;
+}
+
+bool ClapEditorHost::canResize() const
+{
+    return editor != nullptr && editor->isResizable();
+}
+
+bool ClapEditorHost::getResizeHints (clapabi::GuiResizeHints& hints) const
+{
+    if (editor == nullptr)
+        return false;
+
+    hints = {};
+    hints.canResizeHorizontally = editor->isResizable();
+    hints.canResizeVertically = editor->isResizable();
+
+    if (auto* constrainer = editor->getConstrainer())
+    {
+        const auto ratio = constrainer->getFixedAspectRatio();
+
+        if (ratio > 0.0 && hints.canResizeHorizontally)
+        {
+            // The editor's own size at that ratio gives whole numbers a host can keep exactly.
+            const auto heightUnit = juce::jmax (1, editor->getHeight());
+            hints.preserveAspectRatio = true;
+            hints.aspectRatioWidth = (uint32_t) juce::jmax (1, juce::roundToInt (ratio * heightUnit));
+            hints.aspectRatioHeight = (uint32_t) heightUnit;
+        }
+    }
+
+    return true;
+}
+
+juce::Rectangle<int> ClapEditorHost::constrained (juce::Rectangle<int> bounds) const
+{
+    if (auto* constrainer = editor->getConstrainer())
+        constrainer->checkBounds (bounds, editor->getBounds(), { 0, 0, 1 << 15, 1 << 15 }, false, false, true, true);
+
+    return bounds;
+}
+
+bool ClapEditorHost::adjustSize (uint32_t& width, uint32_t& height) const
+{
+    if (! canResize())
+        return false;
+
+    const auto scale = physicalScale();
+    const auto bounds = constrained ({ juce::roundToInt (width / scale), juce::roundToInt (height / scale) });
+    width = (uint32_t) juce::jmax (1, juce::roundToInt (bounds.getWidth() * scale));
+    height = (uint32_t) juce::jmax (1, juce::roundToInt (bounds.getHeight() * scale));
+    return true;
+}
+
+bool ClapEditorHost::setSize (uint32_t width, uint32_t height)
+{
+    if (editor == nullptr || frame == nullptr)
+        return false;
+
+    const auto scale = physicalScale();
+    const auto logicalWidth = juce::roundToInt (width / scale);
+    const auto logicalHeight = juce::roundToInt (height / scale);
+
+    if (! editor->isResizable())
+        return logicalWidth == editor->getWidth() && logicalHeight == editor->getHeight();
+
+    const auto bounds = constrained ({ logicalWidth, logicalHeight });
+    const juce::ScopedValueSetter<bool> quiet (frame->resizingFromHost, true);
+    editor->setSize (bounds.getWidth(), bounds.getHeight());
+    return true;
+}
+
+bool ClapEditorHost::setParent (clapabi::XWindow parent)
+{
+    if (frame == nullptr || parent == 0)
+        return false;
+
+    if (frame->isOnDesktop())
+        frame->removeFromDesktop();
+
+    frame->addToDesktop (0, reinterpret_cast<void*> (parent));
+
+    auto* xWindows = juce::XWindowSystem::getInstance();
+    auto* display = xWindows->getDisplay();
+    const auto ownWindow = (::Window) frame->getWindowHandle();
+
+    if (display == nullptr || ownWindow == 0)
+        return false;
+
+    // Hosts move and resize the window right after this call: the server must know the new parent now.
+    auto* x11 = juce::X11Symbols::getInstance();
+    x11->xReparentWindow (display, ownWindow, (::Window) parent, 0, 0);
+    x11->xFlush (display);
+
+    frame->setVisible (true);
+    return true;
+}
+
+bool ClapEditorHost::setVisible (bool shouldBeVisible)
+{
+    if (frame == nullptr)
+        return false;
+
+    frame->setVisible (shouldBeVisible);
+    return true;
+}
+
+void ClapEditorHost::requestHostResize (int logicalWidth, int logicalHeight)
+{
+    if (host == nullptr || hostGui == nullptr || hostGui->requestResize == nullptr)
+        return;
+
+    const auto scale = physicalScale();
+    hostGui->requestResize (host, (uint32_t) juce::roundToInt (logicalWidth * scale), (uint32_t) juce::roundToInt (logicalHeight * scale));
+}

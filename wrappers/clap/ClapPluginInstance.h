@@ -1,0 +1,171 @@
+#pragma once
+
+#include "wrappers/clap/ClapAbi.h"
+#include "wrappers/clap/ClapEditorHost.h"
+#include "wrappers/clap/ClapMessageLoop.h"
+#include "wrappers/clap/ClapParameterBridge.h"
+#include "wrappers/clap/ClapTransport.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+
+/**
+    One CLAP plug-in instance around one JUCE processor: the clap_plugin handed to the host, its
+    lifecycle, its block processing and the extensions it offers.
+
+    The adapter relies only on juce::AudioProcessor: parameters through getParameters, state through
+    get/setStateInformation, the editor through createEditorIfNeeded, the bus layout, prepareToPlay,
+    processBlock and the callback lock, which it holds around every block so that applying a state
+    and rendering exclude each other.
+
+    Every call is checked against the thread and the state the CLAP contract gives it; a call on the
+    wrong thread or in the wrong state is refused (false, an error status or nothing done), logged
+    to the host when it offers a log, and changes nothing. The one exception is destroy without
+    deactivate, which stops and deactivates first, because refusing it would leak the instance.
+
+    Threads:
+    - host's main thread: init, destroy, activate, deactivate, onMainThread and every extension
+      marked main-thread. Work that must run on JUCE's message thread (creating and deleting the
+      processor, state, the editor) is handed to it through callFunctionOnMessageThread.
+    - audio thread: startProcessing, stopProcessing, reset, process, and params.flush while active.
+    - any thread: getExtension; the parameter bridge's callbacks, which only set atomics and ask
+      the host for a flush or a main-thread callback.
+*/
+class ClapPluginInstance final : private ClapParameterBridge::Owner
+{
+public:
+    struct Environment
+    {
+        std::function<std::unique_ptr<juce::AudioProcessor>()> createProcessor;
+
+        /** Empty when the calling thread already is JUCE's running message thread (in-process use). */
+        std::function<std::shared_ptr<ClapMessageLoop>()> acquireMessageLoop;
+    };
+
+    /** Blocks larger than this are rendered in parts; hosts rarely come near it. */
+    static constexpr int largestPreparedBlock = 8192;
+
+    /** Makes an uninitialised instance; the host owns it until it calls destroy. */
+    static const clapabi::Plugin* create (const clapabi::Host* host, const clapabi::PluginDescriptor& descriptor, Environment environment);
+
+    /** The instance behind a plug-in pointer the host passes back, or null. */
+    static ClapPluginInstance* from (const clapabi::Plugin* plugin) noexcept;
+
+    // Plug-in
+    bool init();
+    void destroy();
+    bool activate (double sampleRate, uint32_t minFrames, uint32_t maxFrames);
+    void deactivate();
+    bool startProcessing();
+    void stopProcessing();
+    void reset();
+    int32_t process (const clapabi::Process* process);
+    const void* getExtension (const char* id) const;
+    void onMainThread();
+
+    // Audio and note ports
+    uint32_t audioPortCount (bool isInput) const;
+    bool audioPortInfo (uint32_t index, bool isInput, clapabi::AudioPortInfo* info) const;
+    uint32_t audioPortsConfigCount() const;
+    bool audioPortsConfig (uint32_t index, clapabi::AudioPortsConfig* config) const;
+    bool selectAudioPortsConfig (clapabi::ClapId configId);
+    uint32_t notePortCount (bool isInput) const;
+    bool notePortInfo (uint32_t index, bool isInput, clapabi::NotePortInfo* info) const;
+
+    // Parameters
+    uint32_t paramCount() const;
+    bool paramInfo (uint32_t index, clapabi::ParamInfo* info) const;
+    bool paramValue (clapabi::ClapId id, double* value) const;
+    bool paramValueToText (clapabi::ClapId id, double value, char* buffer, uint32_t capacity) const;
+    bool paramTextToValue (clapabi::ClapId id, const char* text, double* value) const;
+    void flushParams (const clapabi::InputEvents* in, const clapabi::OutputEvents* out);
+
+    // State, latency, tail
+    bool saveState (const clapabi::OStream* stream);
+    bool loadState (const clapabi::IStream* stream);
+    uint32_t latency() const;
+    uint32_t tail() const;
+
+    // GUI
+    bool guiIsApiSupported (const char* api, bool isFloating) const;
+    bool guiPreferredApi (const char** api, bool* isFloating) const;
+    bool guiCreate (const char* api, bool isFloating);
+    void guiDestroy();
+    bool guiGetSize (uint32_t* width, uint32_t* height);
+    bool guiCanResize();
+    bool guiResizeHints (clapabi::GuiResizeHints* hints);
+    bool guiAdjustSize (uint32_t* width, uint32_t* height);
+    bool guiSetSize (uint32_t width, uint32_t height);
+    bool guiSetParent (const clapabi::Window* window);
+    bool guiSetVisible (bool shouldBeVisible);
+
+    // Host event loop
+    void onTimer (clapabi::ClapId timerId);
+    void onFd (int fd, uint32_t flags);
+
+    juce::AudioProcessor* getProcessor() const noexcept { return processor.get(); }
+
+private:
+    ClapPluginInstance (const clapabi::Host* host, const clapabi::PluginDescriptor& descriptor, Environment environment);
+    ~ClapPluginInstance() override;
+
+    template <typename Extension>
+    const Extension* hostExtension (const char* id) const;
+
+    bool isMainThread() const;
+    bool isAudioThread() const;
+    bool readyOnMainThread (const char* call) const;
+    bool refuse (const char* call, const char* reason) const;
+
+    static void runOnMessageThread (std::function<void()> work);
+    void renderRange (const clapabi::Process& process, uint32_t start, int numSamples) noexcept;
+    void renderInto (juce::AudioBuffer<float>& buffer) noexcept;
+
+    void parametersNeedFlush() override;
+    void processorChanged (const juce::AudioProcessorListener::ChangeDetails& details) override;
+
+    enum MainThreadWork : uint32_t
+    {
+        rescanParameterInfo = 1u << 0,
+        markStateDirty = 1u << 1,
+        latencyChanged = 1u << 2,
+    };
+
+    clapabi::Plugin plugin {};
+    const clapabi::Host* host;
+    Environment environment;
+
+    const clapabi::HostThreadCheck* hostThreadCheck = nullptr;
+    const clapabi::HostParams* hostParams = nullptr;
+    const clapabi::HostState* hostState = nullptr;
+    const clapabi::HostLatency* hostLatency = nullptr;
+    const clapabi::HostGui* hostGui = nullptr;
+    const clapabi::HostLog* hostLog = nullptr;
+    const clapabi::HostTimerSupport* hostTimers = nullptr;
+    const clapabi::HostPosixFdSupport* hostFds = nullptr;
+
+    std::thread::id mainThreadId;
+    std::shared_ptr<ClapMessageLoop> messageLoop;
+    std::unique_ptr<juce::AudioProcessor> processor;
+    std::unique_ptr<ClapParameterBridge> parameters;
+    std::unique_ptr<ClapEditorHost> editor;
+
+    ClapTransport transport;
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> hostView;  // refers to the host's channels, owns nothing
+    juce::AudioBuffer<float> scratch;   // for host buffers that do not match the processor's layout
+    int preparedBlockSize = 0;
+    double preparedSampleRate = 0.0;
+
+    std::atomic<bool> initialised { false };
+    std::atomic<bool> active { false };
+    std::atomic<bool> processing { false };
+    std::atomic<bool> flushRequested { false };
+    std::atomic<uint32_t> pendingMainThreadWork { 0 };
+
+    JUCE_DECLARE_NON_COPYABLE (ClapPluginInstance)
+};
