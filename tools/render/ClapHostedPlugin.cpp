@@ -133,11 +133,29 @@ double ClapHostedPlugin::getParameter (int index) const
     return value;
 }
 
+bool ClapHostedPlugin::selectOutputConfiguration (int numOutputChannels)
+{
+    // A host offers only the output layouts the plug-in lists; without the list, stereo is all
+    // that can be assumed.
+    if (portsConfig == nullptr)
+        return numOutputChannels == 2;
+
+    for (uint32_t i = 0, n = portsConfig->count (plugin); i < n; ++i)
+    {
+        clapabi::AudioPortsConfig config {};
+        if (portsConfig->get (plugin, i, &config) && config.hasMainOutput
+            && config.mainOutputChannelCount == (uint32_t) numOutputChannels)
+            return portsConfig->select (plugin, config.id);
+    }
+
+    return false;
+}
+
 bool ClapHostedPlugin::prepare (double newSampleRate, int maximumBlockSize, int numOutputChannels)
 {
     release();
 
-    if (portsConfig != nullptr && ! portsConfig->select (plugin, numOutputChannels == 1 ? 1u : 0u))
+    if (! selectOutputConfiguration (numOutputChannels))
         return false;
 
     if (! plugin->activate (plugin, newSampleRate, 1, (uint32_t) juce::jmax (1, maximumBlockSize)))

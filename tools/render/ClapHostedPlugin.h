@@ -42,6 +42,7 @@ public:
     static clapabi::EventTransport makeTransportEvent (const Transport& transport, double sampleRate);
 
 private:
+    bool selectOutputConfiguration (int numOutputChannels);
     ClapHostedPlugin (std::unique_ptr<ClapLibrary> library, std::unique_ptr<ClapHost> host, const clapabi::Plugin* plugin);
 
     template <typename Extension>
