@@ -1,6 +1,7 @@
 #include "processor/TumbaloAudioProcessor.h"
 
 #include "editor/TumbaloProcessorEditor.h"
+#include "processor/CorvelParameter.h"
 
 namespace
 {
@@ -18,6 +19,48 @@ TumbaloAudioProcessor::TumbaloAudioProcessor()
 {
     currentPresetName = "(Init)";
     setBypass (false);
+
+    createSynths();
+    loadSamples();
+
+    {
+        constexpr int defaultNotes[numInstruments] = { 60, 62, 64, 65, 67, 69 };
+
+        for (size_t i = 0; i < (size_t) numInstruments; ++i)
+        {
+            instrumentNote[i] = defaultNotes[i];
+
+            if (synths[i] != nullptr)
+                synths[i]->setNoteForAllSounds (defaultNotes[i]);
+        }
+    }
+
+    // The reverb's fixed settings, at the sample rate known so far.
+    reverb.sampleRate = (float) sampleRate;
+    reverb.coefficientInterval = (int) (reverb.sampleRate / 1000.0f);
+    reverb.prepare();
+    reverb.inputCutoff = 0.8f;
+    reverb.tankCutoff = 0.9f;
+    reverb.diffusion = 0.4f;
+    reverb.predelay = 0.0f;
+    reverb.decay = 0.4f;
+    reverb.resetTank();
+    reverb.lateMix = 0.75f;
+    reverb.outputGain = 1.0f;
+    reverb.mix = 0.35f;
+    reverb.prepare();
+
+    for (int index = 0; index < numParameters; ++index)
+    {
+        auto* parameter = new CorvelParameter (this, index);
+        params[(size_t) index] = parameter;
+        addParameter (parameter);
+    }
+
+    // Every engine value a parameter drives starts from that parameter's default, also when no
+    // initial preset is applied later.
+    for (auto* parameter : params)
+        parameter->setValue (parameter->getDefaultValue());
 }
 
 TumbaloAudioProcessor::~TumbaloAudioProcessor() = default;

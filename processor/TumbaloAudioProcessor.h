@@ -1,8 +1,15 @@
 #pragma once
 
+#include "engine/BufferHelper.h"
+#include "engine/ClapSynth.h"
+#include "engine/LinearRamp.h"
+#include "engine/PlateReverb.h"
 #include "processor/CorvelProcessor.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <array>
+#include <memory>
 
 /**
     The plug-in's processor: one per plug-in instance, made by createPluginFilter and deleted by the
@@ -25,6 +32,9 @@ class TumbaloAudioProcessor : public CorvelProcessor,
 public:
     static constexpr int numInstruments = 6;
     static constexpr int numParameters = 28;
+    static constexpr int takesPerInstrument = 10;
+
+    class CorvelParameter;
 
     TumbaloAudioProcessor();
     ~TumbaloAudioProcessor() override;
@@ -54,12 +64,28 @@ public:
     /** Runs the six synthesisers into a cleared two-channel buffer, then master gain, drive and reverb. */
     void renderAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numSamples) noexcept;
 
+    /** Prepares the render chain for a sample rate and largest block (a rate of 0 or less counts as
+        44100, a block below 1 as 256): sizes reverbBuffer, gives the synthesisers the rate, resets
+        the master-gain, drive and reverb ramps (each jumps to its target), sets driveOutputLevel to
+        0.6, prepares the reverb and re-applies "Drive" and "Reverb". prepareToPlay calls it; it
+        may allocate, so never from the audio callback. */
+    void prepareRenderChain (double newSampleRate, int maximumBlockSize);
+
     void createSynths();
     void loadSamples();
     void buildSounds();
 
     void loadGlobalSettings();
     void saveGlobalSettings();
+
+    // The host parameters in ID order; the juce::AudioProcessor base owns them.
+    std::array<CorvelParameter*, numParameters> params {};
+    juce::WavAudioFormat wavFormat;
+    std::array<std::unique_ptr<OrlindeCorvel::ClapSynth>, numInstruments> synths;
+    // Index = instrument x 10 + take (0-based).
+    std::array<std::unique_ptr<juce::AudioFormatReader>, numInstruments * takesPerInstrument> sampleReaders;
+    // Targets arrive from the parameters through LinearRamp::requestTarget; renderAudio takes them over.
+    LinearRamp masterGainRamp { 1.0f };
 
     // Shared with the audio thread without a lock: each value is atomic on its own, and the audio
     // thread picks up an editor's change in its next block.
@@ -80,6 +106,16 @@ public:
     std::atomic<bool> arpReset { true };
     std::atomic<int> sequencerSteps { 32 };
     std::atomic<bool> patternChanged { false };
+
+    // The render chain's effects (audio thread once prepared; prepareRenderChain sizes them).
+    juce::AudioBuffer<float> reverbBuffer;
+    PlateReverb reverb;
+    LinearRamp reverbAmountRamp { 0.0f };
+    LinearRamp driveRamp { 0.0f, 1.0f };
+    float driveScale = 24.0f;
+    float driveOutputLevel = 0.2f;
+
+    BufferHelper bufferHelper;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TumbaloAudioProcessor)

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "engine/AdsrEnvelope.h"
+#include "engine/LinearRamp.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <atomic>
+
+namespace OrlindeCorvel
+{
+class ClapSound;
+
+/**
+    Plays one take from its start at a pitch ratio, with a small random level spread and detune per
+    hit, under a fixed amplitude envelope, a volume ramp and a constant-power pan. The level does
+    not depend on the note's velocity.
+
+    Threads:
+    - audio thread: everything JUCE's Synthesiser calls (startNote, stopNote, renderNextBlock, ...),
+      inside the synthesiser's lock; also setCurrentPlaybackSampleRate from prepareToPlay.
+    - any thread (the parameters' setValue, without a lock): setGain, setPan and setPitch. They only
+      post values (atomic stores); renderNextBlock takes the ramp targets over at the start of each
+      block and a pitch change at its end.
+*/
+class ClapVoice : public juce::SynthesiserVoice
+{
+public:
+    ClapVoice();
+    ~ClapVoice() override;
+
+    bool canPlaySound (juce::SynthesiserSound* sound) override;
+    void startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound* sound, int currentPitchWheelPosition) override;
+    void stopNote (float velocity, bool allowTailOff) override;
+    void pitchWheelMoved (int newPitchWheelValue) override;
+    void controllerMoved (int controllerNumber, int newControllerValue) override;
+    void renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples) override;
+    using juce::SynthesiserVoice::renderNextBlock;
+    void setCurrentPlaybackSampleRate (double newRate) override;
+
+    /** Volume gain (the Volume parameter passes its value squared). */
+    void setGain (float gain) noexcept;
+
+    /** Pan from the normalised parameter value: 0 left, 0.5 centre, 1 right. */
+    void setPan (float normalisedPan) noexcept;
+
+    /** Pitch from the normalised parameter value: 24 x - 12 semitones; reaches a sounding note at
+        the end of its next block. */
+    void setPitch (float normalisedPitch) noexcept;
+
+    /** The cubic sine approximation of the pan law (x in radians). */
+    static float approximateSine (float x) noexcept;
+
+    juce::Random voiceRandom;
+    AdsrEnvelope ampEnvelope;
+    double playbackSampleRate = 44100.0;
+    LinearRamp gainRamp { 1.0f };
+    LinearRamp panRamp { 1.0f };
+    float randomLevelAmount = 0.1f;
+    int noteNumber = 60;
+    float hitLevel = 0.0f;
+    bool tailingOff = false;
+    float envelopeLevel = 1.0f;
+    std::atomic<float> pitchOffset { 0.0f };
+    std::atomic<bool> pitchChangePending { false };
+    double pitchRatio = 1.0;
+    double readPosition = 0.0;
+    int rootNote = 60;
+    double sourceSampleRate = 44100.0;
+
+private:
+    double pitchRatioForNote (float detunedNote) const noexcept;
+    float detunedNote() noexcept;
+
+    // The sound JUCE gave the voice in startNote; the base class holds the reference that keeps it
+    // alive, this raw copy only spares the audio thread a reference-count round trip per block.
+    ClapSound* playingSound = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ClapVoice)
+};
+} // namespace OrlindeCorvel
