@@ -327,7 +327,9 @@ float TumbaloAudioProcessor::CorvelParameter::getValueForText (const juce::Strin
                 break;
 
             const auto p = (float) juce::jlimit (-12.0, 12.0, number);
-            const auto expected = pitchText (p);
+            // "+0.0st" shows a small rise, "-0.0st" a small fall: the typed sign is kept.
+            const auto expected = (p == 0.0f && text.startsWith ("+")) ? juce::String ("+0.0st")
+                                                                       : pitchText (text.startsWith ("-") ? -std::abs (p) : p);
             return nearestValueShowing ((p + 12.0f) / 24.0f,
                                         [this, &expected] (float v) { return getText (v, 0) == expected; });
         }
