@@ -116,78 +116,26 @@ void ClapVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int sta
     gainRamp.applyRequestedTarget();
     panRamp.applyRequestedTarget();
 
-    if (playingSound != nullptr && outputBuffer.getNumChannels() > 0)
+    if (playingSound != nullptr && outputBuffer.getNumChannels() > 0 && numSamples > 0)
     {
         const auto& sound = *playingSound;
-        const int length = sound.sampleLength;
         const float* src = sound.sampleData.getNumChannels() > 0 ? sound.sampleData.getReadPointer (0) : nullptr;
         float* left = outputBuffer.getWritePointer (0, startSample);
         float* right = outputBuffer.getNumChannels() == 2 ? outputBuffer.getWritePointer (1, startSample) : nullptr;
 
-        const bool rampsIdle = ! gainRamp.isRamping() && ! panRamp.isRamping();
+        bool takeEnded;
 
-        // While both ramps idle they return their targets unchanged, so gain and pan gains are
-        // constant over the span; this is the same arithmetic as the per-sample path.
-        float gain = gainRamp.targetValue;
-        float leftGain = 0.0f, rightGain = 0.0f;
+        if (useBlockProcessing && ! gainRamp.isRamping() && ! panRamp.isRamping())
+            takeEnded = right != nullptr ? renderSteady<true> (left, right, src, sound.sampleLength, numSamples)
+                                         : renderSteady<false> (left, nullptr, src, sound.sampleLength, numSamples);
+        else
+            takeEnded = renderPerSample (left, right, src, sound.sampleLength, numSamples);
 
-        if (rampsIdle)
+        if (takeEnded)
         {
-            const auto a = (float) ((double) panRamp.targetValue * 0.78539816339745);
-            leftGain = approximateSine (1.5707964f + a);
-            rightGain = approximateSine (a);
+            stopNote (0.0f, false);
+            return;
         }
-
-        const float level = hitLevel;
-        const double ratio = pitchRatio;
-        double position = readPosition;
-
-        for (int j = 0; j < numSamples; ++j)
-        {
-            if (! rampsIdle)
-            {
-                gain = gainRamp.getNextValue();
-                const float pan = panRamp.getNextValue();
-                const auto a = (float) ((double) pan * 0.78539816339745);
-                leftGain = approximateSine (1.5707964f + a);
-                rightGain = approximateSine (a);
-            }
-
-            const float e = ampEnvelope.nextLevel();
-            envelopeLevel = e;
-
-            if (! (e > silentLevel))
-                continue;
-
-            const int i = (int) position;
-            const float f = (float) (position - (double) i);
-
-            if (i + 1 >= length)
-            {
-                readPosition = position;
-                stopNote (0.0f, false);
-                return;
-            }
-
-            const auto s = (float) ((double) src[i + 1] * (double) f + (double) src[i] * (double) (1.0f - f));
-            const float amp = e * level * gain;
-
-            left[j] += leftGain * amp * s;
-
-            if (right != nullptr)
-                right[j] += rightGain * amp * s;
-
-            position += ratio;
-
-            if (position >= (double) length)
-            {
-                readPosition = position;
-                stopNote (0.0f, false);
-                return;
-            }
-        }
-
-        readPosition = position;
     }
 
     if (pitchChangePending.exchange (false, std::memory_order_acquire))
@@ -199,6 +147,244 @@ void ClapVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int sta
         playingSound = nullptr;
         tailingOff = false;
     }
+}
+
+bool ClapVoice::renderPerSample (float* left, float* right, const float* src, int length, int numSamples) noexcept
+{
+    const float level = hitLevel;
+    const double ratio = pitchRatio;
+    double position = readPosition;
+
+    // The loop works on a local copy of the envelope: stores into the output buffer could
+    // otherwise alias its fields and force a memory round trip per sample.
+    AdsrEnvelope envelope = ampEnvelope;
+    float lastLevel = envelopeLevel;
+    bool takeEnded = false;
+
+    for (int j = 0; j < numSamples; ++j)
+    {
+        const float gain = gainRamp.getNextValue();
+        const float pan = panRamp.getNextValue();
+        const auto a = (float) ((double) pan * 0.78539816339745);
+        const float leftGain = approximateSine (1.5707964f + a);
+        const float rightGain = approximateSine (a);
+
+        const float e = envelope.nextLevel();
+        lastLevel = e;
+
+        if (! (e > silentLevel))
+            continue;
+
+        const int i = (int) position;
+        const float f = (float) (position - (double) i);
+
+        if (i + 1 >= length)
+        {
+            takeEnded = true;
+            break;
+        }
+
+        const auto s = (float) ((double) src[i + 1] * (double) f + (double) src[i] * (double) (1.0f - f));
+        const float amp = e * level * gain;
+
+        left[j] += leftGain * amp * s;
+
+        if (right != nullptr)
+            right[j] += rightGain * amp * s;
+
+        position += ratio;
+
+        if (position >= (double) length)
+        {
+            takeEnded = true;
+            break;
+        }
+    }
+
+    ampEnvelope = envelope;
+    envelopeLevel = lastLevel;
+    readPosition = position;
+    return takeEnded;
+}
+
+namespace
+{
+// Samples that can be read from position on before the take's end needs testing: every one
+// starts below length - 1 and leaves the position below length. One sample of margin covers the
+// rounding of the repeated additions.
+int samplesBeforeTheEnd (double position, double ratio, int length) noexcept
+{
+    if (! (ratio > 0.0))
+        return 0;
+
+    const double room = ((double) length - 1.0 - ratio - position) / ratio;
+    return room > 1.0 ? (int) juce::jmin (room - 1.0, 1.0e9) : 0;
+}
+
+// L += (leftGain * amp) * s, and the same for R: the last steps of the per-sample arithmetic,
+// done over a run of samples.
+template <bool stereo>
+void mixRun (float* __restrict left, float* __restrict right, const float* __restrict samples,
+             const float* __restrict amps, float leftGain, float rightGain, int count) noexcept
+{
+    for (int k = 0; k < count; ++k)
+    {
+        left[k] += leftGain * amps[k] * samples[k];
+
+        if constexpr (stereo)
+            right[k] += rightGain * amps[k] * samples[k];
+    }
+}
+} // namespace
+
+template <bool stereo>
+bool ClapVoice::renderSteady (float* left, float* right, const float* src, int length, int numSamples) noexcept
+{
+    // Idle ramps return their targets unchanged, so gain and pan gains are constant here.
+    const float gain = gainRamp.targetValue;
+    const auto a = (float) ((double) panRamp.targetValue * 0.78539816339745);
+    const float leftGain = approximateSine (1.5707964f + a);
+    const float rightGain = approximateSine (a);
+
+    const float level = hitLevel;
+    const double ratio = pitchRatio;
+    double position = readPosition;
+    AdsrEnvelope envelope = ampEnvelope;
+    float lastLevel = envelopeLevel;
+    bool takeEnded = false;
+    bool silentToTheEnd = false;
+
+    float* const samples = sampleScratch.data();
+    float* const amps = ampScratch.data();
+
+    // The serial part (envelope, read position, interpolation) fills runs of scratch; the
+    // products and sums into the output follow per run.
+    for (int chunkStart = 0; chunkStart < numSamples && ! takeEnded && ! silentToTheEnd; chunkStart += scratchSize)
+    {
+        const int count = juce::jmin (scratchSize, numSamples - chunkStart);
+        int runStart = 0;
+        int produced = 0;
+
+        for (int k = 0; k < count; ++k)
+        {
+            // Runs that cannot reach the take's end, with the envelope holding or releasing, skip
+            // the end tests and the stage dispatch; the arithmetic per sample is the same.
+            if (envelope.stage == AdsrEnvelope::sustain || envelope.stage == AdsrEnvelope::release)
+            {
+                const int run = juce::jmin (count - k, samplesBeforeTheEnd (position, ratio, length));
+
+                if (run > 0)
+                {
+                    int done = 0;
+
+                    if (envelope.stage == AdsrEnvelope::sustain)
+                    {
+                        const float e = envelope.currentLevel;
+
+                        if (e > silentLevel)
+                        {
+                            const float amp = e * level * gain;
+                            lastLevel = e;
+
+                            for (; done < run; ++done)
+                            {
+                                const int i = (int) position;
+                                const float f = (float) (position - (double) i);
+                                samples[k + done] = (float) ((double) src[i + 1] * (double) f + (double) src[i] * (double) (1.0f - f));
+                                amps[k + done] = amp;
+                                position += ratio;
+                            }
+                        }
+                    }
+                    else
+                    {
+                        float e = envelope.currentLevel;
+                        const float coefficient = envelope.releaseCoefficient;
+                        const float base = envelope.releaseBase;
+
+                        for (; done < run; ++done)
+                        {
+                            const float next = e * coefficient + base;
+
+                            // Leaves the envelope to the general step for the sample that ends it.
+                            if (! (next > silentLevel))
+                                break;
+
+                            e = next;
+                            const int i = (int) position;
+                            const float f = (float) (position - (double) i);
+                            samples[k + done] = (float) ((double) src[i + 1] * (double) f + (double) src[i] * (double) (1.0f - f));
+                            amps[k + done] = e * level * gain;
+                            position += ratio;
+                        }
+
+                        envelope.currentLevel = e;
+                        if (done > 0)
+                            lastLevel = e;
+                    }
+
+                    if (done > 0)
+                    {
+                        k += done - 1;
+                        produced = k + 1;
+                        continue;
+                    }
+                }
+            }
+
+            const float e = envelope.nextLevel();
+            lastLevel = e;
+
+            if (! (e > silentLevel))
+            {
+                mixRun<stereo> (left + chunkStart + runStart, right + chunkStart + runStart, samples + runStart, amps + runStart,
+                                leftGain, rightGain, produced - runStart);
+                runStart = produced = k + 1;
+
+                // Released or idle, the level never rises again: the rest of the block is silent
+                // and only the envelope moves on.
+                if (envelope.stage == AdsrEnvelope::release || envelope.stage == AdsrEnvelope::idle)
+                {
+                    for (int j = chunkStart + k + 1; j < numSamples; ++j)
+                        lastLevel = envelope.nextLevel();
+
+                    silentToTheEnd = true;
+                    break;
+                }
+
+                continue;
+            }
+
+            const int i = (int) position;
+            const float f = (float) (position - (double) i);
+
+            if (i + 1 >= length)
+            {
+                takeEnded = true;
+                break;
+            }
+
+            samples[k] = (float) ((double) src[i + 1] * (double) f + (double) src[i] * (double) (1.0f - f));
+            amps[k] = e * level * gain;
+            produced = k + 1;
+            position += ratio;
+
+            if (position >= (double) length)
+            {
+                takeEnded = true;
+                break;
+            }
+        }
+
+        if (! silentToTheEnd)
+            mixRun<stereo> (left + chunkStart + runStart, right + chunkStart + runStart, samples + runStart, amps + runStart,
+                            leftGain, rightGain, produced - runStart);
+    }
+
+    ampEnvelope = envelope;
+    envelopeLevel = lastLevel;
+    readPosition = position;
+    return takeEnded;
 }
 
 void ClapVoice::setCurrentPlaybackSampleRate (double newRate)

@@ -5,6 +5,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <atomic>
 
 namespace OrlindeCorvel
@@ -68,13 +69,27 @@ public:
     int rootNote = 60;
     double sourceSampleRate = 44100.0;
 
+    /** Whether blocks with idle gain and pan ramps are rendered in two passes (the serial
+        interpolation into scratch, then the vectorised pan and sum). Both give identical output;
+        the switch exists so the two can be compared. */
+    bool useBlockProcessing = true;
+
 private:
+    // Each returns true when the take ended; the caller then stops the note.
+    bool renderPerSample (float* left, float* right, const float* src, int length, int numSamples) noexcept;
+    template <bool stereo>
+    bool renderSteady (float* left, float* right, const float* src, int length, int numSamples) noexcept;
+
     double pitchRatioForNote (float detunedNote) const noexcept;
     float detunedNote() noexcept;
 
     // The sound JUCE gave the voice in startNote; the base class holds the reference that keeps it
     // alive, this raw copy only spares the audio thread a reference-count round trip per block.
     ClapSound* playingSound = nullptr;
+
+    static constexpr int scratchSize = 256;
+    std::array<float, scratchSize> sampleScratch {};
+    std::array<float, scratchSize> ampScratch {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ClapVoice)
 };

@@ -117,7 +117,7 @@ void PlateReverb::Line::configure (int newLength, const int* starts, int count)
 
 void PlateReverb::Line::allocateAndClear()
 {
-    const auto capacity = nextPowerOfTwo (delay);
+    const auto capacity = nextPowerOfTwo (delay + chunkSize);
     buffer.assign (capacity, 0.0f);
     data = buffer.data();
     mask = capacity - 1;
@@ -224,6 +224,17 @@ void PlateReverb::prepare()
 
     coefficientCounter = 0;
     position = 0;
+
+    updateShortestDelay();
+    scratch.assign ((size_t) chunkSize * 24, 0.0f);
+}
+
+void PlateReverb::updateShortestDelay() noexcept
+{
+    shortestDelay = maxLineLength;
+
+    for (const auto& line : lines)
+        shortestDelay = std::min (shortestDelay, line.delay);
 }
 
 void PlateReverb::resetTank()
@@ -234,6 +245,8 @@ void PlateReverb::resetTank()
     for (auto id : { leftAllpass1, leftDelay1, leftAllpass2, leftDelay2,
                      rightAllpass1, rightDelay1, rightAllpass2, rightDelay2 })
         lines[id].allocateAndClear();
+
+    updateShortestDelay();
 }
 
 int PlateReverb::getLineLength (LineId line) const noexcept
@@ -258,11 +271,33 @@ void PlateReverb::process (const float* const* input, float* const* output, int 
     if (numSamples < 1 || input == nullptr || output == nullptr)
         return;
 
-    const float* inLeft = input[0];
-    const float* inRight = input[1];
-    float* outLeft = output[0];
-    float* outRight = output[1];
+    const auto mixTarget = mix;
+    const auto inputCutoffTarget = (float) ((double) inputCutoff * 18400.0 + 100.0);
+    const auto tankCutoffTarget = (float) ((double) tankCutoff * 18400.0 + 100.0);
+    const auto predelayTarget = 200.0f * predelay * (sampleRate / 1000.0f);
+    const auto decayTarget = (float) ((double) (decay * 0.7995f) + 0.005);
 
+    // Once every smoothed value sits on its target the per-sample smoothing and the coefficient
+    // updates change nothing, and the block can be computed stage by stage.
+    if (useBlockProcessing && shortestDelay >= 16
+        && isSteady (mixTarget, inputCutoffTarget, tankCutoffTarget, predelayTarget, decayTarget))
+        processSteadyBlock (input[0], input[1], output[0], output[1], numSamples);
+    else
+        processPerSample (input[0], input[1], output[0], output[1], numSamples);
+}
+
+bool PlateReverb::isSteady (float mixTarget, float inputCutoffTarget, float tankCutoffTarget,
+                            float predelayTarget, float decayTarget) const noexcept
+{
+    return smoothedMix == mixTarget && smoothedInputCutoff == inputCutoffTarget
+           && smoothedTankCutoff == tankCutoffTarget && smoothedPredelay == predelayTarget
+           && smoothedDecay == decayTarget
+           && inputFilterLeft.cutoff == inputCutoffTarget && damperLeft.cutoff == tankCutoffTarget;
+}
+
+void PlateReverb::processPerSample (const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                                    int numSamples) noexcept
+{
     // Each smoothed value moves linearly over the block and sits on its target at the last sample.
     const auto count = (float) numSamples;
     const float mixTarget = mix;

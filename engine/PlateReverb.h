@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -123,6 +124,11 @@ public:
         numLines
     };
 
+    /** Whether blocks in which no smoothed value moves are computed stage by stage over chunks of
+        samples (vectorised) rather than sample by sample. Both give identical output; the switch
+        exists so the two can be compared. */
+    bool useBlockProcessing = true;
+
     /** A line's length (its wrap point) as prepare computed it; for the predelay line, the wrap
         point in use. */
     int getLineLength (LineId line) const noexcept;
@@ -154,10 +160,31 @@ private:
 
         float tap (std::uint32_t position, int index) const noexcept { return read (position, tapDelay[index]); }
         void write (std::uint32_t position, float value) noexcept { data[position & mask] = value; }
+
+        /** count values from ring index start on: a pointer into the ring, or into scratch when
+            the window wraps. */
+        const float* window (std::uint32_t start, int count, float* scratch) const noexcept;
+
+        /** Where count values for ring index start on are to be written; commitWrite copies them
+            into the ring when that was scratch. */
+        float* writeTarget (std::uint32_t start, int count, float* scratch) noexcept;
+        void commitWrite (std::uint32_t start, int count, const float* written) noexcept;
     };
+
+    // Chunks of the block path; ring capacities leave room for a chunk beyond every delay, so a
+    // chunk's writes never overwrite a value that one of its reads still needs.
+    static constexpr int chunkSize = 256;
 
     void computeLayout (bool includeInputSide, bool includeTank);
     void clearFilterStates() noexcept;
+    void updateShortestDelay() noexcept;
+    bool isSteady (float mixTarget, float inputCutoffTarget, float tankCutoffTarget,
+                   float predelayTarget, float decayTarget) const noexcept;
+
+    void processPerSample (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int numSamples) noexcept;
+    void processSteadyBlock (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int numSamples) noexcept;
+    void processChunk (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count) noexcept;
+    float* scratchBuffer (int index) noexcept { return scratch.data() + (std::size_t) index * (std::size_t) chunkSize; }
 
     Line lines[numLines - 1];           // every line but the predelay
     std::vector<float> predelayBuffer;
@@ -178,4 +205,7 @@ private:
 
     int coefficientCounter = 0;
     std::uint32_t position = 0;
+
+    int shortestDelay = 1;
+    std::vector<float> scratch;
 };

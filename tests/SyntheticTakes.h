@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace tumbalo::test
 {
@@ -83,23 +84,40 @@ inline juce::AudioBuffer<float> drumLikeTake (int instrument, int take, double s
     return buffer;
 }
 
-/** Fills every empty take slot of the processor with a synthetic take and rebuilds its sounds, then
-    gives each synthesiser its instrument's note. Returns the number of synthetic takes used. */
+/** The 60 stand-in takes as 24-bit WAV files, made once per process and kept for its lifetime, so
+    readers can stream from them without copying (as they do from the embedded takes). */
+inline const std::vector<juce::MemoryBlock>& syntheticTakeFiles()
+{
+    static const std::vector<juce::MemoryBlock> files = []
+    {
+        std::vector<juce::MemoryBlock> result;
+
+        for (int instrument = 0; instrument < TumbaloAudioProcessor::numInstruments; ++instrument)
+            for (int take = 0; take < TumbaloAudioProcessor::takesPerInstrument; ++take)
+                result.push_back (makeWavFile (drumLikeTake (instrument, take), 44100.0, 24));
+
+        return result;
+    }();
+
+    return files;
+}
+
+/** Fills every empty take slot of the processor with its stand-in take and rebuilds the sounds,
+    then gives each synthesiser its instrument's note. Returns the number of stand-ins used. */
 inline int fillMissingTakes (TumbaloAudioProcessor& processor)
 {
+    const auto& files = syntheticTakeFiles();
     int added = 0;
 
-    for (int instrument = 0; instrument < TumbaloAudioProcessor::numInstruments; ++instrument)
+    for (size_t slot = 0; slot < processor.sampleReaders.size(); ++slot)
     {
-        for (int take = 0; take < TumbaloAudioProcessor::takesPerInstrument; ++take)
-        {
-            auto& reader = processor.sampleReaders[(size_t) (instrument * TumbaloAudioProcessor::takesPerInstrument + take)];
+        auto& reader = processor.sampleReaders[slot];
 
-            if (reader == nullptr)
-            {
-                reader = makeReader (drumLikeTake (instrument, take), 44100.0, 24);
-                ++added;
-            }
+        if (reader == nullptr)
+        {
+            reader.reset (processor.wavFormat.createReaderFor (
+                new juce::MemoryInputStream (files[slot].getData(), files[slot].getSize(), false), true));
+            ++added;
         }
     }
 

@@ -242,3 +242,47 @@ TEST (ClapVoice, SampleRateResetsTheRampsToTheirTargets)
     EXPECT_EQ (v.voice->playbackSampleRate, 44100.0);
     EXPECT_EQ (v.voice->gainRamp.stepsToTarget, 441);
 }
+
+TEST (ClapVoice, BlockPathGivesExactlyThePerSampleOutput)
+{
+    juce::Random random (9);
+    juce::AudioBuffer<float> take (1, 20000); // ends during the second hit
+    for (int i = 0; i < take.getNumSamples(); ++i)
+        take.setSample (0, i, random.nextFloat() - 0.5f);
+
+    for (const int channels : { 1, 2 })
+    {
+        OneVoice block (take, 44100.0, 48000.0), perSample (take, 44100.0, 48000.0);
+        perSample.voice->useBlockProcessing = false;
+
+        for (auto* v : { &block, &perSample })
+        {
+            v->voice->ampEnvelope.setReleaseSamples (5000.0f);
+            v->voice->setGain (0.8f);
+            v->voice->setPan (0.3f);
+        }
+
+        for (int blockIndex = 0; blockIndex < 200; ++blockIndex)
+        {
+            if (blockIndex == 0 || blockIndex == 60)
+            {
+                block.hit();
+                perSample.hit();
+            }
+
+            if (blockIndex == 20)
+            {
+                block.voice->stopNote (0.0f, true);
+                perSample.voice->stopNote (0.0f, true);
+            }
+
+            const int n = 64 + (blockIndex * 37) % 300;
+            const auto a = block.render (n, channels);
+            const auto b = perSample.render (n, channels);
+
+            for (int c = 0; c < channels; ++c)
+                ASSERT_EQ (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) n), 0)
+                    << "block " << blockIndex << " channel " << c;
+        }
+    }
+}

@@ -289,3 +289,32 @@ TEST (PlateReverb, PrepareCutsTheTail)
     silence.processInBlocks (reverb);
     EXPECT_LT (silence.energy (0, 4096), 1e-30);
 }
+
+TEST (PlateReverb, BlockPathGivesExactlyThePerSampleOutput)
+{
+    for (const float rate : { 22050.0f, 44100.0f, 48000.0f, 96000.0f })
+    {
+        for (const int blockSize : { 1, 17, 256, 700, 4096 })
+        {
+            PlateReverb block, perSample;
+            configureAsProcessor (block, rate);
+            configureAsProcessor (perSample, rate);
+            perSample.useBlockProcessing = false;
+
+            juce::Random random (5);
+            Stereo a ((int) rate * 2), b ((int) rate * 2);
+            for (size_t i = 0; i < a.left.size(); ++i)
+            {
+                // Bursts and silences, so tails, wraps and steady stretches all occur.
+                const bool burst = (i / 4000) % 3 == 0;
+                a.left[i] = b.left[i] = burst ? random.nextFloat() - 0.5f : 0.0f;
+                a.right[i] = b.right[i] = burst ? random.nextFloat() - 0.5f : 0.0f;
+            }
+
+            a.processInBlocks (block, blockSize);
+            b.processInBlocks (perSample, blockSize);
+
+            EXPECT_TRUE (a.left == b.left && a.right == b.right) << rate << " Hz in blocks of " << blockSize;
+        }
+    }
+}
