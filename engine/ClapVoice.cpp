@@ -2,7 +2,9 @@
 
 #include "engine/ClapSound.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace OrlindeCorvel
 {
@@ -11,14 +13,78 @@ namespace
 constexpr float silentLevel = 1.0e-6f;
 } // namespace
 
-ClapVoice::ClapVoice()
+namespace
 {
-    ampEnvelope.setAttackOvershoot (0.0001f);
-    ampEnvelope.setDecayOvershoot (0.0001f);
-    ampEnvelope.setAttackSamples (0.0f);
-    ampEnvelope.setDecaySamples (1.0f);
-    ampEnvelope.setSustainLevel (1.0f);
-    ampEnvelope.setReleaseSamples (220500.0f);
+void applyVoiceEnvelopeSettings (AdsrEnvelope& envelope)
+{
+    envelope.setAttackOvershoot (0.0001f);
+    envelope.setDecayOvershoot (0.0001f);
+    envelope.setAttackSamples (0.0f);
+    envelope.setDecaySamples (1.0f);
+    envelope.setSustainLevel (1.0f);
+    envelope.setReleaseSamples (220500.0f);
+}
+} // namespace
+
+//==============================================================================
+ClapVoice::ReleaseCurve::ReleaseCurve (const AdsrEnvelope& settings)
+    : coefficient (settings.releaseCoefficient),
+      base (settings.releaseBase)
+{
+    AdsrEnvelope envelope = settings;
+    envelope.currentLevel = 1.0f;
+    envelope.stage = AdsrEnvelope::release;
+
+    levels.reserve ((size_t) settings.releaseSamples + 1);
+
+    for (float e = envelope.nextLevel(); e > silentLevel; e = envelope.nextLevel())
+        levels.push_back (e);
+}
+
+const float* ClapVoice::ReleaseCurve::levelsAfter (float currentLevel, float releaseCoefficient, float releaseBase,
+                                                   int& count) const noexcept
+{
+    if (releaseCoefficient != coefficient || releaseBase != base || levels.empty())
+        return nullptr;
+
+    size_t next;
+
+    if (currentLevel == 1.0f)
+    {
+        next = 0;
+    }
+    else
+    {
+        // The levels fall strictly, so an exact match is found by bisection.
+        const auto found = std::lower_bound (levels.begin(), levels.end(), currentLevel, std::greater<float>());
+
+        if (found == levels.end() || *found != currentLevel)
+            return nullptr;
+
+        next = (size_t) (found - levels.begin()) + 1;
+    }
+
+    count = (int) juce::jmin ((size_t) count, levels.size() - next);
+    return levels.data() + next;
+}
+
+const ClapVoice::ReleaseCurve& ClapVoice::standardReleaseCurve()
+{
+    static const ReleaseCurve curve = []
+    {
+        AdsrEnvelope envelope;
+        applyVoiceEnvelopeSettings (envelope);
+        return ReleaseCurve (envelope);
+    }();
+
+    return curve;
+}
+
+//==============================================================================
+ClapVoice::ClapVoice()
+    : releaseCurve (&standardReleaseCurve())
+{
+    applyVoiceEnvelopeSettings (ampEnvelope);
 }
 
 ClapVoice::~ClapVoice() = default;
@@ -237,6 +303,86 @@ void mixRun (float* __restrict left, float* __restrict right, const float* __res
 }
 } // namespace
 
+float ClapVoice::interpolate (const float* src, double position) noexcept
+{
+    const int i = (int) position;
+    const float f = (float) (position - (double) i);
+    return (float) ((double) src[i + 1] * (double) f + (double) src[i] * (double) (1.0f - f));
+}
+
+int ClapVoice::fillSustainRun (AdsrEnvelope& envelope, double& position, const float* src, float level, float gain,
+                               float* samples, float* amps, int run) const noexcept
+{
+    // Sustain holds the level, so every sample of the run has the same amplitude.
+    const float e = envelope.currentLevel;
+
+    if (! (e > silentLevel))
+        return 0;
+
+    const float amp = e * level * gain;
+    const double ratio = pitchRatio;
+    double p = position;
+
+    for (int k = 0; k < run; ++k)
+    {
+        samples[k] = interpolate (src, p);
+        amps[k] = amp;
+        p += ratio;
+    }
+
+    position = p;
+    return run;
+}
+
+int ClapVoice::fillReleaseRun (AdsrEnvelope& envelope, double& position, const float* src, float level, float gain,
+                               float* samples, float* amps, int run) const noexcept
+{
+    const double ratio = pitchRatio;
+    double p = position;
+
+    // A release that follows the stored curve takes its levels from it: the same values the
+    // recursion would give, without its multiply-add latency on every sample. The run stops
+    // where the curve ends, just above silence, and the general step takes that sample.
+    if (const float* levels = releaseCurve->levelsAfter (envelope.currentLevel, envelope.releaseCoefficient, envelope.releaseBase, run))
+    {
+        for (int k = 0; k < run; ++k)
+        {
+            samples[k] = interpolate (src, p);
+            amps[k] = levels[k] * level * gain;
+            p += ratio;
+        }
+
+        if (run > 0)
+            envelope.currentLevel = levels[run - 1];
+
+        position = p;
+        return run;
+    }
+
+    float e = envelope.currentLevel;
+    const float coefficient = envelope.releaseCoefficient;
+    const float base = envelope.releaseBase;
+    int done = 0;
+
+    for (; done < run; ++done)
+    {
+        const float next = e * coefficient + base;
+
+        // The sample that ends the release goes to the general step.
+        if (! (next > silentLevel))
+            break;
+
+        e = next;
+        samples[done] = interpolate (src, p);
+        amps[done] = e * level * gain;
+        p += ratio;
+    }
+
+    envelope.currentLevel = e;
+    position = p;
+    return done;
+}
+
 template <bool stereo>
 bool ClapVoice::renderSteady (float* left, float* right, const float* src, int length, int numSamples) noexcept
 {
@@ -272,63 +418,17 @@ bool ClapVoice::renderSteady (float* left, float* right, const float* src, int l
             if (envelope.stage == AdsrEnvelope::sustain || envelope.stage == AdsrEnvelope::release)
             {
                 const int run = juce::jmin (count - k, samplesBeforeTheEnd (position, ratio, length));
+                const int done = run <= 0 ? 0
+                                 : envelope.stage == AdsrEnvelope::sustain
+                                     ? fillSustainRun (envelope, position, src, level, gain, samples + k, amps + k, run)
+                                     : fillReleaseRun (envelope, position, src, level, gain, samples + k, amps + k, run);
 
-                if (run > 0)
+                if (done > 0)
                 {
-                    int done = 0;
-
-                    if (envelope.stage == AdsrEnvelope::sustain)
-                    {
-                        const float e = envelope.currentLevel;
-
-                        if (e > silentLevel)
-                        {
-                            const float amp = e * level * gain;
-                            lastLevel = e;
-
-                            for (; done < run; ++done)
-                            {
-                                const int i = (int) position;
-                                const float f = (float) (position - (double) i);
-                                samples[k + done] = (float) ((double) src[i + 1] * (double) f + (double) src[i] * (double) (1.0f - f));
-                                amps[k + done] = amp;
-                                position += ratio;
-                            }
-                        }
-                    }
-                    else
-                    {
-                        float e = envelope.currentLevel;
-                        const float coefficient = envelope.releaseCoefficient;
-                        const float base = envelope.releaseBase;
-
-                        for (; done < run; ++done)
-                        {
-                            const float next = e * coefficient + base;
-
-                            // Leaves the envelope to the general step for the sample that ends it.
-                            if (! (next > silentLevel))
-                                break;
-
-                            e = next;
-                            const int i = (int) position;
-                            const float f = (float) (position - (double) i);
-                            samples[k + done] = (float) ((double) src[i + 1] * (double) f + (double) src[i] * (double) (1.0f - f));
-                            amps[k + done] = e * level * gain;
-                            position += ratio;
-                        }
-
-                        envelope.currentLevel = e;
-                        if (done > 0)
-                            lastLevel = e;
-                    }
-
-                    if (done > 0)
-                    {
-                        k += done - 1;
-                        produced = k + 1;
-                        continue;
-                    }
+                    lastLevel = envelope.currentLevel;
+                    k += done - 1;
+                    produced = k + 1;
+                    continue;
                 }
             }
 

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <vector>
 
 namespace OrlindeCorvel
 {
@@ -75,6 +76,29 @@ public:
     bool useBlockProcessing = true;
 
 private:
+    /** The levels of a release from full level, step by step while above silence, computed once
+        with the recursion itself; a release that is on this curve reads its levels from here. */
+    struct ReleaseCurve
+    {
+        explicit ReleaseCurve (const AdsrEnvelope& settings);
+
+        /** The levels that follow currentLevel, when the envelope is on this curve (same
+            coefficient and base, and a level the curve holds); count is cut to what remains. */
+        const float* levelsAfter (float currentLevel, float releaseCoefficient, float releaseBase, int& count) const noexcept;
+
+        float coefficient, base;
+        std::vector<float> levels;
+    };
+
+    static const ReleaseCurve& standardReleaseCurve();
+    static float interpolate (const float* src, double position) noexcept;
+
+    // Fill up to run samples of scratch (interpolated take and amplitude) and return how many.
+    int fillSustainRun (AdsrEnvelope& envelope, double& position, const float* src, float level, float gain,
+                        float* samples, float* amps, int run) const noexcept;
+    int fillReleaseRun (AdsrEnvelope& envelope, double& position, const float* src, float level, float gain,
+                        float* samples, float* amps, int run) const noexcept;
+
     // Each returns true when the take ended; the caller then stops the note.
     bool renderPerSample (float* left, float* right, const float* src, int length, int numSamples) noexcept;
     template <bool stereo>
@@ -86,6 +110,7 @@ private:
     // The sound JUCE gave the voice in startNote; the base class holds the reference that keeps it
     // alive, this raw copy only spares the audio thread a reference-count round trip per block.
     ClapSound* playingSound = nullptr;
+    const ReleaseCurve* releaseCurve = nullptr;
 
     static constexpr int scratchSize = 256;
     std::array<float, scratchSize> sampleScratch {};

@@ -153,11 +153,11 @@ TumbaloAudioProcessor::CorvelParameter::CorvelParameter (TumbaloAudioProcessor* 
 }
 
 TumbaloAudioProcessor::CorvelParameter::CorvelParameter (TumbaloAudioProcessor* ownerToUse, int index,
-                                                         const juce::String& name, float defaultValueToUse)
-    : CorvelParameterBase (index, name, plain, {}, defaultValueToUse, { 0.0f, 1.0f }, false, true, false),
+                                                         const juce::String& parameterNameToUse, float defaultValueToUse)
+    : CorvelParameterBase (index, parameterNameToUse, plain, {}, defaultValueToUse, { 0.0f, 1.0f }, false, true, false),
       owner (ownerToUse),
-      effect (resolveEffect (name).effect),
-      instrument (resolveEffect (name).instrument)
+      effect (resolveEffect (parameterNameToUse).effect),
+      instrument (resolveEffect (parameterNameToUse).instrument)
 {
 }
 

@@ -3,7 +3,7 @@
 namespace OrlindeCorvel
 {
 CorvelParameterBase::CorvelParameterBase (int index,
-                                          const juce::String& name,
+                                          const juce::String& parameterNameToUse,
                                           int kind,
                                           const juce::StringArray& choiceList,
                                           float defaultValueToUse,
@@ -11,7 +11,7 @@ CorvelParameterBase::CorvelParameterBase (int index,
                                           bool isMeta,
                                           bool isAutomatable,
                                           bool isDiscrete)
-    : juce::AudioProcessorParameterWithID (juce::ParameterID (juce::String (index), 1), name),
+    : juce::AudioProcessorParameterWithID (juce::ParameterID (juce::String (index), 1), parameterNameToUse),
       defaultValue (defaultValueToUse),
       value (defaultValueToUse),
       valueKind (kind),
@@ -20,7 +20,7 @@ CorvelParameterBase::CorvelParameterBase (int index,
       meta (isMeta),
       automatable (isAutomatable),
       discrete (isDiscrete),
-      parameterName (name),
+      parameterName (parameterNameToUse),
       parameterIndex (index)
 {
 }

@@ -250,14 +250,15 @@ TEST (ClapVoice, BlockPathGivesExactlyThePerSampleOutput)
     for (int i = 0; i < take.getNumSamples(); ++i)
         take.setSample (0, i, random.nextFloat() - 0.5f);
 
-    for (const int channels : { 1, 2 })
+    // The voice's own release (read from its stored curve) and a short one (recursion only).
+    for (const auto [channels, release] : { std::pair { 1, 220500.0f }, std::pair { 2, 220500.0f }, std::pair { 2, 5000.0f } })
     {
         OneVoice block (take, 44100.0, 48000.0), perSample (take, 44100.0, 48000.0);
         perSample.voice->useBlockProcessing = false;
 
         for (auto* v : { &block, &perSample })
         {
-            v->voice->ampEnvelope.setReleaseSamples (5000.0f);
+            v->voice->ampEnvelope.setReleaseSamples (release);
             v->voice->setGain (0.8f);
             v->voice->setPan (0.3f);
         }
@@ -282,7 +283,35 @@ TEST (ClapVoice, BlockPathGivesExactlyThePerSampleOutput)
 
             for (int c = 0; c < channels; ++c)
                 ASSERT_EQ (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) n), 0)
-                    << "block " << blockIndex << " channel " << c;
+                    << "block " << blockIndex << " channel " << c << " release " << release;
         }
     }
+}
+
+TEST (ClapVoice, AFullReleaseEndsOnTheSameSampleInBothPaths)
+{
+    const auto take = tumbalo::test::constantBuffer (300000, 0.5f);
+    OneVoice block (take), perSample (take);
+    perSample.voice->useBlockProcessing = false;
+
+    block.hit();
+    perSample.hit();
+    block.render (1000);
+    perSample.render (1000);
+    block.voice->stopNote (0.0f, true);
+    perSample.voice->stopNote (0.0f, true);
+
+    int blocks = 0;
+    while (perSample.voice->isVoiceActive() && blocks < 1000)
+    {
+        const auto a = block.render (512);
+        const auto b = perSample.render (512);
+        ASSERT_EQ (std::memcmp (a.getReadPointer (0), b.getReadPointer (0), sizeof (float) * 512), 0) << blocks;
+        ASSERT_EQ (std::memcmp (a.getReadPointer (1), b.getReadPointer (1), sizeof (float) * 512), 0) << blocks;
+        ASSERT_EQ (block.voice->isVoiceActive(), perSample.voice->isVoiceActive()) << blocks;
+        ++blocks;
+    }
+
+    EXPECT_NEAR (blocks * 512, 220500, 1024) << "the release lasts its 220500 samples";
+    EXPECT_FALSE (block.voice->isVoiceActive());
 }
