@@ -119,21 +119,7 @@ struct ReverbInput
 
 struct PlateUnderTest
 {
-    PlateUnderTest()
-    {
-        reverb.sampleRate = (float) benchRate;
-        reverb.coefficientInterval = (int) (reverb.sampleRate / 1000.0f);
-        reverb.prepare();
-        reverb.inputCutoff = 0.8f;
-        reverb.tankCutoff = 0.9f;
-        reverb.diffusion = 0.4f;
-        reverb.predelay = 0.0f;
-        reverb.decay = 0.4f;
-        reverb.resetTank();
-        reverb.lateMix = 0.75f;
-        reverb.mix = 0.35f;
-        reverb.prepare();
-    }
+    PlateUnderTest() { reverb.setUpForInstrument ((float) benchRate); }
 
     void run (ReverbInput& in)
     {

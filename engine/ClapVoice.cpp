@@ -13,9 +13,7 @@ namespace
 constexpr float silentLevel = 1.0e-6f;
 } // namespace
 
-namespace
-{
-void applyVoiceEnvelopeSettings (AdsrEnvelope& envelope)
+void ClapVoice::applyEnvelopeSettings (AdsrEnvelope& envelope) noexcept
 {
     envelope.setAttackOvershoot (0.0001f);
     envelope.setDecayOvershoot (0.0001f);
@@ -24,7 +22,6 @@ void applyVoiceEnvelopeSettings (AdsrEnvelope& envelope)
     envelope.setSustainLevel (1.0f);
     envelope.setReleaseSamples (220500.0f);
 }
-} // namespace
 
 //==============================================================================
 ClapVoice::ReleaseCurve::ReleaseCurve (const AdsrEnvelope& settings)
@@ -73,7 +70,7 @@ const ClapVoice::ReleaseCurve& ClapVoice::standardReleaseCurve()
     static const ReleaseCurve curve = []
     {
         AdsrEnvelope envelope;
-        applyVoiceEnvelopeSettings (envelope);
+        applyEnvelopeSettings (envelope);
         return ReleaseCurve (envelope);
     }();
 
@@ -84,7 +81,7 @@ const ClapVoice::ReleaseCurve& ClapVoice::standardReleaseCurve()
 ClapVoice::ClapVoice()
     : releaseCurve (&standardReleaseCurve())
 {
-    applyVoiceEnvelopeSettings (ampEnvelope);
+    applyEnvelopeSettings (ampEnvelope);
 }
 
 ClapVoice::~ClapVoice() = default;

@@ -50,6 +50,10 @@ public:
         the end of its next block. */
     void setPitch (float normalisedPitch) noexcept;
 
+    /** The fixed envelope of every hit, set in this order: attack and decay overshoot 0.0001,
+        attack 0 samples, decay 1, sustain 1.0, release 220500 samples. */
+    static void applyEnvelopeSettings (AdsrEnvelope& envelope) noexcept;
+
     /** The cubic sine approximation of the pan law (x in radians). */
     static float approximateSine (float x) noexcept;
 

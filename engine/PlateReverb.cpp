@@ -249,6 +249,23 @@ void PlateReverb::resetTank()
     updateShortestDelay();
 }
 
+void PlateReverb::setUpForInstrument (float newSampleRate)
+{
+    sampleRate = newSampleRate;
+    coefficientInterval = (int) (sampleRate / 1000.0f);
+    prepare();
+    inputCutoff = 0.8f;
+    tankCutoff = 0.9f;
+    diffusion = 0.4f;
+    predelay = 0.0f;
+    decay = 0.4f;
+    resetTank();
+    lateMix = 0.75f;
+    outputGain = 1.0f;
+    mix = 0.35f;
+    prepare();
+}
+
 int PlateReverb::getLineLength (LineId line) const noexcept
 {
     if (line == predelayLine)
@@ -385,20 +402,19 @@ void PlateReverb::processPerSample (const float* inLeft, const float* inRight, f
         const float xL = inputFilterLeft.process (dryL);
         const float xR = inputFilterRight.process (dryR);
 
-        // Early reflections.
-        const float pL = earlyL.read (position, earlyL.delay);
-        earlyL.write (position, (float) (0.5 * (double) xL + 0.3 * (double) xR));
-        const auto earlyLeft = (float) ((double) pL + 0.6 * earlyL.tap (position, 0) + 0.4 * earlyL.tap (position, 1)
-                                        + 0.3 * earlyL.tap (position, 2) + 0.3 * earlyL.tap (position, 3)
-                                        + 0.1 * earlyL.tap (position, 4) + 0.1 * earlyL.tap (position, 5)
-                                        + 0.5 * (0.4 * (double) xL + 0.2 * (double) xR));
+        // Early reflections: the line's output before this sample's write, plus its taps after it.
+        const auto earlyReflection = [&] (Line& line, double fromLeft, double fromRight, double directLeft, double directRight)
+        {
+            const float p = line.read (position, line.delay);
+            line.write (position, (float) (fromLeft * (double) xL + fromRight * (double) xR));
+            return (float) ((double) p + 0.6 * line.tap (position, 0) + 0.4 * line.tap (position, 1)
+                            + 0.3 * line.tap (position, 2) + 0.3 * line.tap (position, 3)
+                            + 0.1 * line.tap (position, 4) + 0.1 * line.tap (position, 5)
+                            + 0.5 * (directLeft * (double) xL + directRight * (double) xR));
+        };
 
-        const float pR = earlyR.read (position, earlyR.delay);
-        earlyR.write (position, (float) (0.3 * (double) xL + 0.5 * (double) xR));
-        const auto earlyRight = (float) ((double) pR + 0.6 * earlyR.tap (position, 0) + 0.4 * earlyR.tap (position, 1)
-                                         + 0.3 * earlyR.tap (position, 2) + 0.3 * earlyR.tap (position, 3)
-                                         + 0.1 * earlyR.tap (position, 4) + 0.1 * earlyR.tap (position, 5)
-                                         + 0.5 * (0.2 * (double) xL + 0.4 * (double) xR));
+        const float earlyLeft = earlyReflection (earlyL, 0.5, 0.3, 0.4, 0.2);
+        const float earlyRight = earlyReflection (earlyR, 0.3, 0.5, 0.2, 0.4);
 
         // Predelay: a ring whose wrap point follows the smoothed predelay.
         predelayWrap = smoothedPredelay > 0.0f ? (smoothedPredelay < (float) predelayCapacity ? (int) smoothedPredelay
@@ -415,23 +431,23 @@ void PlateReverb::processPerSample (const float* inLeft, const float* inRight, f
         y = allpass (diffuser3.data, diffuser3.mask, position, diffuser3.delay, y, 0.625f);
         y = allpass (diffuser4.data, diffuser4.mask, position, diffuser4.delay, y, 0.625f);
 
-        // Left half of the tank.
-        float left = allpass (lAp1.data, lAp1.mask, position, lAp1.delay, y + rightToLeft, inputDiffusion);
-        const float leftDelayed1 = lDel1.read (position, lDel1.delay);
-        lDel1.write (position, left);
-        left = damperLeft.process (leftDelayed1);
-        left = allpass (lAp2.data, lAp2.mask, position, lAp2.delay, left, decayDiffusion);
-        const float leftDelayed2 = lDel2.read (position, lDel2.delay);
-        lDel2.write (position, left);
+        // One half of the tank: the first all-pass into delay 1, whose output goes through the
+        // damper and the second all-pass into delay 2; returns delay 2's output.
+        const auto half = [&] (float input, Line& allpass1, Line& delay1, Filter& damper, Line& allpass2, Line& delay2)
+        {
+            float v = allpass (allpass1.data, allpass1.mask, position, allpass1.delay, input, inputDiffusion);
+            const float delayed1 = delay1.read (position, delay1.delay);
+            delay1.write (position, v);
+            v = damper.process (delayed1);
+            v = allpass (allpass2.data, allpass2.mask, position, allpass2.delay, v, decayDiffusion);
+            const float delayed2 = delay2.read (position, delay2.delay);
+            delay2.write (position, v);
+            return delayed2;
+        };
 
-        // Right half, fed with the left half's output of the previous sample.
-        float right = allpass (rAp1.data, rAp1.mask, position, rAp1.delay, y + leftToRight, inputDiffusion);
-        const float rightDelayed1 = rDel1.read (position, rDel1.delay);
-        rDel1.write (position, right);
-        right = damperRight.process (rightDelayed1);
-        right = allpass (rAp2.data, rAp2.mask, position, rAp2.delay, right, decayDiffusion);
-        const float rightDelayed2 = rDel2.read (position, rDel2.delay);
-        rDel2.write (position, right);
+        // The right half takes the left half's output of the previous sample, and vice versa.
+        const float leftDelayed2 = half (y + rightToLeft, lAp1, lDel1, damperLeft, lAp2, lDel2);
+        const float rightDelayed2 = half (y + leftToRight, rAp1, rDel1, damperRight, rAp2, rDel2);
 
         leftToRight = leftDelayed2 * smoothedDecay;
         rightToLeft = rightDelayed2 * smoothedDecay;

@@ -36,6 +36,11 @@ public:
     /** size = 0.525; clears the tank's eight lines and recomputes their lengths and taps. */
     void resetTank();
 
+    /** The instrument's fixed settings at a sample rate, applied in the instrument's order:
+        rate and coefficient interval, prepare, cutoffs 0.8 and 0.9, diffusion 0.4, no predelay,
+        decay 0.4, resetTank (size 0.525), late mix 0.75, output gain 1, mix 0.35, prepare. */
+    void setUpForInstrument (float newSampleRate);
+
     /** Two channels in, two out; input and output may be the same buffers. */
     void process (const float* const* input, float* const* output, int numSamples) noexcept;
 

@@ -36,19 +36,7 @@ TumbaloAudioProcessor::TumbaloAudioProcessor()
     }
 
     // The reverb's fixed settings, at the sample rate known so far.
-    reverb.sampleRate = (float) sampleRate;
-    reverb.coefficientInterval = (int) (reverb.sampleRate / 1000.0f);
-    reverb.prepare();
-    reverb.inputCutoff = 0.8f;
-    reverb.tankCutoff = 0.9f;
-    reverb.diffusion = 0.4f;
-    reverb.predelay = 0.0f;
-    reverb.decay = 0.4f;
-    reverb.resetTank();
-    reverb.lateMix = 0.75f;
-    reverb.outputGain = 1.0f;
-    reverb.mix = 0.35f;
-    reverb.prepare();
+    reverb.setUpForInstrument ((float) sampleRate);
 
     for (int index = 0; index < numParameters; ++index)
     {

@@ -1,21 +1,16 @@
 #include <gtest/gtest.h>
 
 #include "engine/AdsrEnvelope.h"
+#include "engine/ClapVoice.h"
 
 #include <cmath>
 
 namespace
 {
-// The settings every voice makes, in its order.
 AdsrEnvelope voiceEnvelope()
 {
     AdsrEnvelope envelope;
-    envelope.setAttackOvershoot (0.0001f);
-    envelope.setDecayOvershoot (0.0001f);
-    envelope.setAttackSamples (0.0f);
-    envelope.setDecaySamples (1.0f);
-    envelope.setSustainLevel (1.0f);
-    envelope.setReleaseSamples (220500.0f);
+    OrlindeCorvel::ClapVoice::applyEnvelopeSettings (envelope);
     return envelope;
 }
 

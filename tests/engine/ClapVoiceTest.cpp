@@ -251,7 +251,7 @@ TEST (ClapVoice, BlockPathGivesExactlyThePerSampleOutput)
         take.setSample (0, i, random.nextFloat() - 0.5f);
 
     // The voice's own release (read from its stored curve) and a short one (recursion only).
-    for (const auto [channels, release] : { std::pair { 1, 220500.0f }, std::pair { 2, 220500.0f }, std::pair { 2, 5000.0f } })
+    for (const auto& [channels, release] : { std::pair { 1, 220500.0f }, std::pair { 2, 220500.0f }, std::pair { 2, 5000.0f } })
     {
         OneVoice block (take, 44100.0, 48000.0), perSample (take, 44100.0, 48000.0);
         perSample.voice->useBlockProcessing = false;

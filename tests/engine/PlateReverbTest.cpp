@@ -9,22 +9,9 @@
 
 namespace
 {
-// The settings the processor gives its reverb, in its order.
 void configureAsProcessor (PlateReverb& reverb, float sampleRate)
 {
-    reverb.sampleRate = sampleRate;
-    reverb.coefficientInterval = (int) (sampleRate / 1000.0f);
-    reverb.prepare();
-    reverb.inputCutoff = 0.8f;
-    reverb.tankCutoff = 0.9f;
-    reverb.diffusion = 0.4f;
-    reverb.predelay = 0.0f;
-    reverb.decay = 0.4f;
-    reverb.resetTank();
-    reverb.lateMix = 0.75f;
-    reverb.outputGain = 1.0f;
-    reverb.mix = 0.35f;
-    reverb.prepare();
+    reverb.setUpForInstrument (sampleRate);
 }
 
 struct Stereo
@@ -96,6 +83,23 @@ TEST (PlateReverb, LengthsAndTapsAt44100WithTheProcessorSize)
     EXPECT_EQ (reverb.getTapStart (L::leftEarly, 5), 0);
     EXPECT_EQ (reverb.getTapStart (L::leftEarly, 0), 965);
     EXPECT_EQ (reverb.getTapStart (L::rightDelay1, 3), -1);
+}
+
+TEST (PlateReverb, InstrumentSettingsAreTheFixedOnes)
+{
+    PlateReverb reverb;
+    reverb.setUpForInstrument (48000.0f);
+    EXPECT_EQ (reverb.sampleRate, 48000.0f);
+    EXPECT_EQ (reverb.coefficientInterval, 48);
+    EXPECT_EQ (reverb.inputCutoff, 0.8f);
+    EXPECT_EQ (reverb.tankCutoff, 0.9f);
+    EXPECT_EQ (reverb.diffusion, 0.4f);
+    EXPECT_EQ (reverb.predelay, 0.0f);
+    EXPECT_EQ (reverb.decay, 0.4f);
+    EXPECT_EQ (reverb.size, 0.525f);
+    EXPECT_EQ (reverb.lateMix, 0.75f);
+    EXPECT_EQ (reverb.outputGain, 1.0f);
+    EXPECT_EQ (reverb.mix, 0.35f);
 }
 
 TEST (PlateReverb, NoLineIsLongerThanItsCapacityAtAnyRate)

@@ -167,17 +167,7 @@ TEST (RenderChain, AClosedReverbSendLeavesTheSignalUntouchedAndAnOpenOneAddsTheR
 
     // The same reverb, fed on its own.
     PlateReverb reference;
-    reference.sampleRate = (float) rate;
-    reference.coefficientInterval = 48;
-    reference.inputCutoff = 0.8f;
-    reference.tankCutoff = 0.9f;
-    reference.diffusion = 0.4f;
-    reference.predelay = 0.0f;
-    reference.decay = 0.4f;
-    reference.resetTank();
-    reference.lateMix = 0.75f;
-    reference.mix = 0.35f;
-    reference.prepare();
+    reference.setUpForInstrument ((float) rate);
 
     auto wet = input;
     reference.process (wet.getArrayOfWritePointers(), wet.getArrayOfWritePointers(), blockSize);
