@@ -124,6 +124,13 @@ float ClapVoice::approximateSine (float x) noexcept
     return negate ? -y : y;
 }
 
+float ClapVoice::interpolate (const float* src, double position) noexcept
+{
+    const int i = (int) position;
+    const float f = (float) (position - (double) i);
+    return (float) ((double) src[i + 1] * (double) f + (double) src[i] * (double) (1.0f - f));
+}
+
 float ClapVoice::detunedNote() noexcept
 {
     const float note = (float) noteNumber + pitchOffset.load (std::memory_order_relaxed);
@@ -238,16 +245,13 @@ bool ClapVoice::renderPerSample (float* left, float* right, const float* src, in
         if (! (e > silentLevel))
             continue;
 
-        const int i = (int) position;
-        const float f = (float) (position - (double) i);
-
-        if (i + 1 >= length)
+        if ((int) position + 1 >= length)
         {
             takeEnded = true;
             break;
         }
 
-        const auto s = (float) ((double) src[i + 1] * (double) f + (double) src[i] * (double) (1.0f - f));
+        const float s = interpolate (src, position);
         const float amp = e * level * gain;
 
         left[j] += leftGain * amp * s;
@@ -299,13 +303,6 @@ void mixRun (float* __restrict left, float* __restrict right, const float* __res
     }
 }
 } // namespace
-
-float ClapVoice::interpolate (const float* src, double position) noexcept
-{
-    const int i = (int) position;
-    const float f = (float) (position - (double) i);
-    return (float) ((double) src[i + 1] * (double) f + (double) src[i] * (double) (1.0f - f));
-}
 
 int ClapVoice::fillSustainRun (AdsrEnvelope& envelope, double& position, const float* src, float level, float gain,
                                float* samples, float* amps, int run) const noexcept
@@ -400,6 +397,13 @@ bool ClapVoice::renderSteady (float* left, float* right, const float* src, int l
     float* const samples = sampleScratch.data();
     float* const amps = ampScratch.data();
 
+    // Adds scratch[from, to) into the output at chunk offset from.
+    const auto mix = [&] (int chunkStart, int from, int to)
+    {
+        mixRun<stereo> (left + chunkStart + from, stereo ? right + chunkStart + from : nullptr, samples + from, amps + from,
+                        leftGain, rightGain, to - from);
+    };
+
     // The serial part (envelope, read position, interpolation) fills runs of scratch; the
     // products and sums into the output follow per run.
     for (int chunkStart = 0; chunkStart < numSamples && ! takeEnded && ! silentToTheEnd; chunkStart += scratchSize)
@@ -434,8 +438,7 @@ bool ClapVoice::renderSteady (float* left, float* right, const float* src, int l
 
             if (! (e > silentLevel))
             {
-                mixRun<stereo> (left + chunkStart + runStart, right + chunkStart + runStart, samples + runStart, amps + runStart,
-                                leftGain, rightGain, produced - runStart);
+                mix (chunkStart, runStart, produced);
                 runStart = produced = k + 1;
 
                 // Released or idle, the level never rises again: the rest of the block is silent
@@ -452,16 +455,13 @@ bool ClapVoice::renderSteady (float* left, float* right, const float* src, int l
                 continue;
             }
 
-            const int i = (int) position;
-            const float f = (float) (position - (double) i);
-
-            if (i + 1 >= length)
+            if ((int) position + 1 >= length)
             {
                 takeEnded = true;
                 break;
             }
 
-            samples[k] = (float) ((double) src[i + 1] * (double) f + (double) src[i] * (double) (1.0f - f));
+            samples[k] = interpolate (src, position);
             amps[k] = e * level * gain;
             produced = k + 1;
             position += ratio;
@@ -474,8 +474,7 @@ bool ClapVoice::renderSteady (float* left, float* right, const float* src, int l
         }
 
         if (! silentToTheEnd)
-            mixRun<stereo> (left + chunkStart + runStart, right + chunkStart + runStart, samples + runStart, amps + runStart,
-                            leftGain, rightGain, produced - runStart);
+            mix (chunkStart, runStart, produced);
     }
 
     ampEnvelope = envelope;
