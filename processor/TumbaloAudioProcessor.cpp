@@ -1,6 +1,7 @@
 #include "processor/TumbaloAudioProcessor.h"
 
 #include "editor/TumbaloProcessorEditor.h"
+#include "processor/CorvelParameter.h"
 
 namespace
 {
@@ -42,6 +43,9 @@ TumbaloAudioProcessor::TumbaloAudioProcessor()
     setBypass (false);
     sequencerMidi.ensureSize (Arpeggiator::midiBytesForBlock (blockSize));
 
+    createSynths();
+    loadSamples();
+
     for (int i = 0; i < numInstruments; ++i)
         setInstrumentNote (i, defaultInstrumentNotes[i]);
 
@@ -70,7 +74,22 @@ TumbaloAudioProcessor::TumbaloAudioProcessor()
     arpeggiator.addChangeListener (this);
     writeDefaultPattern (arpeggiator);
 
-    // The parameters are added before this point: the learn map is sized to them.
+    // The reverb's fixed settings, at the sample rate known so far.
+    reverb.setUpForInstrument ((float) sampleRate);
+
+    for (int index = 0; index < numParameters; ++index)
+    {
+        auto* parameter = new CorvelParameter (this, index);
+        params[(size_t) index] = parameter;
+        addParameter (parameter);
+    }
+
+    // Every engine value a parameter drives starts from that parameter's default, also when no
+    // initial preset is applied later.
+    for (auto* parameter : params)
+        parameter->setValue (parameter->getDefaultValue());
+
+    // The learn map is sized to the parameters just added.
     midiLearn.setNumParameters (getParameters().size());
     midiLearn.loadFromFile (midiLearnFile());
 

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "engine/BufferHelper.h"
+#include "engine/ClapSynth.h"
+#include "engine/LinearRamp.h"
+#include "engine/PlateReverb.h"
 #include "framework/GlobalSettings.h"
 #include "framework/PluginNotifications.h"
 #include "framework/SharedData.h"
@@ -8,7 +12,10 @@
 #include "processor/MessageThreadRelay.h"
 #include "processor/MidiLearnMap.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <array>
+#include <memory>
 
 /**
     The plug-in's processor: one per plug-in instance, made by createPluginFilter and deleted by the
@@ -31,6 +38,9 @@ class TumbaloAudioProcessor : public CorvelProcessor,
 public:
     static constexpr int numInstruments = 6;
     static constexpr int numParameters = 28;
+    static constexpr int takesPerInstrument = 10;
+
+    class CorvelParameter;
 
     TumbaloAudioProcessor();
     ~TumbaloAudioProcessor() override;
@@ -60,6 +70,13 @@ public:
     /** Runs the six synthesisers into a cleared two-channel buffer, then master gain, drive and reverb. */
     void renderAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numSamples) noexcept;
 
+    /** Prepares the render chain for a sample rate and largest block (a rate of 0 or less counts as
+        44100, a block below 1 as 256): sizes reverbBuffer, gives the synthesisers the rate, resets
+        the master-gain, drive and reverb ramps (each jumps to its target), sets driveOutputLevel to
+        0.6, prepares the reverb and re-applies "Drive" and "Reverb". prepareToPlay calls it; it
+        may allocate, so never from the audio callback. */
+    void prepareRenderChain (double newSampleRate, int maximumBlockSize);
+
     void createSynths();
     void loadSamples();
     void buildSounds();
@@ -77,6 +94,15 @@ public:
     /** Message thread: does the work the audio thread flagged (the clock's pattern-change message,
         the MIDI-learn file after a learn). Called by audioThreadRelay; tests may call it directly. */
     void handleAudioThreadRequests();
+
+    // The host parameters in ID order; the juce::AudioProcessor base owns them.
+    std::array<CorvelParameter*, numParameters> params {};
+    juce::WavAudioFormat wavFormat;
+    std::array<std::unique_ptr<OrlindeCorvel::ClapSynth>, numInstruments> synths;
+    // Index = instrument x 10 + take (0-based).
+    std::array<std::unique_ptr<juce::AudioFormatReader>, numInstruments * takesPerInstrument> sampleReaders;
+    // Targets arrive from the parameters through LinearRamp::requestTarget; renderAudio takes them over.
+    LinearRamp masterGainRamp { 1.0f };
 
     // Shared with the audio thread without a lock: each value is atomic on its own, and the audio
     // thread picks up an editor's change in its next block.
@@ -116,6 +142,16 @@ public:
     // The process-wide GUI image store, shared with every other instance; released first on
     // destruction, and the last instance's release destroys it.
     std::shared_ptr<SharedData> sharedData;
+
+    // The render chain's effects (audio thread once prepared; prepareRenderChain sizes them).
+    juce::AudioBuffer<float> reverbBuffer;
+    PlateReverb reverb;
+    LinearRamp reverbAmountRamp { 0.0f };
+    LinearRamp driveRamp { 0.0f, 1.0f };
+    float driveScale = 24.0f;
+    float driveOutputLevel = 0.2f;
+
+    BufferHelper bufferHelper;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TumbaloAudioProcessor)

@@ -101,9 +101,7 @@ void TumbaloAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpe
     monoBuffer.setSize (2, blockSize, false, false, true);
     sequencerMidi.ensureSize (Arpeggiator::midiBytesForBlock (blockSize));
 
-    // The render chain is prepared here, at this rate and block size: its work buffer, the
-    // synthesisers' rate, the gain ramps, the drive level, the reverb, and "Drive" and "Reverb"
-    // given their present values again.
+    prepareRenderChain (sampleRate, blockSize);
 
     stepLength = stepLengthFor (currentRate, stepperTriplet, 1.0);
     arpeggiator.setTiming (bpm, stepLength, sampleRate);
@@ -282,7 +280,9 @@ void TumbaloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     if (! bypassed)
     {
-        // The render chain's own work buffer is sized to this block here as well.
+        // Never reallocates within the prepared block size; a host that exceeds it gets room.
+        reverbBuffer.setSize (2, numSamples, false, false, true);
+
         if (numChannels == 2 && buffer.getNumChannels() >= 2)
         {
             renderAudio (buffer, midi, numSamples);
@@ -293,7 +293,7 @@ void TumbaloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
             monoBuffer.setSize (2, numSamples, false, false, true);
             monoBuffer.clear();
             renderAudio (monoBuffer, midi, numSamples);
-            juce::FloatVectorOperations::copy (buffer.getWritePointer (0), monoBuffer.getReadPointer (0), numSamples);
+            bufferHelper.copyFirstChannel (buffer, monoBuffer, numSamples);
         }
     }
 

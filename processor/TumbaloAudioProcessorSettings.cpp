@@ -73,4 +73,7 @@ void TumbaloAudioProcessor::setInstrumentNote (int instrument, int note)
 
     instrumentNote[(size_t) instrument] = note;
     arpeggiator.trackNote[(size_t) instrument] = note;
+
+    if (auto& synth = synths[(size_t) instrument])
+        synth->setNoteForAllSounds (note);
 }
