@@ -28,3 +28,43 @@ void CorvelProcessor::setBypass (bool shouldBypass)
 {
     bypassed = shouldBypass;
 }
+
+juce::String CorvelProcessor::getCurrentPresetName() const
+{
+    const juce::ScopedLock sl (presetStateLock);
+    return currentPresetName;
+}
+
+void CorvelProcessor::setCurrentPresetName (const juce::String& newName)
+{
+    const juce::ScopedLock sl (presetStateLock);
+    currentPresetName = newName;
+}
+
+juce::StringArray CorvelProcessor::getLockedParameters() const
+{
+    const juce::ScopedLock sl (presetStateLock);
+    return lockedParameters;
+}
+
+void CorvelProcessor::setLockedParameters (const juce::StringArray& names)
+{
+    const juce::ScopedLock sl (presetStateLock);
+    lockedParameters = names;
+}
+
+bool CorvelProcessor::isParameterLocked (const juce::String& parameterName) const
+{
+    const juce::ScopedLock sl (presetStateLock);
+    return lockedParameters.contains (parameterName);
+}
+
+void CorvelProcessor::setParameterLocked (const juce::String& parameterName, bool shouldBeLocked)
+{
+    const juce::ScopedLock sl (presetStateLock);
+
+    if (shouldBeLocked)
+        lockedParameters.addIfNotAlreadyThere (parameterName);
+    else
+        lockedParameters.removeString (parameterName);
+}

@@ -13,6 +13,9 @@
     sampleRate, blockSize and monoBuffer, which prepareToPlay writes, and bypassed, which the
     "Bypass" parameter writes from whichever thread sets it (message thread, or the audio thread
     just before a block in the CLAP build). processBlock reads bypassed on the audio thread.
+    The preset name and the locked-parameter list travel in the host state, which a host may save
+    or restore on a thread of its own while the editor changes them: they are reached only through
+    the accessors below, which hold a lock of their own (never the callback lock) while they copy.
 */
 class CorvelProcessor : public virtual juce::AudioProcessor
 {
@@ -35,13 +38,22 @@ public:
 
     virtual void setBypass (bool shouldBypass);
 
+    /** The current preset: the full path of its file, or "(Init)". Any thread. */
+    juce::String getCurrentPresetName() const;
+    void setCurrentPresetName (const juce::String& newName);
+
+    /** The names (blanks included, as getName (50) gives them) of the parameters that presets leave
+        alone. Any thread. */
+    juce::StringArray getLockedParameters() const;
+    void setLockedParameters (const juce::StringArray& names);
+    bool isParameterLocked (const juce::String& parameterName) const;
+    void setParameterLocked (const juce::String& parameterName, bool shouldBeLocked);
+
     // Read by processBlock on the audio thread; a change takes effect at the next block.
     std::atomic<bool> bypassed { false };
-    juce::String currentPresetName;
     double windowSize = 1.0;
     float brightness = 0.0f;
     float contrast = 0.0f;
-    juce::StringArray lockedParameters;
     double sampleRate = 44100.0;
     int blockSize = 256;
     juce::AudioBuffer<float> monoBuffer;
@@ -50,5 +62,9 @@ public:
     bool accelerateGui = false;
 
 private:
+    juce::CriticalSection presetStateLock;
+    juce::String currentPresetName;
+    juce::StringArray lockedParameters;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CorvelProcessor)
 };

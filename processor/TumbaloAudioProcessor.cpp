@@ -39,7 +39,7 @@ TumbaloAudioProcessor::TumbaloAudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       sharedData (SharedData::acquire())
 {
-    currentPresetName = "(Init)";
+    setCurrentPresetName ("(Init)");
     setBypass (false);
     sequencerMidi.ensureSize (Arpeggiator::midiBytesForBlock (blockSize));
 
@@ -92,6 +92,9 @@ TumbaloAudioProcessor::TumbaloAudioProcessor()
     // The learn map is sized to the parameters just added.
     midiLearn.setNumParameters (getParameters().size());
     midiLearn.loadFromFile (midiLearnFile());
+
+    // May change parameters, pattern and sequencer values again, and makes its values the defaults.
+    loadInitPreset();
 
     // Last, once everything else is in place: the notifications check may start its download thread.
     notifications.checkNotifications();

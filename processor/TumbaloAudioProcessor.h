@@ -67,6 +67,64 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    //==============================================================================
+    // The settings element "Tumbalo_SETTINGS": every parameter, the pattern, the random flags and
+    // the sequencer values. It is the host state (with "Preset" and "ParameterLock"), the root of
+    // every preset file and the clipboard text. Every value read back is range-checked.
+
+    /** Builds the settings element under the callback lock. Any thread. */
+    juce::XmlElement createStateXml();
+
+    /** Applies a settings element with processing suspended and the callback lock held; a null
+        element or another tag changes nothing. With fromPresetFile, "Bypass" and the locked
+        parameters keep their values. Ends by setting patternChanged and sending a change message.
+        True when the element was applied. Any thread (message thread, or the host's state thread). */
+    bool applyStateXml (const juce::XmlElement* xml, bool fromPresetFile);
+
+    /** The clipboard commands; pasting applies every parameter, "Bypass" and locked ones included.
+        Pasted text that is not a complete settings element fails and changes nothing. */
+    void copyStateToClipboard();
+    juce::Result pasteStateFromClipboard();
+    /** What paste does with the clipboard's text. */
+    juce::Result applyStateText (const juce::String& text);
+
+    /** Writes the settings element as a preset file, atomically (makes missing folders). A failure
+        leaves any earlier file as it was. Does not change the current preset name. */
+    juce::Result savePresetToFile (const juce::File& file);
+
+    /** Makes fullPath the current preset name, then applies the file's settings element as a
+        preset. A missing, empty, damaged or foreign file changes no sound and reports why. */
+    juce::Result loadPresetFromFile (const juce::String& fullPath);
+
+    /** "<presets folder>/Factory/(Init).olp". */
+    juce::File getInitPresetFile() const;
+
+    /** At construction: applies the initial preset, whose values then become the parameters'
+        defaults; when the file is missing, every parameter takes its built-in default and the
+        file is written from that. A damaged file is left on disk untouched. */
+    void loadInitPreset();
+
+    //==============================================================================
+    // Pattern files ("Tumbalo_PATTERN", extension ".ptr") in the presets folder's "Patterns" folder.
+
+    /** True for a name that can only ever name a file directly inside the patterns folder: not
+        empty, not "." or "..", no leading "~", no path separators or control characters, short
+        enough for a file name. */
+    static bool isValidPatternName (const juce::String& name);
+
+    /** "<patterns folder>/<name>.ptr", or juce::File() when the name is not valid. */
+    juce::File getPatternFile (const juce::String& name) const;
+
+    /** Writes the pattern atomically; refuses a file outside the patterns folder or without the
+        ".ptr" extension. A failure leaves any earlier file as it was. Message thread. */
+    juce::Result savePatternFile (const juce::File& file);
+
+    /** Reads the steps, step count, triplet flag and rate from a pattern (or preset) file; the
+        random flags, the power and the parameters stay. Takes no lock and sends no message: the
+        editor redraws itself afterwards. A missing, damaged or foreign file changes nothing.
+        Message thread. */
+    juce::Result loadPatternFile (const juce::String& fullPath);
+
     /** Runs the six synthesisers into a cleared two-channel buffer, then master gain, drive and reverb. */
     void renderAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numSamples) noexcept;
 
@@ -154,5 +212,11 @@ public:
     BufferHelper bufferHelper;
 
 private:
+    /** applyStateXml's work; the initial preset is applied without announcing a pattern change,
+        since nothing listens while the processor is being built. */
+    bool applySettings (const juce::XmlElement* xml, bool fromPresetFile, bool announcePatternChange);
+    juce::String settingsTag() const;
+    juce::String patternTag() const;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TumbaloAudioProcessor)
 };

@@ -113,6 +113,7 @@ void ClapHostedPlugin::setParameter (int index, double normalisedValue)
 
     if (active)
     {
+        const juce::SpinLock::ScopedLockType lock (pendingLock);
         pendingChanges.emplace_back (id, normalisedValue);
         return;
     }
@@ -208,10 +209,14 @@ void ClapHostedPlugin::process (juce::AudioBuffer<float>& output, const juce::Mi
 
     inputEvents.clear();
 
-    for (const auto& change : pendingChanges)
-        inputEvents.addParamValue (0, change.first, change.second);
+    {
+        const juce::SpinLock::ScopedLockType lock (pendingLock);
 
-    pendingChanges.clear();
+        for (const auto& change : pendingChanges)
+            inputEvents.addParamValue (0, change.first, change.second);
+
+        pendingChanges.clear();
+    }
 
     for (const auto metadata : midi)
     {

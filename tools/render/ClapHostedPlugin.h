@@ -59,6 +59,8 @@ private:
 
     ClapInputEventList inputEvents;
     ClapOutputEventList outputEvents;
+    // Filled by setParameter from any thread, drained by process: guarded by pendingLock.
+    juce::SpinLock pendingLock;
     std::vector<std::pair<clapabi::ClapId, double>> pendingChanges;
 
     bool active = false;

@@ -1,0 +1,157 @@
+#include "processor/TumbaloAudioProcessor.h"
+
+#include "processor/CorvelParameter.h"
+#include "processor/StateXml.h"
+
+#include <cstring>
+
+namespace
+{
+constexpr const char* patternExtension = ".ptr";
+
+// Most file systems allow 255 bytes for one name.
+constexpr size_t maximumFileNameBytes = 255;
+
+juce::Result readFileAtFullPath (const juce::String& fullPath, std::unique_ptr<juce::XmlElement>& root)
+{
+    root.reset();
+
+    if (! juce::File::isAbsolutePath (fullPath))
+        return juce::Result::fail ("The path " + fullPath.quoted() + " is not a full path.");
+
+    return StateXml::readDocumentFile (juce::File (fullPath), root);
+}
+} // namespace
+
+//==============================================================================
+juce::Result TumbaloAudioProcessor::savePresetToFile (const juce::File& file)
+{
+    if (file == juce::File() || file.isDirectory())
+        return juce::Result::fail ("The preset could not be saved: " + file.getFullPathName().quoted() + " is not a file name.");
+
+    return StateXml::writeDocumentFile (file, createStateXml());
+}
+
+juce::Result TumbaloAudioProcessor::loadPresetFromFile (const juce::String& fullPath)
+{
+    // The name follows the user's choice even when the file turns out to be unusable.
+    setCurrentPresetName (fullPath);
+
+    std::unique_ptr<juce::XmlElement> root;
+    const auto read = readFileAtFullPath (fullPath, root);
+
+    if (read.failed())
+        return read;
+
+    if (! applyStateXml (root.get(), true))
+        return juce::Result::fail ("The file " + juce::File (fullPath).getFileName().quoted() + " is not a "
+                                   + settings.productName + " preset.");
+
+    return juce::Result::ok();
+}
+
+juce::File TumbaloAudioProcessor::getInitPresetFile() const
+{
+    return settings.getPresetsFolder().getChildFile ("Factory").getChildFile ("(Init).olp");
+}
+
+void TumbaloAudioProcessor::loadInitPreset()
+{
+    const auto wasSuspended = isSuspended();
+    suspendProcessing (true);
+
+    const auto file = getInitPresetFile();
+    std::unique_ptr<juce::XmlElement> root;
+
+    if (file.existsAsFile() && StateXml::readDocumentFile (file, root).wasOk() && applySettings (root.get(), true, false))
+    {
+        setCurrentPresetName (file.getFullPathName());
+
+        for (auto* parameter : params)
+            parameter->defaultValue = parameter->getValue();
+    }
+    else
+    {
+        for (auto* parameter : params)
+            parameter->setValueNotifyingHost (parameter->getDefaultValue());
+
+        // A damaged initial preset is the user's file and stays on disk as it is; only a missing
+        // one is written. A failed write only means that the next instance tries again.
+        if (! file.exists())
+            savePresetToFile (file);
+    }
+
+    suspendProcessing (wasSuspended);
+}
+
+//==============================================================================
+bool TumbaloAudioProcessor::isValidPatternName (const juce::String& name)
+{
+    if (name.trim().isEmpty() || name == "." || name == ".." || name.startsWithChar ('~'))
+        return false;
+
+    if (name.containsAnyOf ("/\\"))
+        return false;
+
+    for (auto character : name)
+        if (character < 0x20 || character == 0x7f)
+            return false;
+
+    return name.getNumBytesAsUTF8() + std::strlen (patternExtension) <= maximumFileNameBytes;
+}
+
+juce::File TumbaloAudioProcessor::getPatternFile (const juce::String& name) const
+{
+    if (! isValidPatternName (name))
+        return {};
+
+    const auto folder = settings.getPatternsFolder();
+    const auto file = folder.getChildFile (name + patternExtension);
+
+    // The name rules already keep it there; checked once more on the path as it will be used.
+    if (file.getParentDirectory() != folder)
+        return {};
+
+    return file;
+}
+
+juce::Result TumbaloAudioProcessor::savePatternFile (const juce::File& file)
+{
+    if (file.getParentDirectory() != settings.getPatternsFolder() || ! file.hasFileExtension (patternExtension)
+        || ! isValidPatternName (file.getFileNameWithoutExtension()))
+        return juce::Result::fail ("Patterns are saved only as \"" + juce::String (patternExtension)
+                                   + "\" files in the patterns folder.");
+
+    juce::XmlElement xml (patternTag());
+    StateXml::writeSteps (xml, arpeggiator);
+    xml.setAttribute ("SequencerSteps", (int) arpeggiator.numSteps);
+    xml.setAttribute ("StepperTriplet", stepperTriplet.load() ? 1 : 0);
+    xml.setAttribute ("CurrentRate", currentRate.load());
+
+    return StateXml::writeDocumentFile (file, xml);
+}
+
+juce::Result TumbaloAudioProcessor::loadPatternFile (const juce::String& fullPath)
+{
+    std::unique_ptr<juce::XmlElement> root;
+    const auto read = readFileAtFullPath (fullPath, root);
+
+    if (read.failed())
+        return read;
+
+    // A preset holds the same pattern keys, so it may serve as a pattern; any other document
+    // would only wipe the pattern.
+    if (! root->hasTagName (patternTag()) && ! root->hasTagName (settingsTag()))
+        return juce::Result::fail ("The file " + juce::File (fullPath).getFileName().quoted() + " is not a "
+                                   + settings.productName + " pattern.");
+
+    StateXml::readSteps (*root, arpeggiator);
+
+    const auto stepCount = StateXml::readStepCount (*root);
+    arpeggiator.numSteps = stepCount;
+    sequencerSteps = stepCount;
+
+    stepperTriplet = root->getBoolAttribute ("StepperTriplet", false);
+    currentRate = StateXml::readRate (*root);
+    return juce::Result::ok();
+}
