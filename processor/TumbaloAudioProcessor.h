@@ -25,8 +25,12 @@
     editor reads and writes them directly on the message thread.
 
     Threads:
-    - message thread: construction, destruction, createEditor, state, presets, pattern files,
+    - message thread: construction, destruction, createEditor, presets, pattern files, clipboard,
       settings, changeListenerCallback.
+    - the host's state thread (often, not always, the message thread): getStateInformation and
+      setStateInformation. Both take the callback lock while they read or write the sound and
+      pattern (the wrappers hold it around each block), and reach the preset name and the locks
+      only through CorvelProcessor's locked accessors.
     - audio thread: prepareToPlay (host's choice of thread), processBlock and everything below it.
     - the pattern, notes, sequencer flags and mute flags are shared by both threads without a
       lock (each one atomic); the audio thread sees an editor's change in its next block.
