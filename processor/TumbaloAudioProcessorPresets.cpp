@@ -3,14 +3,13 @@
 #include "processor/CorvelParameter.h"
 #include "processor/StateXml.h"
 
-#include <cstring>
-
 namespace
 {
 constexpr const char* patternExtension = ".ptr";
 
-// Most file systems allow 255 bytes for one name.
-constexpr size_t maximumFileNameBytes = 255;
+// Most file systems allow 255 bytes for one name, and an atomic write needs room for its hidden
+// temporary sibling's longer name.
+constexpr size_t maximumPatternNameBytes = 200;
 
 juce::Result readFileAtFullPath (const juce::String& fullPath, std::unique_ptr<juce::XmlElement>& root)
 {
@@ -97,7 +96,7 @@ bool TumbaloAudioProcessor::isValidPatternName (const juce::String& name)
         if (character < 0x20 || character == 0x7f)
             return false;
 
-    return name.getNumBytesAsUTF8() + std::strlen (patternExtension) <= maximumFileNameBytes;
+    return name.getNumBytesAsUTF8() <= maximumPatternNameBytes;
 }
 
 juce::File TumbaloAudioProcessor::getPatternFile (const juce::String& name) const
