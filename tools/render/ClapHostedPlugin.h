@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ClapEditorWindow.h"
 #include "ClapEventLists.h"
 #include "ClapHost.h"
 #include "ClapLibrary.h"
@@ -13,6 +14,8 @@
     rest, at the same sample positions; parameter changes become parameter value events of the next
     block, or go through params.flush while the plug-in is inactive; the transport becomes the
     block's transport event; state moves through memory streams.
+
+    The editor is embedded in a window of the host's (ClapEditorWindow), as a desktop host does.
 
     Threads: made, used and destroyed on one thread, which is the host's main thread; process runs
     there too, marked as the audio thread for the call.
@@ -35,6 +38,10 @@ public:
     juce::MemoryBlock saveState() override;
     bool loadState (const juce::MemoryBlock& state) override;
 
+    bool openEditor (juce::String& error) override;
+    void closeEditor() override;
+    juce::Rectangle<int> getEditorBounds() const override;
+
     const clapabi::Plugin& getPlugin() const noexcept { return *plugin; }
     ClapHost& getHost() noexcept { return *host; }
 
@@ -55,11 +62,13 @@ private:
     const clapabi::PluginParams* params = nullptr;
     const clapabi::PluginState* state = nullptr;
     const clapabi::PluginAudioPortsConfig* portsConfig = nullptr;
+    const clapabi::PluginGui* gui = nullptr;
     std::vector<clapabi::ParamInfo> parameterInfos;
 
     ClapInputEventList inputEvents;
     ClapOutputEventList outputEvents;
     std::vector<std::pair<clapabi::ClapId, double>> pendingChanges;
+    std::unique_ptr<ClapEditorWindow> editorWindow;
 
     bool active = false;
     double sampleRate = 44100.0;
