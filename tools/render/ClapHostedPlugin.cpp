@@ -116,6 +116,7 @@ void ClapHostedPlugin::setParameter (int index, double normalisedValue)
 
     if (active)
     {
+        const std::lock_guard<std::mutex> guard (pendingLock);
         pendingChanges.emplace_back (id, normalisedValue);
         return;
     }
@@ -211,10 +212,15 @@ void ClapHostedPlugin::process (juce::AudioBuffer<float>& output, const juce::Mi
 
     inputEvents.clear();
 
-    for (const auto& change : pendingChanges)
+    {
+        const std::lock_guard<std::mutex> guard (pendingLock);
+        blockChanges.swap (pendingChanges);
+    }
+
+    for (const auto& change : blockChanges)
         inputEvents.addParamValue (0, change.first, change.second);
 
-    pendingChanges.clear();
+    blockChanges.clear();
 
     for (const auto metadata : midi)
     {

@@ -6,6 +6,9 @@
 #include "ClapLibrary.h"
 #include "HostedPlugin.h"
 
+#include <atomic>
+#include <mutex>
+
 /**
     Tumbalo.clap loaded through its clap_entry, behind the hosted-plugin interface: one plug-in
     instance with a host of ours, activated and processed the way a CLAP host does it.
@@ -17,8 +20,10 @@
 
     The editor is embedded in a window of the host's (ClapEditorWindow), as a desktop host does.
 
-    Threads: made, used and destroyed on one thread, which is the host's main thread; process runs
-    there too, marked as the audio thread for the call.
+    Threads: made, used and destroyed on the host's main thread. process runs there or on one audio
+    thread of the host's, marked as the audio thread for the call. setParameter and getParameter
+    may come from any thread: changes for an active plug-in wait in a queue under a lock of the
+    host's until the next block takes them.
 */
 class ClapHostedPlugin final : public HostedPlugin
 {
@@ -67,10 +72,11 @@ private:
 
     ClapInputEventList inputEvents;
     ClapOutputEventList outputEvents;
-    std::vector<std::pair<clapabi::ClapId, double>> pendingChanges;
+    std::mutex pendingLock;
+    std::vector<std::pair<clapabi::ClapId, double>> pendingChanges, blockChanges;
     std::unique_ptr<ClapEditorWindow> editorWindow;
 
-    bool active = false;
+    std::atomic<bool> active { false };
     double sampleRate = 44100.0;
     int64_t steadyTime = 0;
 };
