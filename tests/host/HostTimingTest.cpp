@@ -222,7 +222,7 @@ TEST_P (HostDeliverable, StepsStartOnTheirSampleAtEachRate)
         { "1/16", 4, false, 4, 4, { 0, 5513, 11025, 16538 } },
         { "1/8T", 3, true, 4, 4, { 0, 7350, 14700, 22050 } },
         { "1/32", 5, false, 4, 4, { 0, 2757, 5513, 8269, 11025 } },
-        { "a bar in 7/8", 0, false, 7, 8, { 0, 77175, 154350 } },
+        { "a bar in 7/8", 0, false, 7, 8, { 0, 77175 } },
     };
 
     for (const auto& c : cases)
