@@ -280,6 +280,11 @@ juce::String TumbaloAudioProcessor::CorvelParameter::getText (float v, int) cons
     return juce::String (v, 2);
 }
 
+bool TumbaloAudioProcessor::CorvelParameter::isBoolean() const
+{
+    return effect == Effect::mute || effect == Effect::bypass;
+}
+
 float TumbaloAudioProcessor::CorvelParameter::getValueForText (const juce::String& typed) const
 {
     const auto text = typed.trim().toLowerCase();

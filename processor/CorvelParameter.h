@@ -41,6 +41,11 @@ public:
     juce::String getText (float normalisedValue, int maximumStringLength) const override;
     float getValueForText (const juce::String& text) const override;
 
+    /** True for the two-state parameters (the mutes and "Bypass"): their texts name only two
+        states, so hosts must offer them as switches, not as continuous controls whose in-between
+        values no text could express. */
+    bool isBoolean() const override;
+
     /** The table: names and defaults in parameter-ID order. */
     static juce::String nameForIndex (int index);
     static float defaultForIndex (int index);

@@ -59,6 +59,41 @@ TEST_P (HostDeliverable, ParametersAreThoseOfTheVst2EffectInIdOrder)
     }
 }
 
+// What every host sees, in either format: 28 parameters, their IDs the indices as text, with the
+// product's names and defaults.
+TEST_P (HostDeliverable, ParametersHaveTheProductsIdsNamesAndDefaults)
+{
+    struct Row
+    {
+        const char* name;
+        double defaultValue;
+    };
+
+    const Row table[] = {
+        { "Bass Drum Volume", 1.0 }, { "Bass Drum Pan", 0.5 }, { "Bass Drum Pitch", 0.5 }, { "Bass Drum Mute", 0.0 },
+        { "Conga Low Volume", 1.0 }, { "Conga Low Pan", 0.5 }, { "Conga Low Pitch", 0.5 }, { "Conga Low Mute", 0.0 },
+        { "Conga High Volume", 1.0 }, { "Conga High Pan", 0.5 }, { "Conga High Pitch", 0.5 }, { "Conga High Mute", 0.0 },
+        { "Bongo Volume", 1.0 }, { "Bongo Pan", 0.5 }, { "Bongo Pitch", 0.5 }, { "Bongo Mute", 0.0 },
+        { "Claves Volume", 1.0 }, { "Claves Pan", 0.5 }, { "Claves Pitch", 0.5 }, { "Claves Mute", 0.0 },
+        { "Maracas Volume", 1.0 }, { "Maracas Pan", 0.5 }, { "Maracas Pitch", 0.5 }, { "Maracas Mute", 0.0 },
+        { "Drive", 0.0 }, { "Reverb", 0.0 }, { "Master Gain", 0.71 }, { "Bypass", 0.0 },
+    };
+
+    auto plugin = load (deliverable());
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_EQ (plugin->getNumParameters(), 28);
+
+    for (int i = 0; i < 28; ++i)
+    {
+        const auto info = plugin->getParameterInfo (i);
+        EXPECT_EQ (info.id, juce::String (i));
+        EXPECT_EQ (info.name, table[i].name) << "parameter " << i;
+        // Defaults travel as floats.
+        EXPECT_NEAR (info.defaultValue, table[i].defaultValue, 1.0e-6) << table[i].name;
+        EXPECT_NEAR (plugin->getParameter (i), table[i].defaultValue, 1.0e-6) << table[i].name;
+    }
+}
+
 TEST_P (HostDeliverable, DefaultsAgreeWithTheVst2Deliverable)
 {
     auto vst2 = load (getVst2Deliverable());

@@ -52,7 +52,9 @@ TEST (Parameters, TwentyEightParametersWithTheirIdsNamesAndDefaults)
         EXPECT_TRUE (p.isAutomatable());
         EXPECT_FALSE (p.isMetaParameter());
         EXPECT_FALSE (p.isDiscrete());
-        EXPECT_FALSE (p.isBoolean());
+        // The mutes and the bypass are switches: their texts name only two states.
+        const auto twoState = juce::String (row.name).endsWith ("Mute") || juce::String (row.name) == "Bypass";
+        EXPECT_EQ (p.isBoolean(), twoState) << row.name;
         EXPECT_EQ (p.getNumSteps(), juce::AudioProcessor::getDefaultNumParameterSteps());
         EXPECT_EQ (p.getLabel(), "");
         EXPECT_EQ (p.owner, &processor);

@@ -38,7 +38,8 @@ const clapabi::HostParams ClapHost::params {
 const clapabi::HostState ClapHost::state { [] (const clapabi::Host* h) { ++of (h).dirty; } };
 const clapabi::HostLatency ClapHost::latency { [] (const clapabi::Host*) {} };
 
-// Headless: there is no window to resize, show or hide.
+// The host's editor window keeps the size the editor opened with (ClapEditorWindow), and the
+// host alone shows and hides it: the plug-in's requests are declined.
 const clapabi::HostGui ClapHost::gui {
     [] (const clapabi::Host*) {},
     [] (const clapabi::Host*, uint32_t, uint32_t) { return false; },

@@ -54,6 +54,7 @@ ClapHostedPlugin::ClapHostedPlugin (std::unique_ptr<ClapLibrary> l, std::unique_
     params = extension<clapabi::PluginParams> (clapabi::ids::params);
     state = extension<clapabi::PluginState> (clapabi::ids::state);
     portsConfig = extension<clapabi::PluginAudioPortsConfig> (clapabi::ids::audioPortsConfig);
+    gui = extension<clapabi::PluginGui> (clapabi::ids::gui);
 
     if (params != nullptr)
     {
@@ -69,6 +70,8 @@ ClapHostedPlugin::ClapHostedPlugin (std::unique_ptr<ClapLibrary> l, std::unique_
 
 ClapHostedPlugin::~ClapHostedPlugin()
 {
+    // A host closes the editor before it deactivates and destroys the plug-in.
+    closeEditor();
     release();
     host->setPlugin (nullptr);
     plugin->destroy (plugin);
@@ -113,7 +116,7 @@ void ClapHostedPlugin::setParameter (int index, double normalisedValue)
 
     if (active)
     {
-        const juce::SpinLock::ScopedLockType lock (pendingLock);
+        const std::lock_guard<std::mutex> guard (pendingLock);
         pendingChanges.emplace_back (id, normalisedValue);
         return;
     }
@@ -210,13 +213,14 @@ void ClapHostedPlugin::process (juce::AudioBuffer<float>& output, const juce::Mi
     inputEvents.clear();
 
     {
-        const juce::SpinLock::ScopedLockType lock (pendingLock);
-
-        for (const auto& change : pendingChanges)
-            inputEvents.addParamValue (0, change.first, change.second);
-
-        pendingChanges.clear();
+        const std::lock_guard<std::mutex> guard (pendingLock);
+        blockChanges.swap (pendingChanges);
     }
+
+    for (const auto& change : blockChanges)
+        inputEvents.addParamValue (0, change.first, change.second);
+
+    blockChanges.clear();
 
     for (const auto metadata : midi)
     {
@@ -287,4 +291,29 @@ bool ClapHostedPlugin::loadState (const juce::MemoryBlock& chunk)
 {
     ClapMemoryInputStream stream (chunk);
     return state != nullptr && state->load (plugin, stream.get());
+}
+
+bool ClapHostedPlugin::openEditor (juce::String& error)
+{
+    if (editorWindow != nullptr)
+        return true;
+
+    if (gui == nullptr)
+    {
+        error = "the plug-in has no gui extension";
+        return false;
+    }
+
+    editorWindow = ClapEditorWindow::open (*plugin, *gui, error);
+    return editorWindow != nullptr;
+}
+
+void ClapHostedPlugin::closeEditor()
+{
+    editorWindow.reset();
+}
+
+juce::Rectangle<int> ClapHostedPlugin::getEditorBounds() const
+{
+    return editorWindow != nullptr ? editorWindow->getBounds() : juce::Rectangle<int>();
 }

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "ClapEditorWindow.h"
 #include "ClapEventLists.h"
 #include "ClapHost.h"
 #include "ClapLibrary.h"
 #include "HostedPlugin.h"
+
+#include <atomic>
+#include <mutex>
 
 /**
     Tumbalo.clap loaded through its clap_entry, behind the hosted-plugin interface: one plug-in
@@ -14,8 +18,12 @@
     block, or go through params.flush while the plug-in is inactive; the transport becomes the
     block's transport event; state moves through memory streams.
 
-    Threads: made, used and destroyed on one thread, which is the host's main thread; process runs
-    there too, marked as the audio thread for the call.
+    The editor is embedded in a window of the host's (ClapEditorWindow), as a desktop host does.
+
+    Threads: made, used and destroyed on the host's main thread. process runs there or on one audio
+    thread of the host's, marked as the audio thread for the call. setParameter and getParameter
+    may come from any thread: changes for an active plug-in wait in a queue under a lock of the
+    host's until the next block takes them.
 */
 class ClapHostedPlugin final : public HostedPlugin
 {
@@ -34,6 +42,10 @@ public:
     void release() override;
     juce::MemoryBlock saveState() override;
     bool loadState (const juce::MemoryBlock& state) override;
+
+    bool openEditor (juce::String& error) override;
+    void closeEditor() override;
+    juce::Rectangle<int> getEditorBounds() const override;
 
     const clapabi::Plugin& getPlugin() const noexcept { return *plugin; }
     ClapHost& getHost() noexcept { return *host; }
@@ -55,15 +67,17 @@ private:
     const clapabi::PluginParams* params = nullptr;
     const clapabi::PluginState* state = nullptr;
     const clapabi::PluginAudioPortsConfig* portsConfig = nullptr;
+    const clapabi::PluginGui* gui = nullptr;
     std::vector<clapabi::ParamInfo> parameterInfos;
 
     ClapInputEventList inputEvents;
     ClapOutputEventList outputEvents;
-    // Filled by setParameter from any thread, drained by process: guarded by pendingLock.
-    juce::SpinLock pendingLock;
-    std::vector<std::pair<clapabi::ClapId, double>> pendingChanges;
+    // Filled by setParameter from any thread, handed to process once per block under pendingLock.
+    std::mutex pendingLock;
+    std::vector<std::pair<clapabi::ClapId, double>> pendingChanges, blockChanges;
+    std::unique_ptr<ClapEditorWindow> editorWindow;
 
-    bool active = false;
+    std::atomic<bool> active { false };
     double sampleRate = 44100.0;
     int64_t steadyTime = 0;
 };

@@ -1,0 +1,89 @@
+// The plug-in reaches the host's window through its own X connection: the window must be known to
+// the X server before its id is handed over, which needs JUCE's X11 declarations here.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+
+#include "ClapEditorWindow.h"
+
+std::unique_ptr<ClapEditorWindow> ClapEditorWindow::open (const clapabi::Plugin& plugin, const clapabi::PluginGui& gui, juce::String& error)
+{
+    if (! gui.isApiSupported (&plugin, clapabi::ids::windowApiX11, false))
+    {
+        error = "the plug-in offers no embedded x11 editor";
+        return {};
+    }
+
+    std::unique_ptr<ClapEditorWindow> editor (new ClapEditorWindow (plugin, gui));
+
+    if (! gui.create (&plugin, clapabi::ids::windowApiX11, false))
+    {
+        error = "the plug-in did not create its editor";
+        return {};
+    }
+
+    editor->created = true;
+
+    uint32_t width = 0, height = 0;
+    if (! gui.getSize (&plugin, &width, &height) || width == 0 || height == 0)
+    {
+        error = "the plug-in's editor reported no size";
+        return {};
+    }
+
+    auto& window = editor->window;
+    window.setOpaque (true);
+    window.setBounds (40, 40, (int) juce::jmin (width, 1u << 15), (int) juce::jmin (height, 1u << 15));
+    window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    window.setVisible (true);
+
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    const auto handle = (clapabi::XWindow) reinterpret_cast<juce::pointer_sized_uint> (window.getWindowHandle());
+    if (display == nullptr || handle == 0)
+    {
+        error = "the host could not make a window for the editor";
+        return {};
+    }
+
+    // The plug-in's X connection looks the window up at once.
+    juce::X11Symbols::getInstance()->xSync (display, False);
+
+    clapabi::Window parent {};
+    parent.api = clapabi::ids::windowApiX11;
+    parent.x11 = handle;
+
+    if (! gui.setParent (&plugin, &parent))
+    {
+        error = "the plug-in's editor refused the host's window";
+        return {};
+    }
+
+    if (! gui.show (&plugin))
+    {
+        error = "the plug-in's editor could not be shown";
+        return {};
+    }
+
+    return editor;
+}
+
+ClapEditorWindow::ClapEditorWindow (const clapabi::Plugin& p, const clapabi::PluginGui& g)
+    : plugin (p), gui (g)
+{
+}
+
+ClapEditorWindow::~ClapEditorWindow()
+{
+    // The plug-in's view leaves the host's window before that window is destroyed.
+    if (created)
+    {
+        gui.hide (&plugin);
+        gui.destroy (&plugin);
+    }
+
+    if (window.isOnDesktop())
+        window.removeFromDesktop();
+}
+
+juce::Rectangle<int> ClapEditorWindow::getBounds() const
+{
+    return window.getBounds();
+}
