@@ -63,7 +63,7 @@ float vectorAngle (float ux, float uy, float vx, float vy)
 }
 
 /** The SVG elliptical arc from the current point to (x2, y2), by the endpoint-to-centre
-    conversion of the SVG specification, appended as a JUCE centred arc. */
+    conversion that SVG defines, appended as a JUCE centred arc. */
 void addSvgArc (juce::Path& path, juce::Point<float> from, float rx, float ry, float rotationDegrees,
                 bool largeArc, bool sweep, juce::Point<float> to)
 {
