@@ -25,9 +25,10 @@ namespace
     constexpr int takesPerInstrument = 10;
     constexpr std::uint64_t planSeed = 0x54756d62616c6f31ull;
 
-    // The loudest take peaks at -1.6 dBFS, the softest about 3.4 dB lower.
-    constexpr double loudestPeakDecibels = -1.6;
-    constexpr double softestPeakDecibels = -5.0;
+    // The loudest take peaks at -6 dBFS, the softest about 3.4 dB lower: the default pattern hits up
+    // to four instruments at once at full volume and unity master gain, and must not clip.
+    constexpr double loudestPeakDecibels = -6.0;
+    constexpr double softestPeakDecibels = -9.4;
 
     std::vector<std::unique_ptr<InstrumentModel>> makeInstruments()
     {
