@@ -304,6 +304,60 @@ void mixRun (float* __restrict left, float* __restrict right, const float* __res
 }
 } // namespace
 
+// Interpolates count samples of src from position on, the position advancing by ratio after each
+// as position += ratio would; returns the position after the last.
+//
+// Within one binade [top / 2, top) every position is a multiple of the binade's ulp, so each such
+// addition rounds to the position plus the same step (ratio rounded to that ulp) unless ratio is
+// a tie at that ulp. Between binade crossings the positions are then exactly position + j * step,
+// which frees the samples from the serial chain of additions; every other case steps serially.
+double ClapVoice::interpolateRun (const float* src, double position, double ratio, float* __restrict out, int count) noexcept
+{
+    int k = 0;
+
+    while (k < count)
+    {
+        const double next = position + ratio;
+        int exponent = 0;
+        int steps = 0;
+        double step = 0.0;
+
+        if (position > 0.0 && position < 1.0e15)
+        {
+            std::frexp (position, &exponent);
+            const double top = std::ldexp (1.0, exponent);
+            const double halfUlp = std::ldexp (1.0, exponent - 54);
+            step = next - position;
+
+            if (next < top && std::abs (ratio - step) != halfUlp)
+            {
+                const int available = count - k;
+                steps = step > 0.0 ? (int) std::min ((top - position) / step, (double) available) : available;
+
+                while (steps > 0 && ! (position + (double) steps * step < top))
+                    --steps;
+            }
+        }
+
+        if (steps <= 1)
+        {
+            out[k++] = interpolate (src, position);
+            position = next;
+            continue;
+        }
+
+        float* const run = out + k;
+
+        for (int j = 0; j < steps; ++j)
+            run[j] = interpolate (src, position + (double) j * step);
+
+        position += (double) steps * step;
+        k += steps;
+    }
+
+    return position;
+}
+
 int ClapVoice::fillSustainRun (AdsrEnvelope& envelope, double& position, const float* src, float level, float gain,
                                float* samples, float* amps, int run) const noexcept
 {
@@ -314,17 +368,8 @@ int ClapVoice::fillSustainRun (AdsrEnvelope& envelope, double& position, const f
         return 0;
 
     const float amp = e * level * gain;
-    const double ratio = pitchRatio;
-    double p = position;
-
-    for (int k = 0; k < run; ++k)
-    {
-        samples[k] = interpolate (src, p);
-        amps[k] = amp;
-        p += ratio;
-    }
-
-    position = p;
+    position = interpolateRun (src, position, pitchRatio, samples, run);
+    std::fill (amps, amps + run, amp);
     return run;
 }
 
@@ -339,17 +384,14 @@ int ClapVoice::fillReleaseRun (AdsrEnvelope& envelope, double& position, const f
     // where the curve ends, just above silence, and the general step takes that sample.
     if (const float* levels = releaseCurve->levelsAfter (envelope.currentLevel, envelope.releaseCoefficient, envelope.releaseBase, run))
     {
+        position = interpolateRun (src, p, ratio, samples, run);
+
         for (int k = 0; k < run; ++k)
-        {
-            samples[k] = interpolate (src, p);
             amps[k] = levels[k] * level * gain;
-            p += ratio;
-        }
 
         if (run > 0)
             envelope.currentLevel = levels[run - 1];
 
-        position = p;
         return run;
     }
 

@@ -97,6 +97,10 @@ private:
     static const ReleaseCurve& standardReleaseCurve();
     static float interpolate (const float* src, double position) noexcept;
 
+    /** Interpolates count samples from position on, the position advancing by ratio after each
+        exactly as repeated additions would move it; returns the position after the last. */
+    static double interpolateRun (const float* src, double position, double ratio, float* out, int count) noexcept;
+
     // Fill up to run samples of scratch (interpolated take and amplitude) and return how many.
     int fillSustainRun (AdsrEnvelope& envelope, double& position, const float* src, float level, float gain,
                         float* samples, float* amps, int run) const noexcept;
