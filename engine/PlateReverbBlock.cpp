@@ -238,8 +238,25 @@ void PlateReverb::processChunk (const float* inLeft, const float* inRight, float
         float* const ring = predelayBuffer.data();
         const int wrap = smoothedPredelay > 0.0f ? (smoothedPredelay < (float) capacity ? (int) smoothedPredelay : capacity) : 0;
         int index = predelayIndex;
+        int k = 0;
 
-        for (int k = 0; k < count; ++k)
+        // Without predelay the ring holds one value after the first sample: each sample returns
+        // the one before it, which needs no round trip through memory per sample.
+        if (wrap <= 1 && count > 1)
+        {
+            y[0] = ring[index];
+            ring[index] = (float) (0.5 * (double) (xL[0] + xR[0]));
+            y[1] = ring[0];
+
+            for (k = 1; k < count - 1; ++k)
+                y[k + 1] = (float) (0.5 * (double) (xL[k] + xR[k]));
+
+            ring[0] = (float) (0.5 * (double) (xL[k] + xR[k]));
+            index = 0;
+            k = count;
+        }
+
+        for (; k < count; ++k)
         {
             y[k] = ring[index];
             ring[index] = (float) (0.5 * (double) (xL[k] + xR[k]));
