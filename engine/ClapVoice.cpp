@@ -39,7 +39,7 @@ ClapVoice::ReleaseCurve::ReleaseCurve (const AdsrEnvelope& settings)
 }
 
 const float* ClapVoice::ReleaseCurve::levelsAfter (float currentLevel, float releaseCoefficient, float releaseBase,
-                                                   int& count) const noexcept
+                                                   int& count, size_t& hint) const noexcept
 {
     if (releaseCoefficient != coefficient || releaseBase != base || levels.empty())
         return nullptr;
@@ -49,6 +49,11 @@ const float* ClapVoice::ReleaseCurve::levelsAfter (float currentLevel, float rel
     if (currentLevel == 1.0f)
     {
         next = 0;
+    }
+    else if (hint > 0 && hint <= levels.size() && levels[hint - 1] == currentLevel)
+    {
+        // The levels fall strictly, so this is the one match the search would find.
+        next = hint;
     }
     else
     {
@@ -62,6 +67,7 @@ const float* ClapVoice::ReleaseCurve::levelsAfter (float currentLevel, float rel
     }
 
     count = (int) juce::jmin ((size_t) count, levels.size() - next);
+    hint = next + (size_t) count;
     return levels.data() + next;
 }
 
@@ -374,7 +380,7 @@ int ClapVoice::fillSustainRun (AdsrEnvelope& envelope, double& position, const f
 }
 
 int ClapVoice::fillReleaseRun (AdsrEnvelope& envelope, double& position, const float* src, float level, float gain,
-                               float* samples, float* amps, int run) const noexcept
+                               float* samples, float* amps, int run) noexcept
 {
     const double ratio = pitchRatio;
     double p = position;
@@ -382,7 +388,8 @@ int ClapVoice::fillReleaseRun (AdsrEnvelope& envelope, double& position, const f
     // A release that follows the stored curve takes its levels from it: the same values the
     // recursion would give, without its multiply-add latency on every sample. The run stops
     // where the curve ends, just above silence, and the general step takes that sample.
-    if (const float* levels = releaseCurve->levelsAfter (envelope.currentLevel, envelope.releaseCoefficient, envelope.releaseBase, run))
+    if (const float* levels = releaseCurve->levelsAfter (envelope.currentLevel, envelope.releaseCoefficient,
+                                                         envelope.releaseBase, run, releaseCurveHint))
     {
         position = interpolateRun (src, p, ratio, samples, run);
 

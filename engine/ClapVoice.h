@@ -87,8 +87,11 @@ private:
         explicit ReleaseCurve (const AdsrEnvelope& settings);
 
         /** The levels that follow currentLevel, when the envelope is on this curve (same
-            coefficient and base, and a level the curve holds); count is cut to what remains. */
-        const float* levelsAfter (float currentLevel, float releaseCoefficient, float releaseBase, int& count) const noexcept;
+            coefficient and base, and a level the curve holds); count is cut to what remains. hint
+            is where the previous run ended: when currentLevel is the level before it, no search
+            is needed; it is updated to where this run ends. */
+        const float* levelsAfter (float currentLevel, float releaseCoefficient, float releaseBase, int& count,
+                                  size_t& hint) const noexcept;
 
         float coefficient, base;
         std::vector<float> levels;
@@ -105,7 +108,7 @@ private:
     int fillSustainRun (AdsrEnvelope& envelope, double& position, const float* src, float level, float gain,
                         float* samples, float* amps, int run) const noexcept;
     int fillReleaseRun (AdsrEnvelope& envelope, double& position, const float* src, float level, float gain,
-                        float* samples, float* amps, int run) const noexcept;
+                        float* samples, float* amps, int run) noexcept;
 
     // Each returns true when the take ended; the caller then stops the note.
     bool renderPerSample (float* left, float* right, const float* src, int length, int numSamples) noexcept;
@@ -119,6 +122,7 @@ private:
     // alive, this raw copy only spares the audio thread a reference-count round trip per block.
     ClapSound* playingSound = nullptr;
     const ReleaseCurve* releaseCurve = nullptr;
+    size_t releaseCurveHint = 0;
 
     static constexpr int scratchSize = 256;
     std::array<float, scratchSize> sampleScratch {};
