@@ -6,6 +6,15 @@
 #include <cmath>
 #include <functional>
 
+// The interpolation loop vectorises twice as wide with AVX2, chosen at load time where the CPU has it.
+// Only the vector width changes (no fused multiply-add, which AVX2 alone does not bring), so both
+// versions compute the same values.
+#if (defined (__GNUC__) || defined (__clang__)) && defined (__x86_64__) && defined (__linux__)
+ #define TUMBALO_WITH_AVX2_CLONE __attribute__ ((target_clones ("avx2", "default")))
+#else
+ #define TUMBALO_WITH_AVX2_CLONE
+#endif
+
 namespace OrlindeCorvel
 {
 namespace
@@ -317,6 +326,7 @@ void mixRun (float* __restrict left, float* __restrict right, const float* __res
 // addition rounds to the position plus the same step (ratio rounded to that ulp) unless ratio is
 // a tie at that ulp. Between binade crossings the positions are then exactly position + j * step,
 // which frees the samples from the serial chain of additions; every other case steps serially.
+TUMBALO_WITH_AVX2_CLONE
 double ClapVoice::interpolateRun (const float* src, double position, double ratio, float* __restrict out, int count) noexcept
 {
     int k = 0;

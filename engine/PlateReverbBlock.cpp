@@ -144,6 +144,11 @@ void PlateReverb::processSteadyBlock (const float* inLeft, const float* inRight,
     decayDiffusion = std::clamp ((float) ((double) smoothedDecay + 0.15), 0.25f, 0.5f);
 }
 
+// Wider vectors where the CPU has AVX2, chosen at load time; no fused multiply-add (AVX2 alone
+// does not bring it), so both versions compute the same values.
+#if (defined (__GNUC__) || defined (__clang__)) && defined (__x86_64__) && defined (__linux__)
+__attribute__ ((target_clones ("avx2", "default")))
+#endif
 void PlateReverb::processChunk (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count) noexcept
 {
     enum Scratch
