@@ -6,9 +6,11 @@ cd "$(dirname "$0")"
 tools/setup/install-deps.sh
 
 build_dir=build
+# TUMBALO_JOBS limits parallel compile and test jobs on a shared machine.
+jobs="${TUMBALO_JOBS:-$(nproc)}"
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build "$build_dir" --parallel "$(nproc)"
+cmake --build "$build_dir" --parallel "$jobs"
 
 cd "$build_dir"
-xvfb-run -a -s "-screen 0 1920x1200x24" ctest --output-on-failure --parallel "$(nproc)"
+xvfb-run -a -s "-screen 0 1920x1200x24" ctest --output-on-failure --parallel "$jobs"

@@ -11,6 +11,7 @@ packages=(
     libasound2-dev libcurl4-openssl-dev libgl-dev zlib1g-dev libpng-dev libjpeg-dev
     fonts-open-sans
     xvfb xauth python3 sox valgrind
+    xdotool python3-mido x11-apps
 )
 
 missing=()
