@@ -181,6 +181,16 @@ void CorvelButton::updatePopupMenu()
     }
 }
 
+void CorvelButton::showPopupMenu()
+{
+    updatePopupMenu();
+    popupMenu.showMenuAsync (juce::PopupMenu::Options()
+                                 .withTargetComponent (this)
+                                 .withMousePosition()
+                                 .withStandardItemHeight (24),
+                             juce::ModalCallbackFunction::forComponent (menuItemChosen, this));
+}
+
 void CorvelButton::menuItemChosen (int result, CorvelButton* button)
 {
     if (button != nullptr)
@@ -233,14 +243,7 @@ void CorvelButton::mouseDown (const juce::MouseEvent& e)
     if (controlmenu::isMenuClick (mods))
     {
         if (lockable || learnable)
-        {
-            updatePopupMenu();
-            popupMenu.showMenuAsync (juce::PopupMenu::Options()
-                                         .withTargetComponent (this)
-                                         .withMousePosition()
-                                         .withStandardItemHeight (24),
-                                     juce::ModalCallbackFunction::forComponent (menuItemChosen, this));
-        }
+            showPopupMenu();
         return;
     }
 

@@ -52,6 +52,8 @@ public:
     void addListeners (juce::Button::Listener* buttonListener, juce::ActionListener* actionListener);
     void updateFromParameter();
     void updatePopupMenu();
+    /** Rebuilds the menu and shows it asynchronously at the mouse. */
+    virtual void showPopupMenu();
     static void menuItemChosen (int result, CorvelButton* button);
     void menuItemChosen (int result);
 

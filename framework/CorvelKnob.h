@@ -126,7 +126,8 @@ public:
     //==============================================================================
     // The menu.
     void updatePopupMenu();
-    void showPopupMenu();
+    /** Rebuilds the menu and shows it asynchronously. */
+    virtual void showPopupMenu();
     static void menuItemChosen (int result, CorvelKnob* knob);
     void menuItemChosen (int result);
     juce::Component* getMenuTarget();
