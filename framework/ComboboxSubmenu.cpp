@@ -266,7 +266,8 @@ void ComboboxSubmenu::step (int delta)
         id = count;
 
     selectedItemId = id;
-    setCurrentPreset (itemPaths[id - 1], false, true);
+    const juce::String path = itemPaths[id - 1];   // a copy: the refresh below rebuilds itemPaths
+    setCurrentPreset (path, false, true);
     sendChangeMessage();
 }
 
