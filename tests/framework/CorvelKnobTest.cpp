@@ -338,6 +338,18 @@ TEST_F (KnobTest, MenuPressesFollowTheButtonCtrlAndHandedness)
     }
 }
 
+TEST_F (KnobTest, RightClickOnAKnobWithoutMenuFlagsTurnsIt)
+{
+    makeKnob (0, 0.5f);
+    knob->setup (nullptr, {}, 65, 0, 0, juce::Slider::RotaryHorizontalVerticalDrag);
+    knob->setSize (60, 60);
+    press (Mods::rightButtonModifier);
+    EXPECT_EQ (knob->menusShown, 0);
+    EXPECT_TRUE (knob->dragging);
+    EXPECT_EQ (knob->getTextFromValue (knob->getValue()), "na");
+    release();
+}
+
 TEST_F (KnobTest, EditorKnobMenuOffersEditValueAndParameterLock)
 {
     makeKnob (0, 0.5f);
