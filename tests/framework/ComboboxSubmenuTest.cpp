@@ -81,6 +81,23 @@ TEST_F (DropDownTest, ListsFoldersFirstThenPresetsInNaturalOrder)
     EXPECT_EQ (box.itemPaths[1], root.getChildFile ("A/Pad 10.olp").getFullPathName());
 }
 
+TEST_F (DropDownTest, HidesEmptyFoldersAndListsExtraFoldersInsteadOfTheRoot)
+{
+    preset ("Full/One.olp");
+    preset ("Nested/Deeper/Two.olp");
+    root.getChildFile ("Empty").createDirectory();
+
+    box.setHideEmptyFolders (true);
+    EXPECT_EQ (menu(), "Full\n  1 One\n-\n99999 Open presets folder\n");
+
+    box.setHideEmptyFolders (false);
+    box.setExtraFolders ({ root.getChildFile ("Nested").getFullPathName(), root.getChildFile ("Full").getFullPathName() });
+    EXPECT_EQ (describeMenu (box.getMenu()), "Deeper\n  1 Two\n2 One\n-\n99999 Open presets folder\n");
+
+    box.menuItemChosen (corvel::ComboboxSubmenu::openFolderItemId);
+    EXPECT_EQ (box.revealed, juce::StringArray (box.getRootFolder().getFullPathName()));
+}
+
 TEST_F (DropDownTest, NeverListsThePresetStoresWorkingEntries)
 {
     preset ("Keep.olp");

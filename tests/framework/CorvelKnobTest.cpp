@@ -236,6 +236,18 @@ TEST_F (KnobTest, ShiftPressedOrReleasedMidDragLeavesEveryGesturePaired)
     }
 }
 
+TEST_F (KnobTest, ValueChangeOutsideADragGetsAGestureOfItsOwn)
+{
+    makeKnob (driveId, 0.2f);
+    knob->setValue (0.6, juce::sendNotificationSync);
+    knob->setValue (0.6, juce::sendNotificationSync);
+
+    EXPECT_EQ (param (driveId)->getValue(), 0.6f);
+    EXPECT_EQ (recorder->count (driveId, ParameterRecorder::Event::begin), 1);
+    EXPECT_EQ (recorder->count (driveId, ParameterRecorder::Event::set), 1);
+    EXPECT_EQ (recorder->problems(), juce::String());
+}
+
 TEST_F (KnobTest, HostAutomationWaitsWhileTheKnobIsDragged)
 {
     makeKnob (driveId, 0.2f);
