@@ -1,5 +1,7 @@
 #include "framework/CorvelKnobPopups.h"
 
+#include "framework/KnobParameterWriter.h"
+
 namespace corvel
 {
 void paintKnobBubbleBox (juce::Graphics& g, juce::Component& bubble, const CorvelKnob& knob)
@@ -332,17 +334,6 @@ bool CorvelKnob::applyTypedValue (const juce::String& text)
     if (parameter == nullptr)
         return false;
 
-    const auto typed = parameter->getValueForText (text);
-    if (! std::isfinite (typed))
-        return false;
-
-    const auto v = juce::jlimit (0.0f, 1.0f, typed);
-    if (v == parameter->getValue())
-        return false;
-
-    parameter->beginChangeGesture();
-    parameter->setValueNotifyingHost (v);
-    parameter->endChangeGesture();
-    return true;
+    return KnobParameterWriter::writeInGesture (parameter, parameter->getValueForText (text));
 }
 } // namespace corvel
