@@ -207,6 +207,10 @@ CorvelKnob::CorvelBubbleEditValueKnob::CorvelBubbleEditValueKnob (CorvelKnob& kn
     editor.setWantsKeyboardFocus (true);
     editor.setFont (juce::Font (14.0f, juce::Font::plain));
     editor.setColour (juce::TextEditor::textColourId, juce::Colour (0xff202020));
+    // The field is the bubble: its own box would hide the bubble's rounded one.
+    editor.setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
+    editor.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
+    editor.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
 }
 
 CorvelKnob::CorvelBubbleEditValueKnob::~CorvelBubbleEditValueKnob()
