@@ -176,6 +176,8 @@ public:
     juce::StringArray favorites;
 
     static MetadataFields readPresetMetadata (const juce::File& presetFile);
+    /** The same answer through the whole element tree; what readPresetMetadata falls back on. */
+    static MetadataFields readPresetMetadataFully (const juce::File& presetFile);
     static juce::Result writePresetMetadata (const juce::File& presetFile, const MetadataFields& fields);
     static juce::String findMetadataAttribute (const juce::XmlElement& element, const juce::String& name);
     static void addUniqueString (juce::StringArray& list, const juce::String& text);
@@ -226,6 +228,10 @@ public:
     void updateBankList();
     void updateVisiblePresets();
     int comparePresets (int a, int b) const;
+
+    /** Call after changing the name, rating, tags or author of entries of presets from outside the
+        store (the store's own operations do): the table order is kept between updates. */
+    void markPresetsChanged() noexcept { sortedOrderValid = false; }
 
     void setSearchText (const juce::String& text);
     void setSort (int column, bool ascending);
@@ -341,6 +347,13 @@ private:
     static bool deleteWithoutFollowingLinks (const juce::File& file);
 
     GlobalSettings& settings;
+
+    // Every preset index in table order, kept between list updates so a keystroke in the search box
+    // only filters. Rebuilt when presets change or the sort does.
+    juce::Array<int> sortedOrder;
+    int sortedOrderColumn = -1;
+    bool sortedOrderAscending = true;
+    bool sortedOrderValid = false;
 
     // The running in-place edit.
     int editColumn = -1;

@@ -96,6 +96,8 @@ juce::Result PresetStore::commitCellEdit (const juce::String& text, bool commit)
     else
         preset.author = text.trim();
 
+    markPresetsChanged();
+
     const auto written = writePresetMetadata (file, preset.getMetadata());
     updateScanRecord (preset.key, file);
     updateLists();
@@ -147,6 +149,7 @@ juce::Result PresetStore::renamePreset (const juce::File& presetFile, const juce
     entry.file = target;
     entry.name = target.getFileNameWithoutExtension();
     entry.key = getPresetKey (target);
+    markPresetsChanged();
 
     if (wasCurrent)
         setCurrentPreset (target);

@@ -143,10 +143,27 @@ void PresetStore::updateVisiblePresets()
     for (const auto& name : sorted)
         categoryList.add ({ name, categories.countOf (name) });
 
+    if (! sortedOrderValid || sortedOrder.size() != presets.size() || sortedOrderColumn != sortColumn
+        || sortedOrderAscending != sortAscending)
+    {
+        // A stable sort of every preset; filtering it keeps the same order a stable sort of the
+        // filtered rows would give.
+        sortedOrder.clearQuick();
+
+        for (int i = 0; i < presets.size(); ++i)
+            sortedOrder.add (i);
+
+        std::stable_sort (sortedOrder.begin(), sortedOrder.end(),
+                          [this] (int a, int b) { return comparePresets (a, b) < 0; });
+        sortedOrderColumn = sortColumn;
+        sortedOrderAscending = sortAscending;
+        sortedOrderValid = true;
+    }
+
     visibleRows.clearQuick();
     const auto search = searchText.trim();
 
-    for (int i = 0; i < presets.size(); ++i)
+    for (auto i : sortedOrder)
     {
         const auto& p = presets.getReference (i);
 
@@ -162,9 +179,6 @@ void PresetStore::updateVisiblePresets()
             visibleRows.add (i);
         }
     }
-
-    std::stable_sort (visibleRows.begin(), visibleRows.end(),
-                      [this] (int a, int b) { return comparePresets (a, b) < 0; });
 
     selectedRow = -1;
 
@@ -278,6 +292,7 @@ juce::Result PresetStore::setRating (int row, int rating)
         return juce::Result::fail ("Factory presets cannot be edited");
 
     preset->rating = juce::jlimit (0, 5, rating);
+    markPresetsChanged();
     const auto file = preset->file;
     const auto written = writePresetMetadata (file, preset->getMetadata());
     updateScanRecord (preset->key, file);

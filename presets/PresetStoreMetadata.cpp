@@ -1,6 +1,7 @@
 #include "presets/PresetStore.h"
 
 #include "framework/GlobalSettings.h"
+#include "presets/PresetMetadataReader.h"
 #include "processor/StateXml.h"
 
 namespace corvel
@@ -32,6 +33,32 @@ juce::String PresetStore::findMetadataAttribute (const juce::XmlElement& element
 }
 
 PresetStore::MetadataFields PresetStore::readPresetMetadata (const juce::File& presetFile)
+{
+    MetadataFields fields;
+    const auto size = presetFile.getSize();
+
+    if (size <= 0 || size > StateXml::maximumFileBytes)
+        return fields;
+
+    juce::MemoryBlock bytes;
+
+    if (! presetFile.loadFileAsData (bytes))
+        return fields;
+
+    PresetMetadataReader::Texts texts;
+
+    if (PresetMetadataReader::read (static_cast<const char*> (bytes.getData()), bytes.getSize(), texts) == PresetMetadataReader::Outcome::found)
+    {
+        fields.rating = texts.rating.isEmpty() ? 0 : juce::jlimit (0, 5, texts.rating.getIntValue());
+        fields.tags = texts.tags;
+        fields.author = texts.author;
+        return fields;
+    }
+
+    return readPresetMetadataFully (presetFile);
+}
+
+PresetStore::MetadataFields PresetStore::readPresetMetadataFully (const juce::File& presetFile)
 {
     MetadataFields fields;
     std::unique_ptr<juce::XmlElement> root;

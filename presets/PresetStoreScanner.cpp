@@ -12,6 +12,39 @@ bool naturalPathLess (const juce::File& a, const juce::File& b)
 {
     return a.getFullPathName().compareNatural (b.getFullPathName(), false) < 0;
 }
+
+/** Sorts in short runs and then merges pairs of runs, asking between steps whether to give up, so a
+    stop request never waits for a whole sort of a large library. False when it gave up. */
+template <typename T, typename Less, typename ShouldStop>
+bool sortUnlessStopped (std::vector<T>& items, Less less, ShouldStop shouldStop)
+{
+    constexpr size_t runLength = 64;
+    const auto n = items.size();
+
+    for (size_t start = 0; start < n; start += runLength)
+    {
+        std::sort (items.begin() + (std::ptrdiff_t) start, items.begin() + (std::ptrdiff_t) std::min (start + runLength, n), less);
+
+        if (shouldStop())
+            return false;
+    }
+
+    for (size_t width = runLength; width < n; width *= 2)
+    {
+        for (size_t low = 0; low + width < n; low += 2 * width)
+        {
+            const auto middle = low + width;
+            const auto high = std::min (low + 2 * width, n);
+            std::inplace_merge (items.begin() + (std::ptrdiff_t) low, items.begin() + (std::ptrdiff_t) middle,
+                                items.begin() + (std::ptrdiff_t) high, less);
+
+            if (shouldStop())
+                return false;
+        }
+    }
+
+    return true;
+}
 } // namespace
 
 juce::String PresetStore::buildRootSignature() const
@@ -62,6 +95,7 @@ double PresetStore::stopScan()
 
 void PresetStore::clearListsForFullScan()
 {
+    markPresetsChanged();
     presets.clear();
     folders.clear();
     bankList.clear();
@@ -196,20 +230,27 @@ void PresetStore::run()
     }
 
     auto byPath = [] (const FoundFile& a, const FoundFile& b) { return naturalPathLess (a.file, b.file); };
-    std::sort (presetFiles.begin(), presetFiles.end(), byPath);
-    std::sort (folderFiles.begin(), folderFiles.end(), byPath);
+    auto stopAsked = [this] { return threadShouldExit(); };
 
-    if (threadShouldExit())
+    if (! sortUnlessStopped (presetFiles, byPath, stopAsked) || ! sortUnlessStopped (folderFiles, byPath, stopAsked))
         return;
 
     juce::Array<ScanRecord> records;
     records.ensureStorageAllocated ((int) (presetFiles.size() + folderFiles.size()));
 
     for (const auto& found : presetFiles)
+    {
+        if ((records.size() & 255) == 0 && threadShouldExit())
+            return;
+
         records.add ({ "preset:" + getPresetKey (found.file), found.modificationTime, found.size });
+    }
 
     for (const auto& found : folderFiles)
         records.add ({ "folder:" + getPresetKey (found.file), found.modificationTime, found.size });
+
+    if (threadShouldExit())
+        return;
 
     if (checkingOnly && records.size() == scanPreviousRecords.size())
     {
@@ -344,6 +385,7 @@ void PresetStore::handleAsyncUpdate()
 
     folders.addArray (takenFolders);
     presets.addArray (takenPresets);
+    markPresetsChanged();
 
     if (finished)
     {

@@ -102,3 +102,42 @@ TEST (PresetFavourites, RoundTripKeepsOrderWithoutDuplicatesOrEmptyKeys)
     EXPECT_EQ (juce::parseXML (s.getFavoritesFile())->getTagName(), "OrlindePresetFavorites");
     EXPECT_EQ (s.getFavoritesFile().getFileName(), "Tumbalo.fav");
 }
+
+TEST (PresetMetadata, TheScannersQuickReadAgreesWithTheFullParse)
+{
+    PresetWorld w;
+    const char* documents[] = {
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Tumbalo_SETTINGS a=\"1\">\n  <PresetMetadata rating=\"4\" tags=\"x &amp; y\" author=\"&quot;Q&quot;\"/>\n</Tumbalo_SETTINGS>\n",
+        "<R presetRating='2' presetTags='t' presetAuthor='a'/>",
+        "<R presetRating=\"2\"><Other><PresetMetadata rating=\"5\"/></Other></R>",          // nested one does not count
+        "<R><Other/><METADATA Rating=\"3\" TAGS=\"up\"/><PresetMetadata rating=\"1\"/></R>",
+        "<R><PresetMetadata rating=\"1\" Rating=\"5\"/></R>",
+        "<R><!-- <PresetMetadata rating=\"5\"/> --><![CDATA[<PresetMetadata rating=\"4\"/>]]><PresetMetadata rating=\"2\"/></R>",
+        "<R><PresetMetadata rating=\"2\"></PresetMetadata><?pi x?></R><!-- after -->",
+        "<R><PresetMetadata tags=\"&#65;&#x42;\"/></R>",
+        "<R><PresetMetadata tags=\"&unknown;\"/></R>",
+        "<R><PresetMetadata rating=\"3\"/></R>trailing",
+        "<R><PresetMetadata rating=\"3\"/>",                                                // cut off
+        "<R><PresetMetadata rating=\"3\"/></X>",
+        "<R a=\"1\" a=\"2\"><PresetMetadata rating=\"3\"/></R>",
+        "<!DOCTYPE R [<!ENTITY e \"x\">]><R><PresetMetadata tags=\"&e;\"/></R>",
+        "<R><PresetMetadata rating=3/></R>",
+        "<R><PresetMetadata rating=\"3\" tags=\"\xc3\xa9t\xc3\xa9\"/></R>",
+        "<R><PresetMetadata rating=\"3\" tags=\"\xff\xfe\"/></R>",
+        "<R><1bad rating=\"3\"/></R>",
+        "\xef\xbb\xbf<R><Metadata rating=\" 4\"/></R>",
+        "not xml at all",
+        "",
+    };
+
+    for (const auto* text : documents)
+    {
+        const auto file = w.root.getChildFile ("q.olp");
+        file.replaceWithData (text, strlen (text));
+        const auto quick = PresetStore::readPresetMetadata (file);
+        const auto full = PresetStore::readPresetMetadataFully (file);
+        EXPECT_EQ (quick.rating, full.rating) << text;
+        EXPECT_EQ (quick.tags, full.tags) << text;
+        EXPECT_EQ (quick.author, full.author) << text;
+    }
+}
