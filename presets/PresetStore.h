@@ -251,6 +251,14 @@ public:
         even when the rating is unchanged; a failed write keeps the new rating and reports failure. */
     juce::Result setRating (int row, int rating);
 
+    /** A rating gesture in the RATING column: the press picks the preset (remembered by file, so a
+        rescan during the gesture cannot move it to another preset) and sets the rating the press
+        gives; a drag follows the dots; the release writes the file once, when something changed. */
+    juce::Result pressRating (int row, int x, const int* columnWidths);
+    void dragRating (int x, const int* columnWidths);
+    juce::Result releaseRating();
+    bool isRatingGestureActive() const { return ratingEditFile != juce::File(); }
+
     /** The rating a press at x in a table row gives (0..5), or -1 when the press changes nothing.
         columnWidths: NAME, RATING, TAGS, AUTHOR. The star column is 30 wide. */
     static int ratingForPress (int x, const int* columnWidths, int currentRating, bool dragging);
@@ -341,6 +349,8 @@ private:
     void clearListsForFullScan();
     int findPresetIndex (const juce::File& file) const;
     bool isInsideEditableRoot (const juce::File& file) const;
+    bool isExcludedName (const juce::String& name) const;
+    bool isScannedBankFolder (const juce::File& folder) const;
     void updateScanRecord (const juce::String& oldKey, const juce::File& file);
     void dropFavouriteKeys (const juce::StringArray& keys);
     void collectPresetFilesNoLinks (const juce::File& folder, juce::Array<juce::File>& found, int depth) const;
@@ -354,6 +364,10 @@ private:
     int sortedOrderColumn = -1;
     bool sortedOrderAscending = true;
     bool sortedOrderValid = false;
+
+    // The running rating gesture.
+    juce::File ratingEditFile;
+    bool ratingChanged = false;
 
     // The running in-place edit.
     int editColumn = -1;

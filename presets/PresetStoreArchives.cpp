@@ -396,6 +396,11 @@ juce::Result PresetStore::checkImport (const ArchiveInfo& info, bool& replaceNee
     if (listed && ! info.bankFolder.exists())
         return juce::Result::fail ("Bank \"" + info.bankName + "\" already exists and cannot be overwritten");
 
+    // Only a bank folder the scan found may be replaced: never an excluded folder such as the
+    // patterns, nor anything the lists do not show.
+    if (isExcludedName (info.bankName) || ((info.bankFolder.exists() || info.bankFolder.isSymbolicLink()) && ! isScannedBankFolder (info.bankFolder)))
+        return juce::Result::fail ("Bank \"" + info.bankName + "\" already exists and cannot be overwritten");
+
     replaceNeeded = info.bankFolder.exists() || info.bankFolder.isSymbolicLink();
     return juce::Result::ok();
 }
@@ -448,8 +453,9 @@ juce::Result PresetStore::importPresetArchive (const juce::File& archive, const 
     if (bankExists && ! replaceExisting)
         return juce::Result::fail ("Preset bank already exists");
 
-    if (bankExists && (bankFolder.isSymbolicLink() || ! bankFolder.isDirectory()))
-        return juce::Result::fail ("Could not prepare existing preset bank for replacement");
+    if (isExcludedName (info.bankName)
+        || (bankExists && (bankFolder.isSymbolicLink() || ! bankFolder.isDirectory() || ! isScannedBankFolder (bankFolder))))
+        return juce::Result::fail ("Bank \"" + info.bankName + "\" already exists and cannot be overwritten");
 
     const auto staging = getTemporarySibling (bankFolder, ".importing");
 

@@ -300,6 +300,68 @@ juce::Result PresetStore::setRating (int row, int rating)
     return written;
 }
 
+juce::Result PresetStore::pressRating (int row, int x, const int* columnWidths)
+{
+    ratingEditFile = juce::File();
+    ratingChanged = false;
+    auto* preset = getPresetAtRow (row);
+
+    if (preset == nullptr || x < 30 + columnWidths[0] || x >= 30 + columnWidths[0] + columnWidths[1])
+        return juce::Result::ok();
+
+    if (! preset->editable)
+        return juce::Result::fail ("Factory presets cannot be edited");
+
+    ratingEditFile = preset->file;
+    selectRow (row);
+    const auto rating = ratingForPress (x, columnWidths, preset->rating, false);
+
+    if (rating >= 0)
+    {
+        preset->rating = rating;
+        ratingChanged = true;
+        markPresetsChanged();
+    }
+
+    return juce::Result::ok();
+}
+
+void PresetStore::dragRating (int x, const int* columnWidths)
+{
+    const auto index = findPresetIndex (ratingEditFile);
+
+    if (index < 0)
+        return;
+
+    auto& preset = presets.getReference (index);
+    const auto rating = ratingForPress (x, columnWidths, preset.rating, true);
+
+    if (rating >= 0 && rating != preset.rating)
+    {
+        preset.rating = rating;
+        ratingChanged = true;
+        markPresetsChanged();
+    }
+}
+
+juce::Result PresetStore::releaseRating()
+{
+    const auto file = ratingEditFile;
+    const auto changed = ratingChanged;
+    ratingEditFile = juce::File();
+    ratingChanged = false;
+    const auto index = findPresetIndex (file);
+
+    if (! changed || index < 0)
+        return juce::Result::ok();
+
+    const auto& preset = presets.getReference (index);
+    const auto written = writePresetMetadata (file, preset.getMetadata());
+    updateScanRecord (preset.key, file);
+    updateLists();
+    return written;
+}
+
 int PresetStore::ratingForPress (int x, const int* columnWidths, int currentRating, bool dragging)
 {
     auto h = columnWidths[0] + 36;

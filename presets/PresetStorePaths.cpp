@@ -222,6 +222,10 @@ PresetStore::PresetLocation PresetStore::resolvePresetLocation (const juce::Stri
         if (root.isBank && root.bankName == location.bank && ! root.editable)
             return location;
 
+    // A folder the scan never enters (the patterns folder) is no bank and no category.
+    if (isExcludedName (location.bank) || isExcludedName (location.category))
+        return location;
+
     int chosen = -1;
 
     for (const auto& folder : folders)
@@ -349,6 +353,24 @@ bool PresetStore::isInsideEditableRoot (const juce::File& file) const
 
     // The root itself is never acted on, only what lies below it.
     return file != roots.getReference (index).folder && file.isAChildOf (roots.getReference (index).folder);
+}
+
+bool PresetStore::isExcludedName (const juce::String& name) const
+{
+    for (const auto& excluded : excludedFolderNames)
+        if (name.isNotEmpty() && name.equalsIgnoreCase (excluded.trim()))
+            return true;
+
+    return false;
+}
+
+bool PresetStore::isScannedBankFolder (const juce::File& folder) const
+{
+    for (const auto& entry : folders)
+        if (! entry.isCategory && entry.folder == folder)
+            return true;
+
+    return false;
 }
 
 void PresetStore::setStatus (const juce::String& text)

@@ -296,3 +296,29 @@ TEST (PresetArchives, AnExistingBankIsReplacedOnlyWhenAgreed)
     EXPECT_TRUE (s.importPresetArchive (archive, forged, true).failed());
     EXPECT_EQ (w.snapshot(), before);
 }
+
+TEST (PresetArchives, OnlyBankFoldersTheScanShowsCanBeReplaced)
+{
+    ArchiveWorld w;
+    auto& s = *w.store;
+    w.root.getChildFile ("Patterns").createDirectory();
+    w.root.getChildFile ("Patterns/Groove.ptr").replaceWithText ("pattern");
+    s.setExcludedFolders ({ "Patterns" }, false);
+    w.scan();
+
+    const auto patterns = w.incoming.getChildFile ("Patterns.zip");
+    const auto lower = w.incoming.getChildFile ("patterns.zip");
+    ASSERT_TRUE (runPython ("import zipfile\n" + tumbalo::test::zipScript (patterns, { "Patterns/a.olp" })
+                            + tumbalo::test::zipScript (lower, { "a.olp" })));
+    const auto before = w.snapshot();
+
+    EXPECT_EQ (w.import (patterns).getErrorMessage(), "Bank \"Patterns\" already exists and cannot be overwritten");
+    EXPECT_EQ (w.import (lower).getErrorMessage(), "Bank \"patterns\" already exists and cannot be overwritten");
+
+    auto forged = s.inspectPresetArchive (patterns, s.getImportRoot());
+    EXPECT_TRUE (s.importPresetArchive (patterns, forged, true).failed());
+    EXPECT_EQ (w.snapshot(), before);
+
+    EXPECT_EQ (s.createBank ("PATTERNS").getErrorMessage(), "Preset location is not valid");
+    EXPECT_EQ (w.snapshot(), before);
+}

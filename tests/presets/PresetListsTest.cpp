@@ -183,3 +183,35 @@ TEST (PresetLists, RatingIsWrittenToTheFileAndTheScanRecord)
     s.finishScanNow();
     EXPECT_EQ (w.find ("Bassline")->rating, 4);
 }
+
+TEST (PresetLists, ARatingGestureWritesOnceAndFollowsItsPresetThroughARescan)
+{
+    ListWorld w;
+    auto& s = *w.store;
+    s.selectedBank = "All Presets";
+    s.updateLists();
+    const int widths[] = { 200, 80, 150, 100 };
+    const auto rhodes = w.root.getChildFile ("Keys/Kick 1/Rhodes.olp");
+
+    ASSERT_TRUE (s.pressRating (w.rowOf ("Rhodes"), 252, widths).wasOk());   // dot 2
+    EXPECT_EQ (w.find ("Rhodes")->rating, 2);
+    s.dragRating (272, widths);                                              // dot 4
+    EXPECT_EQ (PresetStore::readPresetMetadata (rhodes).rating, 1);          // nothing written yet
+
+    // A preset that sorts first appears and a full scan rebuilds the lists mid-gesture.
+    w.addPreset ("Keys/Aaa.olp");
+    s.hasScanRecords = false;
+    w.scan();
+    s.dragRating (262, widths);                                              // dot 3
+    ASSERT_TRUE (s.releaseRating().wasOk());
+
+    EXPECT_EQ (PresetStore::readPresetMetadata (rhodes).rating, 3);
+    EXPECT_EQ (PresetStore::readPresetMetadata (w.root.getChildFile ("Keys/Aaa.olp")).rating, 0);
+    EXPECT_FALSE (s.isRatingGestureActive());
+
+    // Left of the dots on an unrated preset: no change, no write.
+    const auto before = w.snapshot();
+    ASSERT_TRUE (s.pressRating (w.rowOf ("Aaa"), 231, widths).wasOk());
+    ASSERT_TRUE (s.releaseRating().wasOk());
+    EXPECT_EQ (w.snapshot(), before);
+}
