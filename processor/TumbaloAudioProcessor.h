@@ -4,6 +4,7 @@
 #include "engine/ClapSynth.h"
 #include "engine/LinearRamp.h"
 #include "engine/PlateReverb.h"
+#include "framework/CorvelLookAndFeel.h"
 #include "framework/GlobalSettings.h"
 #include "framework/PluginNotifications.h"
 #include "framework/SharedData.h"
@@ -216,6 +217,9 @@ public:
     // The process-wide GUI image store, shared with every other instance; released first on
     // destruction, and the last instance's release destroys it.
     std::shared_ptr<SharedData> sharedData;
+
+    // Every window of the editor draws with it; the editor is always destroyed before it.
+    corvel::CorvelLookAndFeel lookAndFeel;
 
     // The render chain's effects (audio thread once prepared; prepareRenderChain sizes them).
     juce::AudioBuffer<float> reverbBuffer;
