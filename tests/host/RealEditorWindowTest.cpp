@@ -4,6 +4,8 @@
 #include "HostTestSupport.h"
 #include "RealEditorWindow.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 using namespace tumbalo::host;
 
 namespace
@@ -99,6 +101,31 @@ TEST_P (RealWindow, RealMouseInputReachesTheWindowWhileItPlays)
 
     ASSERT_EQ (tool.finish(), 0) << tool.getOutput() << tool.getErrors();
     EXPECT_EQ (reportedXErrors (tool.getOutput()), 0) << tool.getOutput();
+}
+
+TEST_P (RealWindow, ABypassClickAndAKnobDragInTheRealWindowReachTheSavedState)
+{
+    TemporaryFolder temp;
+    const auto stateFile = temp.getFile ("state.bin");
+    RealEditorWindow tool (toolArguments ({ "--seconds", "4", "--editor", "3", "--save-state", stateFile.getFullPathName() }));
+    ASSERT_TRUE (tool.waitForLine ("Editor window:").isNotEmpty()) << tool.getOutput() << tool.getErrors();
+
+    // Design pixels to window pixels: an earlier editor of this test run may have left another scale.
+    const auto scale = tool.getWindowSize().getWidth() / 915.0;
+    const auto at = [scale] (int x, int y) { return juce::Point<int> (juce::roundToInt (x * scale), juce::roundToInt (y * scale)); };
+
+    EXPECT_TRUE (tool.click (at (879, 35)));                       // the bypass button
+    EXPECT_TRUE (tool.drag (at (819, 336), at (819, 276)));        // Master Gain, dragged upwards
+
+    ASSERT_EQ (tool.finish(), 0) << tool.getOutput() << tool.getErrors();
+    EXPECT_EQ (reportedXErrors (tool.getOutput()), 0) << tool.getOutput();
+
+    juce::MemoryBlock chunk;
+    ASSERT_TRUE (stateFile.loadFileAsData (chunk));
+    const auto state = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+    ASSERT_NE (state, nullptr);
+    EXPECT_EQ (state->getDoubleAttribute ("Bypass"), 1.0);
+    EXPECT_GT (state->getDoubleAttribute ("MasterGain"), 0.75);
 }
 
 INSTANTIATE_TEST_SUITE_P (Deliverables, RealWindow, ::testing::ValuesIn (getDeliverables()), DeliverableName());
