@@ -8,7 +8,10 @@
 
 namespace
 {
+// Fine steps while the first picture is awaited (that time is measured); coarse ones while the
+// editor is simply open, so that the host's own polling costs next to nothing.
 constexpr int pollIntervalMs = 2;
+constexpr int openPollIntervalMs = 50;
 // A view that has not painted after this long is reported as such, and the opening goes on.
 constexpr double firstPictureTimeoutMs = 5000.0;
 
@@ -94,6 +97,7 @@ void EditorSession::timerCallback()
                 }
 
                 phase = Phase::open;
+                startTimer (openPollIntervalMs);
             }
             break;
         }
@@ -152,6 +156,7 @@ void EditorSession::closeCurrent()
     plugin.closeEditor();
     ++openingsDone;
     phase = Phase::closed;
+    startTimer (pollIntervalMs);
     out << "Editor closed: resident " << getResidentKiB() << " KiB" << std::endl;
 }
 

@@ -10,6 +10,8 @@
 #include <ostream>
 #include <thread>
 
+#include <pthread.h>
+
 namespace
 {
 int findParameterIndex (const HostedPlugin& plugin, const juce::String& id)
@@ -96,6 +98,8 @@ RenderJob::ExitStatus RenderJob::render (HostedPlugin& plugin)
         juce::Result renderResult = juce::Result::ok();
         std::thread audio ([&]
         {
+            // Named, so that measurements can tell the audio work from the editor's.
+            pthread_setname_np (pthread_self(), "tumbalo-audio");
             renderResult = renderToFile (plugin, schedule, &stopRender);
             renderFinished = true;
         });
