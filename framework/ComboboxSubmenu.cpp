@@ -183,8 +183,8 @@ void ComboboxSubmenu::listFolder (const juce::File& folder, juce::PopupMenu& men
 
     for (const auto& preset : presets)
     {
-        // Ids stop short of the "Open presets folder" item.
-        if (isStoreWorkingEntry (preset) || nextItemId >= openFolderItemId)
+        // Ids stop short of the "Open presets folder" item; a dangling link names no preset.
+        if (isStoreWorkingEntry (preset) || ! preset.existsAsFile() || nextItemId >= openFolderItemId)
             continue;
 
         menu.addItem (nextItemId, preset.getFileNameWithoutExtension(), true, nextItemId == selectedItemId);

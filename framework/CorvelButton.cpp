@@ -255,7 +255,9 @@ void CorvelButton::mouseDown (const juce::MouseEvent& e)
 
 void CorvelButton::mouseUp (const juce::MouseEvent& e)
 {
-    if (! controlmenu::isMenuClick (e.mods) && ! getClickingTogglesState())
+    // The release is judged as the press was: a left-handed right press is a click, and its
+    // flash must end too.
+    if (! controlmenu::isMenuClick (controlmenu::withHandedness (e.mods, leftHandedMouse)) && ! getClickingTogglesState())
         startTimer (flashMs);
 
     juce::ImageButton::mouseUp (e);

@@ -1,5 +1,7 @@
 #include "framework/CorvelKnobPopups.h"
 
+#include "framework/KnobParameterWriter.h"
+
 namespace corvel
 {
 void paintKnobBubbleBox (juce::Graphics& g, juce::Component& bubble, const CorvelKnob& knob)
@@ -205,6 +207,10 @@ CorvelKnob::CorvelBubbleEditValueKnob::CorvelBubbleEditValueKnob (CorvelKnob& kn
     editor.setWantsKeyboardFocus (true);
     editor.setFont (juce::Font (14.0f, juce::Font::plain));
     editor.setColour (juce::TextEditor::textColourId, juce::Colour (0xff202020));
+    // The field is the bubble: its own box would hide the bubble's rounded one.
+    editor.setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
+    editor.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
+    editor.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
 }
 
 CorvelKnob::CorvelBubbleEditValueKnob::~CorvelBubbleEditValueKnob()
@@ -332,17 +338,6 @@ bool CorvelKnob::applyTypedValue (const juce::String& text)
     if (parameter == nullptr)
         return false;
 
-    const auto typed = parameter->getValueForText (text);
-    if (! std::isfinite (typed))
-        return false;
-
-    const auto v = juce::jlimit (0.0f, 1.0f, typed);
-    if (v == parameter->getValue())
-        return false;
-
-    parameter->beginChangeGesture();
-    parameter->setValueNotifyingHost (v);
-    parameter->endChangeGesture();
-    return true;
+    return KnobParameterWriter::writeInGesture (parameter, parameter->getValueForText (text));
 }
 } // namespace corvel

@@ -37,6 +37,21 @@ juce::Array<juce::AudioProcessorParameter*> KnobParameterWriter::targetsFor (juc
     return targets;
 }
 
+bool KnobParameterWriter::writeInGesture (juce::AudioProcessorParameter* p, float value)
+{
+    if (p == nullptr || ! std::isfinite (value))
+        return false;
+
+    const auto clamped = juce::jlimit (0.0f, 1.0f, value);
+    if (p->getValue() == clamped)
+        return false;
+
+    p->beginChangeGesture();
+    p->setValueNotifyingHost (clamped);
+    p->endChangeGesture();
+    return true;
+}
+
 void KnobParameterWriter::write (juce::AudioProcessorParameter* p, float value)
 {
     if (p->getValue() != value)

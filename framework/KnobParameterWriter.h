@@ -45,6 +45,11 @@ public:
 
     static bool isShiftHeld() noexcept;
 
+    /** One write inside a gesture of its own, as a button click or a typed value makes it: the value
+        is clamped to 0..1 and nothing is sent when it is not finite or the parameter already holds
+        it. True when the parameter was written. */
+    static bool writeInGesture (juce::AudioProcessorParameter* p, float value);
+
 private:
     struct Drag
     {

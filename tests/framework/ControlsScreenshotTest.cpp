@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "ControlsTestSupport.h"
+#include "framework/ComboboxSubmenu.h"
 #include "framework/CorvelButton.h"
 #include "framework/CorvelKnob.h"
 #include "framework/CorvelKnobPopups.h"
 #include "framework/SharedData.h"
 #include "processor/TumbaloAudioProcessor.h"
+#include "resources/PanelLayout.h"
 
 #include <memory>
 
@@ -114,14 +116,15 @@ protected:
     {
         panel = std::make_unique<Panel> (*processor->sharedData);
         // Bass drum volume, drive and master gain at their places on the panel.
-        const struct { int id, slot, x, y; } places[] = { { 0, 1, 45, 243 }, { 24, 19, 763, 82 }, { 26, 21, 764, 286 } };
+        const struct { int id, slot; } places[] = { { 0, 1 }, { 24, 19 }, { 26, 21 } };
 
         for (const auto& p : places)
         {
+            const auto& place = PanelLayout::knobs[(size_t) p.slot - 1];
             auto& knob = knobs.emplace_back (std::make_unique<corvel::CorvelKnob>());
             panel->addAndMakeVisible (*knob);
-            knob->setup (processor->getParameters()[p.id], processor->sharedData->getImage (p.slot), 65, p.x, p.y,
-                         juce::Slider::RotaryHorizontalVerticalDrag);
+            knob->setup (processor->getParameters()[p.id], processor->sharedData->getImage (p.slot),
+                         PanelLayout::framesPerStrip, place.x, place.y, juce::Slider::RotaryHorizontalVerticalDrag);
             knob->setPopupDisplay (2, panel.get());
             knob->setPopupPlacement (2);
             knob->setLockable (true);
@@ -227,5 +230,30 @@ TEST_F (ControlsScreenshots, KnobAndButtonMenus)
         writePng (drawMenu (button.popupMenu, laf, scale), "menu-button-" + scaleName (scale));
         writePng (drawMenu (subMenu (button.popupMenu, "Parameter Lock"), laf, scale), "menu-button-lock-" + scaleName (scale));
         writePng (drawMenu (subMenu (button.popupMenu, "MIDI Learn"), laf, scale), "menu-button-learn-" + scaleName (scale));
+    }
+}
+
+TEST_F (ControlsScreenshots, PresetDropDownAndTrackButtons)
+{
+    corvel::ComboboxSubmenu box;
+    panel->addAndMakeVisible (box);
+    box.setBounds (PanelLayout::presetBoxX, PanelLayout::presetBoxY, PanelLayout::presetBoxWidth, PanelLayout::presetBoxHeight);
+    box.setCurrentPreset ("/Presets/Factory/Warm Congas.olp", false, false);
+
+    // The bass drum's mute button, on, and its solo button, off.
+    corvel::CorvelButton mute, solo;
+    for (auto* b : { &mute, &solo })
+        panel->addAndMakeVisible (*b);
+    mute.setup (processor->sharedData->getImage (27), processor->sharedData->getImage (26), PanelLayout::muteX, PanelLayout::trackButtonY[0], nullptr);
+    solo.setup (processor->sharedData->getImage (29), processor->sharedData->getImage (28), PanelLayout::soloX, PanelLayout::trackButtonY[0], nullptr);
+    mute.setToggleState (true, juce::dontSendNotification);
+
+    for (auto scale : scales)
+    {
+        const auto boxShot = panel->createComponentSnapshot (box.getBounds().expanded (8), true, scale);
+        const auto buttonShot = panel->createComponentSnapshot (mute.getBounds().getUnion (solo.getBounds()).expanded (8), true, scale);
+        writePng (boxShot, "preset-drop-down-" + scaleName (scale));
+        writePng (buttonShot, "track-buttons-" + scaleName (scale));
+        EXPECT_TRUE (hasDrawnPixels (boxShot));
     }
 }

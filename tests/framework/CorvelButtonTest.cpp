@@ -98,6 +98,17 @@ TEST_F (ButtonTest, FlashModeReportsThePressAtOnceAndLetsGo80MsAfterTheRelease)
     EXPECT_EQ (clicks.clicks, 1);
 }
 
+TEST_F (ButtonTest, LeftHandedFlashEndsAfterARightButtonClick)
+{
+    setupFlash();
+    button.leftHandedMouse = true;
+    press (Mods::rightButtonModifier);
+    release (Mods::rightButtonModifier);
+    EXPECT_EQ (clicks.clicks, 1);
+    runMessageLoop (200);
+    EXPECT_FALSE (button.getToggleState());
+}
+
 TEST_F (ButtonTest, ParameterModeFollowsTheParameterAboveHalf)
 {
     struct Case { float value; bool on; };
