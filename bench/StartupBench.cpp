@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "framework/SharedData.h"
+#include "processor/TumbaloAudioProcessor.h"
 
 #include <memory>
 
@@ -31,6 +32,23 @@ void BM_FirstImageReadDecodesTheStore (benchmark::State& state)
 
     state.SetLabel (withLook ? "stored brightness and contrast" : "neutral look");
 }
+
+// An instance made while another one lives: what a host pays for each further instance of a song.
+void BM_ConstructAnotherInstance (benchmark::State& state)
+{
+    const auto first = std::make_unique<TumbaloAudioProcessor>();
+
+    for (auto _ : state)
+    {
+        auto another = std::make_unique<TumbaloAudioProcessor>();
+        benchmark::DoNotOptimize (another.get());
+
+        state.PauseTiming();
+        another.reset();
+        state.ResumeTiming();
+    }
+}
 } // namespace
 
+BENCHMARK (BM_ConstructAnotherInstance)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_FirstImageReadDecodesTheStore)->Arg (0)->Arg (1)->Iterations (3)->Unit (benchmark::kMillisecond);

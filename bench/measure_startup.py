@@ -5,7 +5,8 @@ Every figure comes from fresh processes (the first instance of a process can onl
 process), each with a fresh, empty data folder. The medians of all runs are printed.
 
 - instance: the first and the second TumbaloAudioProcessor made in a process that has JUCE up and
-  the library loaded (tumbalo-bench's BM_ConstructFirstAndSecond): time and heap growth.
+  the library loaded (tumbalo-bench's BM_ConstructFirstAndSecond): time, heap growth (_MB) and
+  resident memory growth (_RSS_MB, which also counts memory mapped outside malloc).
 - render: tumbalo-render as a whole process (CPU = user + system, peak resident memory), loading
   each deliverable, once rendering 0.1 s of silence and once 60 s of a dense pattern played by the
   host: all six instruments on every 1/32 step at 120 bpm, each note half a step long.
@@ -26,6 +27,7 @@ import tempfile
 import time
 
 INSTRUMENT_NOTES = (60, 62, 64, 65, 67, 69)
+INSTANCE_KEYS = ("first_ms", "first_MB", "first_RSS_MB", "second_ms", "second_MB", "second_RSS_MB")
 
 
 def dense_pattern_midi(seconds=60.0, bpm=120.0):
@@ -91,7 +93,8 @@ def run_instance_probe(bench, env):
     command = [bench, "--benchmark_filter=^BM_ConstructFirstAndSecond", "--benchmark_format=json"]
     result = subprocess.run(command, env=env, capture_output=True, text=True, check=True)
     counters = json.loads(result.stdout)["benchmarks"][0]
-    return {key: counters[key] for key in ("first_ms", "second_ms", "first_MB", "second_MB")}
+    # Builds before the resident-memory counters report heap growth only.
+    return {key: counters.get(key, float("nan")) for key in INSTANCE_KEYS}
 
 
 def median_of(rows, key):
@@ -147,7 +150,7 @@ def main():
         for name, _ in builds:
             print(f"{name}:")
             print("  instance (library loaded, JUCE up, no editor):")
-            for key in ("first_ms", "first_MB", "second_ms", "second_MB"):
+            for key in INSTANCE_KEYS:
                 value = median_of(instance_rows[name], key)
                 medians[f"{name}.instance.{key}"] = value
                 print(f"    {key:10s} {value:9.2f}")
