@@ -30,8 +30,10 @@ void ClapSound::decodeTakeInto (juce::AudioFormatReader& source, const TakeLayou
 
     take.samples.setDataToReferTo (channels, layout.numChannels, layout.numSamples);
 
-    // Past the end of the file the reader delivers zeros, which fills the guard samples.
-    source.read (&take.samples, 0, layout.numSamples, 0, true, true);
+    // The memory is zero already, which fills the guard samples past the end of the file. Asking the
+    // reader for samples past the end would make it clear the whole range first.
+    const auto available = (int) juce::jmin ((juce::int64) layout.numSamples, source.lengthInSamples);
+    source.read (&take.samples, 0, available, 0, true, true);
 }
 
 std::shared_ptr<const ClapSound::DecodedTake> ClapSound::decodeTake (juce::AudioFormatReader& source, double maxLengthSeconds)
@@ -46,8 +48,9 @@ std::shared_ptr<const ClapSound::DecodedTake> ClapSound::decodeTake (juce::Audio
         take->samples.setSize (layout.numChannels, layout.numSamples);
         take->samples.clear();
 
-        // Past the end of the file the reader delivers zeros, which fills the guard samples.
-        source.read (&take->samples, 0, layout.numSamples, 0, true, true);
+        // The guard samples past the end of the file stay zero.
+        const auto available = (int) juce::jmin ((juce::int64) layout.numSamples, source.lengthInSamples);
+        source.read (&take->samples, 0, available, 0, true, true);
     }
 
     return take;

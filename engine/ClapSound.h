@@ -45,8 +45,8 @@ public:
     /** Decodes the source into a take of its own. */
     static std::shared_ptr<const DecodedTake> decodeTake (juce::AudioFormatReader& source, double maxLengthSeconds);
 
-    /** Decodes the source into memory that the caller provides and keeps alive as long as the take:
-        layout.numChannels pointers to layout.numSamples floats each. */
+    /** Decodes the source into zeroed memory that the caller provides and keeps alive as long as
+        the take: layout.numChannels pointers to layout.numSamples floats each. */
     static void decodeTakeInto (juce::AudioFormatReader& source, const TakeLayout& layout, float* const* channels, DecodedTake& take);
 
     /** The note set and the attack and release times are accepted for the caller's sake and have
