@@ -47,7 +47,7 @@ struct Block
 struct Entry
 {
     const void* bytes;
-    std::weak_ptr<const EmbeddedTakes::DecodedTake> take;
+    std::shared_ptr<const EmbeddedTakes::DecodedTake> take;
 };
 } // namespace
 
@@ -56,7 +56,8 @@ std::vector<std::shared_ptr<const EmbeddedTakes::DecodedTake>> EmbeddedTakes::ob
 {
     using OrlindeCorvel::ClapSound;
 
-    // Made on first use; they never own a take, so the samples go with the last sound that plays them.
+    // Made on first use and kept until the library is unloaded: hosts that scan plug-ins, and
+    // tumbalo-render's VST2 loader, make and delete an instance before the one they keep.
     static std::mutex mutex;
     static std::vector<Entry> entries;
 
@@ -75,7 +76,7 @@ std::vector<std::shared_ptr<const EmbeddedTakes::DecodedTake>> EmbeddedTakes::ob
 
         auto entry = std::find_if (entries.begin(), entries.end(), [&] (const Entry& e) { return e.bytes == request.embeddedBytes; });
         if (entry != entries.end())
-            result[i] = entry->take.lock();
+            result[i] = entry->take;
 
         if (result[i] == nullptr)
         {

@@ -8,8 +8,9 @@
 /**
     The takes embedded in the plug-in, decoded once per process and shared by the sounds of every
     instance: a song with many instances, or a host scanning plug-ins, pays for one decode and one
-    copy of the samples. Takes are decoded when an instance first asks for them and freed when the
-    last sound playing them goes.
+    copy of the samples. Takes are decoded when an instance first asks for them and kept until the
+    library is unloaded, so an instance made after the last one went (a host scanning plug-ins
+    makes and deletes one first) decodes nothing either.
 
     The takes decoded together share one block of memory mapped in one go: touching the pages of
     sixty separate allocations one at a time costs more than decoding them.
