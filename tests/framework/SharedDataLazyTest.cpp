@@ -206,3 +206,20 @@ TEST (SharedDataLazy, ManyProcessorsMadeAtOnceOnSeveralThreadsShareOneUndecodedS
     EXPECT_EQ (processors.front()->sharedData.use_count(), (long) processors.size());
     EXPECT_FALSE (store->imagesReady());
 }
+
+TEST (SharedDataLazy, OpeningAnEditorStartsTheDecodeAndItsFirstReadGetsTheFinishedImages)
+{
+    tumbalo::test::useFreshDataFolder();
+    writeLook (looks[1]);
+    TumbaloAudioProcessor processor;
+    ASSERT_EQ (processor.sharedData.use_count(), 1) << "another test still holds the process's store";
+    EXPECT_FALSE (processor.sharedData->imagesReady());
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    ASSERT_NE (editor, nullptr);
+
+    // Read at once, while the store's thread is decoding: the read waits rather than seeing an empty slot.
+    expectEverySlotAsEagerlyRendered (*processor.sharedData, looks[1].brightness, looks[1].contrast);
+    EXPECT_TRUE (processor.sharedData->imagesReady());
+    editor.reset();
+}
