@@ -21,6 +21,6 @@ cmake --build "$build_dir" --parallel "$jobs"
 
 export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:symbolize=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:symbolize=1"
-(cd "$build_dir" && ctest --output-on-failure --parallel "$jobs" -L unit)
+(cd "$build_dir" && xvfb-run -a -s "-screen 0 1920x1200x24" ctest --output-on-failure --parallel "$jobs" -L unit)
 
 tools/run-fuzzers.sh -j "$jobs" -b "$build_dir" "$seconds"

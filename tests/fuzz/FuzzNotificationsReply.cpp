@@ -4,6 +4,8 @@
 #include "framework/GlobalSettings.h"
 #include "framework/PluginNotifications.h"
 
+#include <cstring>
+
 using namespace tumbalo::fuzz;
 using corvel::PluginNotifications;
 
@@ -31,10 +33,16 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         require (notice.title.length() < 1024 && notice.text.length() < 4096, "a notice text is unbounded");
     }
 
-    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
-    PluginNotifications::isNewerVersion (text, JucePlugin_VersionString);
-    const auto url = PluginNotifications::makeRequestUrl (text, "tumbalo");
-    require (url.isEmpty() || url.toString (false).startsWithIgnoreCase ("http"), "a request would leave http(s)");
+    // The same bytes as a version or an endpoint, given as valid text as the readers always get it.
+    const auto* chars = reinterpret_cast<const char*> (data);
+
+    if (size < 4096 && std::memchr (chars, 0, size) == nullptr && juce::CharPointer_UTF8::isValidString (chars, (int) size))
+    {
+        const auto text = juce::String::fromUTF8 (chars, (int) size);
+        PluginNotifications::isNewerVersion (text, JucePlugin_VersionString);
+        const auto url = PluginNotifications::makeRequestUrl (text, "tumbalo");
+        require (url.isEmpty() || url.toString (false).startsWithIgnoreCase ("http"), "a request would leave http(s)");
+    }
 
     requireOutsideUntouched();
     return 0;

@@ -11,7 +11,7 @@ StoreWorld* world = nullptr;
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     initialise();
-    world = new StoreWorld();  // leaked with JUCE (see initialise)
+    world = keepForever ([] { return new StoreWorld(); });
     return 0;
 }
 

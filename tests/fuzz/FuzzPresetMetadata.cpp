@@ -37,8 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     }
     else
     {
-        juce::MemoryBlock bytes;
-        require (file.loadFileAsData (bytes) && bytes.matches (data, size), "a failed metadata write changed the preset");
+        require (fileHolds (file, data, size), "a failed metadata write changed the preset");
     }
 
     requireOutsideUntouched();

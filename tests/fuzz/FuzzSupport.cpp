@@ -5,7 +5,10 @@
 
 #include <juce_events/juce_events.h>
 
+#include <sanitizer/lsan_interface.h>
+
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -19,6 +22,9 @@ const char* const outsideText = "outside";
 
 juce::File outsideFolder() { return world.getChildFile ("Outside"); }
 } // namespace
+
+LeakCheckPause::LeakCheckPause() { __lsan_disable(); }
+LeakCheckPause::~LeakCheckPause() { __lsan_enable(); }
 
 void initialise()
 {
@@ -34,9 +40,7 @@ void initialise()
     require (outsideFolder().getChildFile ("keep.txt").replaceWithText (outsideText), "the outside file could not be written");
     ::setenv ("XDG_DATA_HOME", dataFolder().getFullPathName().toRawUTF8(), 1);
 
-    // Leaked on purpose: the fuzzer ends the process with exit(), after which nothing JUCE owns
-    // may be torn down safely.
-    new juce::ScopedJuceInitialiser_GUI();
+    keepForever ([] { return new juce::ScopedJuceInitialiser_GUI(); });
     std::atexit ([] { world.deleteRecursively(); });
 }
 
@@ -69,11 +73,13 @@ TumbaloAudioProcessor& sharedProcessor()
 {
     static TumbaloAudioProcessor* processor = []
     {
-        // Leaked like JUCE itself (see initialise).
-        auto* p = new TumbaloAudioProcessor();
-        p->setPlayConfigDetails (0, 2, 48000.0, 512);
-        p->prepareToPlay (48000.0, 512);
-        return p;
+        return keepForever ([]
+        {
+            auto* p = new TumbaloAudioProcessor();
+            p->setPlayConfigDetails (0, 2, 48000.0, 512);
+            p->prepareToPlay (48000.0, 512);
+            return p;
+        });
     }();
 
     return *processor;
@@ -122,9 +128,22 @@ void requireSoundProcessor (TumbaloAudioProcessor& processor)
     processor.reset();
 }
 
+bool fileHolds (const juce::File& file, const uint8_t* data, size_t size)
+{
+    juce::MemoryBlock bytes;
+
+    if (! file.existsAsFile() || (file.getSize() > 0 && ! file.loadFileAsData (bytes)))
+        return false;
+
+    return bytes.getSize() == size && (size == 0 || std::memcmp (bytes.getData(), data, size) == 0);
+}
+
 void writeInput (const juce::File& file, const uint8_t* data, size_t size)
 {
     require (file.getParentDirectory().createDirectory().wasOk(), "the input's folder could not be made");
-    require (file.replaceWithData (data, size), "the input could not be written");
+    // juce::File::replaceWithData deletes the file when there is nothing to write; an empty file is
+    // an input of its own.
+    const bool written = size == 0 ? file.deleteFile() && file.create().wasOk() : file.replaceWithData (data, size);
+    require (written, "the input could not be written");
 }
 } // namespace tumbalo::fuzz

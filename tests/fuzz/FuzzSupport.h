@@ -43,4 +43,24 @@ void requireSoundProcessor (TumbaloAudioProcessor& processor);
 
 /** Writes the input to the file (its folder made when missing). */
 void writeInput (const juce::File& file, const uint8_t* data, size_t size);
+
+/** True when the file exists and holds exactly these bytes. */
+bool fileHolds (const juce::File& file, const uint8_t* data, size_t size);
+
+/** Runs make with leak checking off: what it makes lives until the process ends, like JUCE itself
+    (the fuzzer ends the process with exit(), after which nothing JUCE owns may be torn down). */
+struct LeakCheckPause
+{
+    LeakCheckPause();
+    ~LeakCheckPause();
+    LeakCheckPause (const LeakCheckPause&) = delete;
+    LeakCheckPause& operator= (const LeakCheckPause&) = delete;
+};
+
+template <typename Make>
+auto keepForever (Make&& make)
+{
+    const LeakCheckPause pause;
+    return make();
+}
 } // namespace tumbalo::fuzz

@@ -12,20 +12,14 @@
 */
 namespace tumbalo::fuzz
 {
-inline bool holdsBytes (const juce::File& file, const uint8_t* data, size_t size)
-{
-    juce::MemoryBlock bytes;
-    return file.existsAsFile() && file.loadFileAsData (bytes) && bytes.matches (data, size);
-}
-
 inline bool survives (const juce::File& file, const uint8_t* data, size_t size)
 {
-    if (holdsBytes (file, data, size))
+    if (fileHolds (file, data, size))
         return true;
 
     for (const auto& sibling : file.getParentDirectory().findChildFiles (juce::File::findFiles, false,
                                                                        file.getFileName() + "*"))
-        if (sibling.getFileName().contains (GlobalSettings::damagedCopySuffix) && holdsBytes (sibling, data, size))
+        if (sibling.getFileName().contains (GlobalSettings::damagedCopySuffix) && fileHolds (sibling, data, size))
             return true;
 
     return false;
@@ -40,8 +34,9 @@ inline void runSettingsInput (bool vendorFile, const uint8_t* data, size_t size)
     const juce::File file (vendorFile ? GlobalSettings().getVendorSettingsFile() : GlobalSettings().getProductSettingsFile());
     writeInput (file, data, size);
 
-    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
-    const bool readable = GlobalSettings::parseDocumentText (text) != nullptr;
+    // Read as the settings object reads it; an empty file holds nothing to lose.
+    const bool readable = size == 0
+                       || GlobalSettings::parseDocumentText (juce::String::createStringFromData (data, (int) size)) != nullptr;
 
     if (! vendorFile)
     {

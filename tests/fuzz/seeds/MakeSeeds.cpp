@@ -101,8 +101,9 @@ int main (int argc, char** argv)
     require (processor.savePresetToFile (saved.getChildFile ("Preset.olp")).wasOk(), "the preset was not saved");
     seedFile ("fuzz_preset_file", "saved", saved.getChildFile ("Preset.olp"));
     seedText ("fuzz_preset_file", "state-text", processor.createStateXml().toString());
-    require (processor.savePatternFile (saved.getChildFile ("Pattern.ptr")).wasOk(), "the pattern was not saved");
-    seedFile ("fuzz_pattern_file", "saved", saved.getChildFile ("Pattern.ptr"));
+    require (processor.savePatternFile (processor.getPatternFile ("Seed")).wasOk(), "the pattern was not saved");
+    seedFile ("fuzz_pattern_file", "saved", processor.getPatternFile ("Seed"));
+    seedFile ("fuzz_pattern_file", "preset", saved.getChildFile ("Preset.olp"));
 
     // Both settings files with every key the plug-in keeps.
     {
