@@ -232,6 +232,27 @@ bool lookUp (const std::vector<Attribute>& attributes, const char* name, juce::S
 
 PresetMetadataReader::Outcome PresetMetadataReader::read (const char* data, size_t numBytes, Texts& texts)
 {
+    // The full reader refuses any zero byte and any processing instruction after the declaration, so
+    // the quick one never decides on them.
+    const std::string_view all (data, numBytes);
+
+    if (all.find ('\0') != std::string_view::npos)
+        return Outcome::undecided;
+
+    {
+        auto rest = all.substr (all.find_first_not_of (" \t\r\n\xef\xbb\xbf") == std::string_view::npos
+                                    ? all.size() : all.find_first_not_of (" \t\r\n\xef\xbb\xbf"));
+
+        if (rest.substr (0, 2) == "<?")
+        {
+            const auto end = rest.find ("?>");
+            rest = end == std::string_view::npos ? std::string_view ("<?") : rest.substr (end + 2);
+        }
+
+        if (rest.find ("<?") != std::string_view::npos)
+            return Outcome::undecided;
+    }
+
     Parser parser { data, data + numBytes };
 
     if (parser.startsWith ("\xef\xbb\xbf"))

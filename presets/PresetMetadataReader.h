@@ -17,7 +17,8 @@ namespace corvel
     attribute name first, then the first one equal ignoring case.
 
     Whatever it is not sure about (a document type declaration, CDATA at the top, an entity other than
-    the five named ones, invalid UTF-8, any structural surprise) makes it answer "undecided",
+    the five named ones, invalid UTF-8, a zero byte, a processing instruction after the declaration,
+    any structural surprise) makes it answer "undecided",
     and the caller parses the document in full instead. So it never accepts a document that the full
     parse would refuse as damaged, and never answers differently when it does decide.
 

@@ -3,6 +3,8 @@
 #include "framework/FileNameRules.h"
 #include "framework/GlobalSettings.h"
 
+#include <cstring>
+
 namespace corvel
 {
 namespace
@@ -269,6 +271,14 @@ juce::Result PresetStore::finishExport (const juce::File& archive, const juce::F
 //==============================================================================
 juce::String PresetStore::normaliseEntryName (const juce::String& name)
 {
+    // JUCE's zip reader makes each name from the archive's bytes as they stand, and a name that is
+    // not UTF-8 reads past its end in every later string operation: such an entry is ignored before
+    // anything else looks at it. Its bytes are exactly the string's (with a terminating zero).
+    const auto* raw = name.toRawUTF8();
+
+    if (! juce::CharPointer_UTF8::isValidString (raw, (int) std::strlen (raw)))
+        return {};
+
     // Refused outright: a backslash (a separator elsewhere), an absolute name, a drive letter.
     if (name.containsChar ('\\') || name.startsWithChar ('/') || (name.length() >= 2 && name[1] == ':'))
         return {};

@@ -106,7 +106,7 @@ TEST (PresetFavourites, RoundTripKeepsOrderWithoutDuplicatesOrEmptyKeys)
 TEST (PresetMetadata, TheScannersQuickReadAgreesWithTheFullParse)
 {
     PresetWorld w;
-    const char* documents[] = {
+    const std::string documents[] = {
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Tumbalo_SETTINGS a=\"1\">\n  <PresetMetadata rating=\"4\" tags=\"x &amp; y\" author=\"&quot;Q&quot;\"/>\n</Tumbalo_SETTINGS>\n",
         "<R presetRating='2' presetTags='t' presetAuthor='a'/>",
         "<R presetRating=\"2\"><Other><PresetMetadata rating=\"5\"/></Other></R>",          // nested one does not count
@@ -128,12 +128,16 @@ TEST (PresetMetadata, TheScannersQuickReadAgreesWithTheFullParse)
         "\xef\xbb\xbf<R><Metadata rating=\" 4\"/></R>",
         "not xml at all",
         "",
+        std::string ("<R><PresetMetadata rating=\"3\" tags=\"a\0b\"/></R>", 46),
+        "<R><?x y?>text<PresetMetadata rating=\"3\"/></R>",                              // loops JUCE's parser
     };
 
-    for (const auto* text : documents)
+    for (const auto& text : documents)
     {
         const auto file = w.root.getChildFile ("q.olp");
-        file.replaceWithData (text, strlen (text));
+        file.deleteFile();
+        file.create();
+        file.replaceWithData (text.data(), text.size());
         const auto quick = PresetStore::readPresetMetadata (file);
         const auto full = PresetStore::readPresetMetadataFully (file);
         EXPECT_EQ (quick.rating, full.rating) << text;
