@@ -6,6 +6,7 @@
 #include "framework/CorvelLookAndFeel.h"
 #include "framework/CorvelTopBox.h"
 #include "framework/CorvelTopNotificationAmount.h"
+#include "framework/Dialogs.h"
 #include "framework/LoadingOverlay.h"
 #include "framework/NotificationWindow.h"
 #include "framework/PluginNotifications.h"
@@ -199,4 +200,26 @@ TEST (FrameworkScreenshots, ComponentsRenderAtEveryEditorScale)
         }
         saveScreenshot (withOverlay, "framework_overlay_x" + name);
     }
+}
+
+TEST (FrameworkScreenshots, ConfirmBoxRendersWithTheParentsLookAndFeel)
+{
+    corvel::CorvelLookAndFeel::installDefaultFonts();
+    corvel::CorvelLookAndFeel lookAndFeel;
+    juce::Component parent;
+    parent.setLookAndFeel (&lookAndFeel);
+    parent.setSize (915, 585);
+
+    corvel::Dialogs::confirm (parent, "Delete Preset", "Delete preset \"Cha-Cha Groove\"?", [] {});
+    auto alerts = openAlertWindows();
+    ASSERT_EQ (alerts.size(), 1);
+    EXPECT_EQ (&alerts[0]->getLookAndFeel(), &lookAndFeel);
+
+    for (auto scale : { 1.0f, 2.0f })
+        saveScreenshot (renderComponent (*alerts[0], scale),
+                        "framework_confirm_x" + juce::String (scale, 1).replaceCharacter ('.', '_'));
+
+    findButton (*alerts[0], "Cancel")->triggerClick();
+    EXPECT_TRUE (runMessagesUntil ([] { return openAlertWindows().isEmpty(); }));
+    parent.setLookAndFeel (nullptr);
 }
