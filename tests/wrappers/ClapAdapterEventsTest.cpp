@@ -186,3 +186,46 @@ TEST (ClapAdapterWithTumbalo, EditsOutsideTheParametersMarkTheHostsStateDirty)
 
     plugin->destroy (plugin);
 }
+
+// A processor the adapter cannot cut voices of hears a choke as note-offs, never as controllers.
+TEST (ClapAdapterWithoutChokes, AChokeReleasesTheNotesItNames)
+{
+    ClapHost host;
+    auto record = std::make_shared<ClapTestProcessor::Record>();
+    ClapPluginInstance::Environment environment;
+    environment.createProcessor = [record] { return std::make_unique<ClapTestProcessor> (record); };
+    const auto* plugin = ClapPluginInstance::create (host.get(), ClapDescriptor::get(), environment);
+    ASSERT_NE (plugin, nullptr);
+    host.setPlugin (plugin);
+    ASSERT_TRUE (plugin->init (plugin));
+    ASSERT_TRUE (plugin->activate (plugin, 48000.0, 1, 256));
+    {
+        const ClapHost::AudioThreadScope audioThread;
+        ASSERT_TRUE (plugin->startProcessing (plugin));
+    }
+
+    struct Case { int channel, key; size_t noteOffs; };
+    for (const auto& c : { Case { 2, 50, 1 }, Case { 2, -1, 128 }, Case { -1, 50, 16 }, Case { -1, -1, 2048 } })
+    {
+        clapabi::EventNote choke {};
+        choke.header = { (uint32_t) sizeof (choke), 7, clapabi::coreEventSpaceId, clapabi::eventNoteChoke, 0 };
+        choke.noteId = -1;
+        choke.portIndex = -1;
+        choke.channel = (int16_t) c.channel;
+        choke.key = (int16_t) c.key;
+        ClapInputEventList in;
+        in.add (choke.header);
+
+        record->midi.clear();
+        ClapTestBlock block;
+        ASSERT_EQ (block.run (plugin, 256, &in), clapabi::processContinue);
+        ASSERT_EQ (record->midi.size(), c.noteOffs) << c.channel << " " << c.key;
+        for (const auto& [position, message] : record->midi)
+        {
+            EXPECT_EQ (position, 0);
+            EXPECT_TRUE (message.isNoteOff());
+        }
+    }
+
+    plugin->destroy (plugin);
+}

@@ -75,6 +75,11 @@ void ClapEventTranslator::addShortMessage (juce::MidiBuffer& midi, int position,
     midi.addEvent (bytes, length, position);
 }
 
+void ClapEventTranslator::addNoteOff (juce::MidiBuffer& midi, int position, int channel, int key) noexcept
+{
+    addShortMessage (midi, position, (uint8_t) (0x80 | (channel & 0x0f)), (uint8_t) key, 0);
+}
+
 template <typename Release>
 void ClapEventTranslator::forEachMatch (const Address& address, Release&& release) noexcept
 {

@@ -88,6 +88,9 @@ public:
     /** Reserves a MIDI buffer's storage for a block's worth of events (call outside the audio thread). */
     static void prepare (juce::MidiBuffer& midi);
 
+    /** Adds a note-off (channel 0..15) within the prepared storage; dropped when it is full. */
+    static void addNoteOff (juce::MidiBuffer& midi, int position, int channel, int key) noexcept;
+
 private:
     static constexpr int numChannels = 16;
     static constexpr int numKeys = 128;

@@ -323,7 +323,7 @@ void ClapPluginInstance::BlockEvents::chokeNotes (int channel, int key) noexcept
 
     for (int c = firstChannel; c <= lastChannel; ++c)
         for (int k = firstKey; k <= lastKey; ++k)
-            instance.midi.addEvent (juce::MidiMessage::noteOff (c + 1, k), 0);
+            ClapEventTranslator::addNoteOff (instance.midi, 0, c, k);
 }
 
 //==============================================================================
