@@ -239,6 +239,11 @@ TEST_P (ClapEditor, AdjustSizeGivesTheLargestEditorSizeInsideTheBoxAndSetSizeTak
     ASSERT_TRUE (gui->create (plugin, "x11", false));
     ASSERT_TRUE (gui->canResize (plugin));
 
+    clapabi::GuiResizeHints hints {};
+    ASSERT_TRUE (gui->getResizeHints (plugin, &hints));
+    EXPECT_TRUE (hints.preserveAspectRatio);
+    EXPECT_EQ (hints.aspectRatioWidth * 585u, hints.aspectRatioHeight * 915u) << hints.aspectRatioWidth << ":" << hints.aspectRatioHeight;
+
     // 915:585 inside the box, between 457 x 292 and 1830 x 1170.
     struct Case { uint32_t boxWidth, boxHeight, width, height; };
     const Case cases[] = {

@@ -185,8 +185,19 @@ bool ClapEditorHost::getResizeHints (clapabi::GuiResizeHints& hints) const
 
         if (ratio > 0.0 && hints.canResizeHorizontally)
         {
-            // The editor's own size at that ratio gives whole numbers a host can keep exactly.
-            const auto heightUnit = juce::jmax (1, editor->getHeight());
+            // The ratio in the smallest whole numbers that give it (61:39 for 915:585); failing
+            // that, the editor's own size at that ratio.
+            int heightUnit = juce::jmax (1, editor->getHeight());
+
+            for (int h = 1; h <= 10000; ++h)
+            {
+                if (std::abs (std::round (ratio * h) / h - ratio) < 1.0e-9)
+                {
+                    heightUnit = h;
+                    break;
+                }
+            }
+
             hints.preserveAspectRatio = true;
             hints.aspectRatioWidth = (uint32_t) juce::jmax (1, juce::roundToInt (ratio * heightUnit));
             hints.aspectRatioHeight = (uint32_t) heightUnit;
