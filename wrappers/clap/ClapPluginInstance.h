@@ -29,7 +29,9 @@
     deactivate, which stops and deactivates first, because refusing it would leak the instance.
 
     A block is rendered in parts: at most largestPreparedBlock samples each, and split at every choke
-    and every transport event, so that each takes effect at its own sample.
+    and every transport event, so that each takes effect at its own sample. reset reaches the
+    processor's reset (which silences its voices and clears its effects) and forgets the notes the
+    host holds.
 
     Threads:
     - host's main thread: init, destroy, activate, deactivate, onMainThread and every extension
