@@ -287,6 +287,12 @@ void CorvelKnob::showEditValueBubble()
     if (parameter == nullptr)
         return;
 
+    if (canEditInPlace())
+    {
+        editInPlace();
+        return;
+    }
+
     auto* bubble = getEditValueBubble();
     const auto t = parameter->getText (parameter->getValue(), 12);
     const auto w = editValueWidth > 0 ? editValueWidth : juce::jmax (50, getWidth());

@@ -257,3 +257,35 @@ TEST_F (ControlsScreenshots, PresetDropDownAndTrackButtons)
         EXPECT_TRUE (hasDrawnPixels (boxShot));
     }
 }
+
+TEST_F (ControlsScreenshots, VectorKnobs)
+{
+    juce::Component board;
+    board.setBounds (0, 0, 300, 100);
+    std::vector<std::unique_ptr<corvel::CorvelKnob>> drawn;
+    const float values[] = { 0.0f, 0.35f, 1.0f };
+
+    for (int i = 0; i < 3; ++i)
+    {
+        auto style = corvel::CorvelKnob::makeKnobStyle (juce::Colour (0xff156694));
+        style.arcMode = i == 1;
+        style.bipolar = i == 1;
+        style.showValueText = i == 2;
+        auto& knob = drawn.emplace_back (std::make_unique<corvel::CorvelKnob>());
+        board.addAndMakeVisible (*knob);
+        knob->setupWithStyle (processor->getParameters()[24], 10 + i * 95, 10, 80, juce::Slider::RotaryHorizontalVerticalDrag, style);
+        knob->setValue (values[i], juce::dontSendNotification);
+    }
+
+    for (auto scale : scales)
+    {
+        juce::Image shot (juce::Image::ARGB, juce::roundToInt (300 * scale), juce::roundToInt (100 * scale), true);
+        {
+            juce::Graphics g (shot);
+            g.fillAll (juce::Colour (0xff2a2622));
+            g.drawImageAt (board.createComponentSnapshot (board.getLocalBounds(), true, scale), 0, 0);
+        }
+        writePng (shot, "knob-vector-" + scaleName (scale));
+        EXPECT_TRUE (hasDrawnPixels (shot));
+    }
+}
