@@ -3,6 +3,8 @@
 #include "ControlsTestSupport.h"
 #include "framework/ComboboxSubmenu.h"
 #include "framework/CorvelButton.h"
+#include "framework/CorvelCircularButton.h"
+#include "framework/CorvelSwitch.h"
 #include "framework/CorvelKnob.h"
 #include "framework/CorvelKnobPopups.h"
 #include "framework/SharedData.h"
@@ -294,4 +296,29 @@ TEST_F (ControlsScreenshots, VectorKnobs)
 
     drawn.clear();
     board.setLookAndFeel (nullptr);
+}
+
+TEST_F (ControlsScreenshots, DrawnSwitchAndCircularButtons)
+{
+    corvel::CorvelSwitch off, on;
+    corvel::CorvelCircularButton round[5];
+    for (auto* b : { &off, &on })
+        panel->addAndMakeVisible (*b);
+    off.setupSwitch (20, 365, nullptr);
+    on.setupSwitch (64, 365, nullptr);
+    on.setToggleState (true, juce::dontSendNotification);
+
+    for (int kind = 0; kind < 5; ++kind)
+    {
+        panel->addAndMakeVisible (round[kind]);
+        round[kind].setupCircular (110 + kind * 30, 364, kind, nullptr, 24);
+        round[kind].setToggleState (kind % 2 == 1, juce::dontSendNotification);
+    }
+
+    for (auto scale : scales)
+    {
+        const auto shot = panel->createComponentSnapshot ({ 12, 356, 260, 42 }, true, scale);
+        writePng (shot, "drawn-buttons-" + scaleName (scale));
+        EXPECT_TRUE (hasDrawnPixels (shot));
+    }
 }
