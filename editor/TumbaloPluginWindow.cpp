@@ -37,6 +37,11 @@ TumbaloPluginWindow::TumbaloPluginWindow (TumbaloAudioProcessor& p, TumbaloProce
     loadingOverlay.setBounds (getLocalBounds());
 
     trackClipboard.fill (0);
+
+    setLookAndFeel (&processor.lookAndFeel);
+    for (auto* menu : { &optionsMenu, &linksMenu, &patternMenu, &tempoMenu })
+        menu->setLookAndFeel (&processor.lookAndFeel);
+
     processor.addChangeListener (this);
 }
 
@@ -49,6 +54,9 @@ TumbaloPluginWindow::~TumbaloPluginWindow()
         processor.sharedData->cancelCallback (this);
 
     processor.removeChangeListener (this);
+    setLookAndFeel (nullptr);
+    for (auto* menu : { &optionsMenu, &linksMenu, &patternMenu, &tempoMenu })
+        menu->setLookAndFeel (nullptr);
     stopTimer (refreshTimerId);
     stopTimer (lockTimerId);
 

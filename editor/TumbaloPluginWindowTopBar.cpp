@@ -1,5 +1,7 @@
 #include "editor/TumbaloPluginWindow.h"
 
+#include "framework/Dialogs.h"
+
 #include "processor/CorvelParameter.h"
 #include "processor/TumbaloAudioProcessor.h"
 #include "resources/PanelLayout.h"
@@ -79,6 +81,7 @@ void TumbaloPluginWindow::initTopBar()
     presetMenu.addChangeListener (this);
     presetMenu.setCurrentPreset (processor.getCurrentPresetName(), false, false);
     presetMenu.setTitle ("Preset Box");
+    presetMenu.setMenuLookAndFeel (&processor.lookAndFeel);
     presetMenu.setExcludedFolders ({ "Patterns" });
 
     setupTopButton (saveButton, savePicture, presetMenu.getRight() + 1, presetButtonY, "Save Preset");
@@ -163,29 +166,21 @@ void TumbaloPluginWindow::savePresetNamed (const juce::String& name, bool overwr
     // The one name rule of the project: a name can only ever name a file directly in its folder.
     if (! TumbaloAudioProcessor::isValidPatternName (name))
     {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Problem saving preset",
-                                                "\"" + name + "\" cannot be a preset name.", {}, this);
+        corvel::Dialogs::message (*this, "Problem saving preset", "\"" + name + "\" cannot be a preset name.", {});
         return;
     }
 
     const auto file = settings.getPresetsFolder().getChildFile ("User").getChildFile (name + ".olp");
     if (file.existsAsFile() && ! overwrite)
     {
-        juce::Component::SafePointer<TumbaloPluginWindow> safeThis (this);
-        juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Overwrite",
-                                            "Are you sure you want to overwrite " + name + "?", {}, {}, this,
-                                            juce::ModalCallbackFunction::create ([safeThis, name] (int result)
-        {
-            if (auto* window = safeThis.getComponent(); window != nullptr && result != 0)
-                window->savePresetNamed (name, true);
-        }));
+        corvel::Dialogs::confirm (*this, "Overwrite", "Are you sure you want to overwrite " + name + "?",
+                                  [this, name] { savePresetNamed (name, true); });
         return;
     }
 
     if (auto result = processor.savePresetToFile (file); result.failed())
     {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Problem saving preset",
-                                                result.getErrorMessage(), {}, this);
+        corvel::Dialogs::message (*this, "Problem saving preset", result.getErrorMessage(), {});
         return;
     }
 
@@ -198,14 +193,9 @@ void TumbaloPluginWindow::deleteCurrentPreset()
     const auto path = presetMenu.getCurrentPresetPath();
     const auto name = juce::File::isAbsolutePath (path) ? juce::File (path).getFileNameWithoutExtension() : juce::String();
 
-    juce::Component::SafePointer<TumbaloPluginWindow> safeThis (this);
-    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Delete Preset",
-                                        "Are you sure you want to delete " + name + "?", {}, {}, this,
-                                        juce::ModalCallbackFunction::create ([safeThis] (int result)
-    {
-        if (auto* window = safeThis.getComponent(); window != nullptr && result != 0)
-            window->deleteCurrentPresetConfirmed();
-    }));
+    // The box calls back only on OK and only while this window exists.
+    corvel::Dialogs::confirm (*this, "Delete Preset", "Are you sure you want to delete " + name + "?",
+                              [this] { deleteCurrentPresetConfirmed(); });
 }
 
 void TumbaloPluginWindow::deleteCurrentPresetConfirmed()
