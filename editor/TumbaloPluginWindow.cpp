@@ -126,9 +126,9 @@ void TumbaloPluginWindow::updateGraphics()
 
 void TumbaloPluginWindow::setAccelerated (bool shouldAccelerate)
 {
-    if (shouldAccelerate && ! openGLContext.isAttached())
+    if (shouldAccelerate && openGLContext.getTargetComponent() == nullptr)
         openGLContext.attachTo (*getTopLevelComponent());
-    else if (! shouldAccelerate && openGLContext.isAttached())
+    else if (! shouldAccelerate && openGLContext.getTargetComponent() != nullptr)
         openGLContext.detach();
 }
 

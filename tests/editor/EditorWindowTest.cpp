@@ -205,3 +205,18 @@ TEST_F (EditorWindow, ClosingTheEditorDuringABrightnessChangeNeverReachesTheClos
     EXPECT_FALSE (window().loadingOverlay.isVisible());
     EXPECT_EQ (window().knobs.size(), 21);
 }
+
+TEST_F (EditorWindow, TheMakerWideSwitchAttachesTheOpenGLContext)
+{
+    // The context is attached to the window; its native part exists only once the window is on screen.
+    EXPECT_EQ (window().openGLContext.getTargetComponent(), nullptr);
+
+    GlobalSettings settings;
+    for (const bool accelerated : { true, false })
+    {
+        settings.setVendorInt ("OL-AccelerateGUI", accelerated ? 1 : 0, true);
+        editor.reset();
+        editor.reset (dynamic_cast<TumbaloProcessorEditor*> (processor.createEditor()));
+        EXPECT_EQ (window().openGLContext.getTargetComponent() == &window(), accelerated);
+    }
+}
