@@ -38,6 +38,15 @@ TumbaloPluginWindow::TumbaloPluginWindow (TumbaloAudioProcessor& p, TumbaloProce
 
     trackClipboard.fill (0);
 
+    // A fresh process decodes its pictures on the store's thread: the window shows at once, under
+    // its busy overlay, and takes the pictures when they are ready.
+    if (auto* store = processor.sharedData.get(); store != nullptr && ! store->imagesReady())
+    {
+        loadingOverlay.setVisible (true);
+        graphicsPending = true;
+        store->prepareImages (makeImagesReadyCallback(), this);
+    }
+
     setLookAndFeel (&processor.lookAndFeel);
     for (auto* menu : { &optionsMenu, &linksMenu, &patternMenu, &tempoMenu })
         menu->setLookAndFeel (&processor.lookAndFeel);
@@ -69,7 +78,7 @@ TumbaloPluginWindow::~TumbaloPluginWindow()
 //==============================================================================
 juce::Image TumbaloPluginWindow::storeImage (int slot) const
 {
-    if (processor.sharedData == nullptr)
+    if (processor.sharedData == nullptr || ! processor.sharedData->imagesReady())
         return {};
 
     return processor.sharedData->getImage (slot);
@@ -108,10 +117,15 @@ void TumbaloPluginWindow::updateGraphics()
     loadingOverlay.toFront (false);
     graphicsPending = true;
 
+    store->update (processor.brightness, processor.contrast, makeImagesReadyCallback(), this);
+}
+
+std::function<void()> TumbaloPluginWindow::makeImagesReadyCallback()
+{
     // The store calls back on its own thread while it holds the message manager lock; the safe
     // pointer is a second guard besides the destructor's cancellation.
     juce::Component::SafePointer<TumbaloPluginWindow> safeThis (this);
-    store->update (processor.brightness, processor.contrast, [safeThis]
+    return [safeThis]
     {
         const juce::MessageManagerLock messageManagerLock;
         if (auto* window = safeThis.getComponent())
@@ -121,7 +135,21 @@ void TumbaloPluginWindow::updateGraphics()
             window->loadingOverlay.setVisible (false);
             window->graphicsPending = false;
         }
-    }, this);
+    };
+}
+
+void TumbaloPluginWindow::paint (juce::Graphics& g)
+{
+    if (! background.getImage().isValid())
+        g.fillAll (juce::Colour (0xff2c2c2d));
+}
+
+void TumbaloPluginWindow::BusyOverlay::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xb0141414));
+    g.setColour (juce::Colour (0xffd2d2d2));
+    g.setFont (juce::Font (16.0f));
+    g.drawText ("Loading...", getLocalBounds(), juce::Justification::centred);
 }
 
 void TumbaloPluginWindow::setAccelerated (bool shouldAccelerate)

@@ -102,15 +102,21 @@ public:
     void renderOpenGL() override {}
 
     void mouseDown (const juce::MouseEvent& e) override;
-    void paint (juce::Graphics&) override {}
+    /** Only the strips the background picture does not cover yet (before the images are ready). */
+    void paint (juce::Graphics& g) override;
     void visibilityChanged() override;
 
     //==============================================================================
     // The members, in the order they are built (and the reverse order they go).
 
-    /** Covers the window while the images are re-rendered; a plain stand-in until the framework's
-        busy overlay arrives. */
-    juce::Component loadingOverlay;
+    /** Covers the window while the images are decoded or re-rendered (a stand-in for the
+        framework's busy overlay). */
+    struct BusyOverlay final : juce::Component
+    {
+        void paint (juce::Graphics& g) override;
+    };
+
+    BusyOverlay loadingOverlay;
     juce::StringArray patternNames;
     juce::ImageComponent background;
     juce::PopupMenu linksMenu;
@@ -146,7 +152,12 @@ public:
     bool graphicsPending = false;
 
 private:
+    /** The store's image of a slot; a null image while the store is still decoding (nothing here
+        ever waits for it on the message thread). */
     juce::Image storeImage (int slot) const;
+    /** What the store calls back (on its thread, under the message manager lock) once its images
+        are ready: the controls take them and the overlay goes. */
+    std::function<void()> makeImagesReadyCallback();
     juce::AudioProcessorParameter* parameter (int id) const;
     void setupTopButton (corvel::CorvelButton& button, int pictureIndex, int x, int y, const juce::String& title);
     void setupTrackButtons();
