@@ -86,7 +86,7 @@ TEST_P (RealWindow, EditorOpensAndClosesFiftyTimesWhileTheSequencerPlaysWithoutE
 
 TEST_P (RealWindow, RealMouseInputReachesTheWindowWhileItPlays)
 {
-    RealEditorWindow tool (toolArguments ({ "--seconds", "6", "--editor", "6" }));
+    RealEditorWindow tool (toolArguments ({ "--seconds", "10", "--editor", "8" }));
     ASSERT_TRUE (tool.waitForLine ("Editor window:").isNotEmpty()) << tool.getOutput() << tool.getErrors();
     ASSERT_NE (tool.getWindowId(), 0u);
 
@@ -102,7 +102,7 @@ TEST_P (RealWindow, ABypassClickAndAKnobDragInTheRealWindowReachTheSavedState)
 {
     TemporaryFolder temp;
     const auto stateFile = temp.getFile ("state.bin");
-    RealEditorWindow tool (toolArguments ({ "--seconds", "9", "--editor", "9", "--save-state", stateFile.getFullPathName() }));
+    RealEditorWindow tool (toolArguments ({ "--seconds", "11", "--editor", "9", "--save-state", stateFile.getFullPathName() }));
     ASSERT_TRUE (tool.waitForLine ("Editor window:").isNotEmpty()) << tool.getOutput() << tool.getErrors();
 
     // A fresh process shows its first frame under the busy overlay while the pictures are decoded;
