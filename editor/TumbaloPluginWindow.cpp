@@ -16,7 +16,6 @@ TumbaloPluginWindow::TumbaloPluginWindow (TumbaloAudioProcessor& p, TumbaloProce
     : processor (p), editor (e)
 {
     loadingOverlay.setAlwaysOnTop (true);
-    loadingOverlay.setInterceptsMouseClicks (true, true);
 
     openGLContext.setRenderer (this);
     openGLContext.setMultisamplingEnabled (true);
@@ -33,6 +32,8 @@ TumbaloPluginWindow::TumbaloPluginWindow (TumbaloAudioProcessor& p, TumbaloProce
     startTimer (refreshTimerId, juce::jmax (10, processor.guiRefreshInterval));
 
     // Full-window overlays lie above every control; the busy overlay above them all.
+    addChildComponent (notificationWindow);
+    notificationWindow.setBounds (getLocalBounds());
     addChildComponent (loadingOverlay);
     loadingOverlay.setBounds (getLocalBounds());
 
@@ -43,6 +44,7 @@ TumbaloPluginWindow::TumbaloPluginWindow (TumbaloAudioProcessor& p, TumbaloProce
     if (auto* store = processor.sharedData.get(); store != nullptr && ! store->imagesReady())
     {
         loadingOverlay.setVisible (true);
+        loadingOverlay.startTimer (350);
         graphicsPending = true;
         store->prepareImages (makeImagesReadyCallback(), this);
     }
@@ -114,6 +116,7 @@ void TumbaloPluginWindow::updateGraphics()
         return;
 
     loadingOverlay.setVisible (true);
+    loadingOverlay.startTimer (350);
     loadingOverlay.toFront (false);
     graphicsPending = true;
 
@@ -132,6 +135,7 @@ std::function<void()> TumbaloPluginWindow::makeImagesReadyCallback()
         {
             window->initTopBar();
             window->initMainPanel();
+            window->loadingOverlay.stopTimer();
             window->loadingOverlay.setVisible (false);
             window->graphicsPending = false;
         }
@@ -144,13 +148,7 @@ void TumbaloPluginWindow::paint (juce::Graphics& g)
         g.fillAll (juce::Colour (0xff2c2c2d));
 }
 
-void TumbaloPluginWindow::BusyOverlay::paint (juce::Graphics& g)
-{
-    g.fillAll (juce::Colour (0xb0141414));
-    g.setColour (juce::Colour (0xffd2d2d2));
-    g.setFont (juce::Font (16.0f));
-    g.drawText ("Loading...", getLocalBounds(), juce::Justification::centred);
-}
+
 
 void TumbaloPluginWindow::setAccelerated (bool shouldAccelerate)
 {

@@ -3,6 +3,10 @@
 #include "framework/ComboboxSubmenu.h"
 #include "framework/CorvelButton.h"
 #include "framework/CorvelKnob.h"
+#include "framework/CorvelTopBox.h"
+#include "framework/CorvelTopNotificationAmount.h"
+#include "framework/LoadingOverlay.h"
+#include "framework/NotificationWindow.h"
 #include "framework/GlobalSettings.h"
 #include "framework/KnobParameterWriter.h"
 #include "framework/ParameterLockLearn.h"
@@ -109,19 +113,18 @@ public:
     //==============================================================================
     // The members, in the order they are built (and the reverse order they go).
 
-    /** Covers the window while the images are decoded or re-rendered (a stand-in for the
-        framework's busy overlay). */
-    struct BusyOverlay final : juce::Component
-    {
-        void paint (juce::Graphics& g) override;
-    };
-
-    BusyOverlay loadingOverlay;
+    /** Covers the window while the images are decoded or re-rendered. */
+    corvel::LoadingOverlay loadingOverlay;
     juce::StringArray patternNames;
+    // The step grid, step-count strip and the small windows (About, pattern name, settings) are
+    // members here, in this order, once they exist.
+    corvel::NotificationWindow notificationWindow { 300 };
     juce::ImageComponent background;
     juce::PopupMenu linksMenu;
     juce::PopupMenu optionsMenu;
     std::array<juce::Image, numTopBarImages> buttonImages;
+    corvel::CorvelTopBox presetTopBox, toolsTopBox;
+    corvel::CorvelTopNotificationAmount notificationBadge;
     corvel::ComboboxSubmenu presetMenu;
     corvel::CorvelButton logoButton, prevButton, nextButton, saveButton, deleteButton, randomizerButton,
                          bellButton, optionsButton, bypassButton;

@@ -71,6 +71,17 @@ void TumbaloPluginWindow::initTopBar()
         linksMenu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&logoButton).withStandardItemHeight (24));
     };
 
+    for (auto* box : { &presetTopBox, &toolsTopBox })
+    {
+        addAndMakeVisible (*box);
+        box->fillColour = juce::Colour (0xff232323);
+        box->outlineColour = juce::Colour (0xff333535).withAlpha (0.7f);
+        box->innerOutlineColour = juce::Colour (0xff0a0a0b);
+        box->repaint();
+    }
+    presetTopBox.setBounds (presetBoxX, presetBoxY, presetBoxWidth, presetBoxHeight);
+    toolsTopBox.setBounds (toolsBoxX, toolsBoxY, toolsBoxWidth, toolsBoxHeight);
+
     setupTopButton (prevButton, prevPicture, prevX, prevY, "Prev Preset");
     prevButton.onClick = [this] { presetMenu.previousPreset(); };
     setupTopButton (nextButton, nextPicture, nextX, nextY, "Next Preset");
@@ -94,6 +105,12 @@ void TumbaloPluginWindow::initTopBar()
     setupTopButton (bellButton, bellPicture, bellX, toolButtonY, "Notifications");
     bellButton.setClickingTogglesState (true);
     bellButton.setImageDivisor (2);
+    bellButton.onClick = [this] { showNotifications(); };
+    addAndMakeVisible (notificationBadge);
+    notificationBadge.setBounds (badgeX, badgeY, badgeWidth, badgeHeight);
+    notificationBadge.count = processor.notifications.hasNewNotifications() ? 1 : 0;
+    notificationBadge.repaint();
+    notificationWindow.setAnchor (bellX + 19, toolButtonY + 3);
 
     setupTopButton (optionsButton, morePicture, optionsX, toolButtonY, "Options");
 
@@ -214,5 +231,34 @@ void TumbaloPluginWindow::deleteCurrentPresetConfirmed()
 
 void TumbaloPluginWindow::showNotifications()
 {
-    // The notification panel and its badge take this place once they exist.
+    notificationWindow.clearNotifications();
+
+    settings.loadVendorSettings();
+    if (! settings.getVendorBool (corvel::PluginNotifications::switchKey, true))
+    {
+        notificationWindow.addNotification ("Notifications are off", "Turn them on in the options menu to hear about new versions.",
+                                            "#", corvel::NotificationWindow::emptyIconToken);
+        notificationWindow.showNotifications (1);
+        return;
+    }
+
+    // Snapshots never change once published and live as long as the notifications object.
+    const auto* latest = processor.notifications.getNumNotifications() > 0 ? processor.notifications.getLatestNotifications() : nullptr;
+    if (latest != nullptr && ! latest->isEmpty())
+    {
+        // The panel opens only the maker's fixed https link, whatever an entry carries.
+        for (const auto& notification : *latest)
+            notificationWindow.addNotification (notification.title, notification.text, notification.link, notification.type);
+    }
+    else
+    {
+        notificationWindow.addNotification ("No new notifications", "Tumbalo is up to date.", "#",
+                                            corvel::NotificationWindow::emptyIconToken);
+    }
+
+    notificationWindow.showNotifications (1);
+    notificationBadge.setSize (PanelLayout::badgeWidth, PanelLayout::badgeHeight);
+    notificationBadge.count = 0;
+    notificationBadge.repaint();
+    processor.notifications.clearNewNotifications();
 }

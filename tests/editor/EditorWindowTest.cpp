@@ -239,3 +239,21 @@ TEST_F (EditorWindow, TheMakerWideSwitchAttachesTheOpenGLContext)
         EXPECT_EQ (window().openGLContext.getTargetComponent() == &window(), accelerated);
     }
 }
+
+TEST_F (EditorWindow, TheBellShowsOneEntryWhenSwitchedOffAndClearsTheBadgeWhenOn)
+{
+    GlobalSettings settings;
+    struct Case { bool switchedOn; int badgeBefore; int badgeAfter; };
+    for (const auto& c : { Case { false, 1, 1 }, Case { true, 1, 0 } })
+    {
+        settings.setVendorInt (corvel::PluginNotifications::switchKey, c.switchedOn ? 1 : 0, true);
+        window().notificationBadge.count = c.badgeBefore;
+        window().bellButton.triggerClick();
+        pumpPendingMessages();
+
+        EXPECT_EQ (window().notificationWindow.getNumEntries(), 1) << c.switchedOn;
+        EXPECT_EQ (window().notificationBadge.count, c.badgeAfter) << c.switchedOn;
+        EXPECT_EQ (window().notificationBadge.getBounds(), juce::Rectangle<int> (821, 22, 11, 16));
+        window().notificationWindow.setVisible (false);
+    }
+}
