@@ -2,6 +2,37 @@
 
 #include "resources/ArtworkResources.h"
 
+namespace
+{
+constexpr juce::uint32 litGround = 0xff424140, litDigits = 0xffffffff;
+constexpr juce::uint32 unlitGround = 0xff2d2c2b, unlitDigits = 0xffadadad;
+
+juce::Font numberFont()
+{
+    static const auto typeface = juce::Typeface::createSystemTypefaceFor (BinaryData::OpenSansBold_ttf,
+                                                                          (size_t) BinaryData::OpenSansBold_ttfSize);
+    // Open Sans digits stand about 0.52 of the font height: digits 7 design pixels high.
+    return juce::Font (typeface).withHeight (13.4f);
+}
+
+/** A step number. Its pictures are the number as the artwork draws it; on screen the digits are
+    drawn as text at paint time, so they stay sharp at every scale of the window. */
+class NumberButton final : public juce::ImageButton
+{
+public:
+    explicit NumberButton (int number) : juce::ImageButton (juce::String (number)) {}
+
+    void paintButton (juce::Graphics& g, bool, bool) override
+    {
+        const bool lit = getToggleState();
+        g.fillAll (juce::Colour (lit ? litGround : unlitGround));
+        g.setColour (juce::Colour (lit ? litDigits : unlitDigits));
+        g.setFont (numberFont());
+        g.drawText (getName(), getLocalBounds().toFloat().translated (0.0f, 0.5f), juce::Justification::centred, false);
+    }
+};
+} // namespace
+
 StepsWindow::StepsWindow()
 {
     const auto& images = tumbalo::artwork::stepNumberImages();
@@ -16,7 +47,7 @@ StepsWindow::StepsWindow()
 
     for (int j = 0; j < numNumbers; ++j)
     {
-        auto* button = numberButtons.add (new juce::ImageButton (juce::String (j + 1)));
+        auto* button = numberButtons.add (new NumberButton (j + 1));
         addAndMakeVisible (button);
         button->setBounds (firstNumberX + numberPitch * j, 0, numberWidth, numberHeight);
         button->setClickingTogglesState (true);

@@ -50,6 +50,12 @@ TEST (SequencerScreenshots, GridAndStripWithAPatternAtEveryScale)
         const auto step = image.getPixelAt (juce::roundToInt ((148 + 2 + 9) * scale), juce::roundToInt ((410 + 122 + 9 - 340) * scale));
         EXPECT_EQ (step.getARGB(), 0xffd79012u) << scale;
 
+        // The grounds of a lit and an unlit number, beside their digits.
+        const auto numberPixel = [&] (int number) { return image.getPixelAt (juce::roundToInt ((146 + 4 + 20 * (number - 1) + 1) * scale),
+                                                                             juce::roundToInt ((413 + 1 - 340) * scale)); };
+        EXPECT_EQ (numberPixel (3).getARGB(), 0xff424140u) << scale;
+        EXPECT_EQ (numberPixel (30).getARGB(), 0xff2d2c2bu) << scale;
+
         const auto file = folder.getChildFile ("sequencer_scale" + juce::String (scale, 1) + ".png");
         file.deleteFile();
         juce::FileOutputStream out (file);
