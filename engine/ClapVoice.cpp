@@ -1,19 +1,11 @@
 #include "engine/ClapVoice.h"
 
 #include "engine/ClapSound.h"
+#include "engine/CpuDispatch.h"
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
-
-// The interpolation loop vectorises twice as wide with AVX2, chosen at load time where the CPU has it.
-// Only the vector width changes (no fused multiply-add, which AVX2 alone does not bring), so both
-// versions compute the same values.
-#if (defined (__GNUC__) || defined (__clang__)) && defined (__x86_64__) && defined (__linux__)
- #define TUMBALO_WITH_AVX2_CLONE __attribute__ ((target_clones ("avx2", "default")))
-#else
- #define TUMBALO_WITH_AVX2_CLONE
-#endif
 
 namespace OrlindeCorvel
 {
