@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/GlobalSettings.h"
+#include "resources/PanelLayout.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -31,6 +32,12 @@ public:
     using DragStarter = std::function<bool (const juce::StringArray&, juce::Component&, std::function<void()>)>;
 
     static constexpr const char* exportErrorTitle = "Problem exporting MIDI";
+
+    /** Where the main window places the hot-spot: over the pattern icon of the panel. */
+    static juce::Rectangle<int> designBounds() noexcept
+    {
+        return { PanelLayout::midiIconX, PanelLayout::midiIconY, PanelLayout::midiIconWidth, PanelLayout::midiIconHeight };
+    }
 
     DragDropMidi();
     ~DragDropMidi() override;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "resources/PanelLayout.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -26,11 +28,21 @@ public:
     static constexpr int numStyles = 9;
     static constexpr int styleLength = 16;
 
-    // Geometry in the grid's own coordinates; the grid itself is 645 x 145.
-    static constexpr int gridWidth = 645, gridHeight = 145;
-    static constexpr int firstColumnX = 2, columnPitch = 20, buttonSize = 19;
+    // Geometry in the grid's own coordinates, from the panel's layout table.
+    static constexpr int gridWidth = PanelLayout::gridWidth, gridHeight = PanelLayout::gridHeight;
+    static constexpr int firstColumnX = PanelLayout::firstCellX - PanelLayout::gridX;
+    static constexpr int columnPitch = PanelLayout::cellPitch, buttonSize = PanelLayout::cellSize;
+    static constexpr int topRowY = PanelLayout::firstCellY - PanelLayout::gridY;
     /** Row y of each track in instrument order: the bass drum is the bottom row. */
-    static constexpr std::array<int, numTracks> rowY { 122, 102, 82, 62, 42, 22 };
+    static constexpr std::array<int, numTracks> rowY { topRowY + 5 * columnPitch, topRowY + 4 * columnPitch,
+                                                       topRowY + 3 * columnPitch, topRowY + 2 * columnPitch,
+                                                       topRowY + columnPitch, topRowY };
+
+    /** Where the main window places the grid, in its design space. */
+    static juce::Rectangle<int> designBounds() noexcept
+    {
+        return { PanelLayout::gridX, PanelLayout::gridY, gridWidth, gridHeight };
+    }
 
     SequencerWindow();
     ~SequencerWindow() override;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "resources/PanelLayout.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -20,10 +22,17 @@ class StepsWindow : public juce::Component,
 {
 public:
     static constexpr int numNumbers = 32;
-    static constexpr int stripWidth = 645, stripHeight = 20;
-    static constexpr int firstNumberX = 4, numberPitch = 20, numberWidth = 19, numberHeight = 16;
+    static constexpr int stripWidth = PanelLayout::stripWidth, stripHeight = PanelLayout::stripHeight;
+    static constexpr int firstNumberX = PanelLayout::numberX - PanelLayout::stripX, numberPitch = PanelLayout::cellPitch;
+    static constexpr int numberWidth = PanelLayout::numberWidth, numberHeight = PanelLayout::numberHeight;
     static constexpr int indicatorWidth = 21, indicatorHeight = 16;
     static constexpr int noIndicatorStep = -42;
+
+    /** Where the main window places the strip (in front of the grid), in its design space. */
+    static juce::Rectangle<int> designBounds() noexcept
+    {
+        return { PanelLayout::stripX, PanelLayout::stripY, stripWidth, stripHeight };
+    }
 
     StepsWindow();
     ~StepsWindow() override;

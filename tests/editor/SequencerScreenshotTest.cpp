@@ -15,9 +15,9 @@ struct SequencerPreview : juce::Component
         background = juce::ImageCache::getFromMemory (slot.data, slot.size);
         setSize (915, 585);
         addAndMakeVisible (grid);
-        grid.setBounds (148, 410, SequencerWindow::gridWidth, SequencerWindow::gridHeight);
+        grid.setBounds (SequencerWindow::designBounds());
         addAndMakeVisible (strip);
-        strip.setBounds (146, 413, StepsWindow::stripWidth, StepsWindow::stripHeight);
+        strip.setBounds (StepsWindow::designBounds());
     }
 
     void paint (juce::Graphics& g) override { g.drawImageAt (background, 0, 0); }

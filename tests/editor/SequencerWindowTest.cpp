@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "SequencerTestSupport.h"
+#include "editor/DragDropMidi.h"
 #include "editor/SequencerWindow.h"
+#include "editor/StepsWindow.h"
 
 #include <set>
 #include <vector>
@@ -27,6 +29,13 @@ std::set<std::pair<int, int>> onSteps (const SequencerWindow& grid)
     return on;
 }
 } // namespace
+
+TEST (SequencerGrid, ViewsSitWhereThePanelIsPaintedForThem)
+{
+    EXPECT_EQ (SequencerWindow::designBounds(), juce::Rectangle<int> (148, 410, 645, 145));
+    EXPECT_EQ (StepsWindow::designBounds(), juce::Rectangle<int> (146, 413, 645, 20));
+    EXPECT_EQ (DragDropMidi::designBounds(), juce::Rectangle<int> (356, 366, 52, 34));
+}
 
 TEST (SequencerGrid, ButtonsSitOnTheDesignGridWithBassDrumAtTheBottom)
 {
