@@ -7,6 +7,11 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+namespace tumbalo::test
+{
+bool juceHasConnectedToADisplay();
+}
+
 namespace
 {
 /** The drag source in a window of its own, answered by a processor as the main window does. */
@@ -34,6 +39,35 @@ struct SourceWindow : juce::Component, juce::ChangeListener
 
     TumbaloAudioProcessor processor;
     DragDropMidi source;
+};
+
+/** An X server of the test's own, so that the real pointer this test moves never meets the windows
+    of tests running beside it. Used only while JUCE has not connected to a display yet (it does
+    so once per process); otherwise the test shares the display it was given. */
+struct PrivateXServer
+{
+    PrivateXServer()
+    {
+        if (tumbalo::test::juceHasConnectedToADisplay() || ! juce::File ("/usr/bin/Xvfb").existsAsFile())
+            return;
+
+        if (! server.start (juce::StringArray { "/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp" },
+                            juce::ChildProcess::wantStdOut))
+            return;
+
+        // Xvfb writes its display number once it accepts connections.
+        juce::String number;
+        char c = 0;
+        while (server.readProcessOutput (&c, 1) == 1 && c != '\n')
+            number += c;
+
+        if (number.trim().containsOnly ("0123456789") && number.trim().isNotEmpty())
+            setenv ("DISPLAY", (":" + number.trim()).toRawUTF8(), 1);
+    }
+
+    ~PrivateXServer() { server.kill(); }
+
+    juce::ChildProcess server;
 };
 
 bool haveXdotool()
@@ -73,6 +107,9 @@ void dragWithRealPointer (XdndDropTarget& target, juce::Point<int> from, juce::P
 
 TEST (MidiDragSourceXdnd, DraggingOutDeliversTheExportEveryTimeEvenAfterAnUnconfirmedDrop)
 {
+    // Static: JUCE keeps its connection until the end of main, and the server must outlive it.
+    static PrivateXServer privateServer;
+
     if (! haveXdotool())
         GTEST_SKIP() << "needs an X display and xdotool";
 
