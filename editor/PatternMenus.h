@@ -20,6 +20,21 @@ class StepsWindow;
     order, at most 50; hidden files are left out (an interrupted atomic save leaves a hidden
     temporary sibling with the same extension).
 
+    How the main window uses it (it owns the grid, the strip, the drag source, the tempo label and
+    one PatternMenus, and listens to the first three):
+    - building the panel: updatePatternMenu(), updateTempoMenu(), showProcessorPattern();
+    - pattern / tempo hot-spot: show patternMenu / tempoMenu with showMenuAsync and pass a non-zero
+      result to patternMenuItemChosen / tempoMenuItemChosen (through a SafePointer to the window);
+    - onSavePatternRequested: clear and show the pattern-name window; its "SavePatternButtonClicked"
+      calls savePatternAs (name) and hides the name window;
+    - grid change message: copyGridToPattern(); strip change message: applyStripStepCount();
+    - drag source change message: dragSource.setExportResult (processor.exportPatternToMidiFile());
+    - processor change message with patternChanged set, or a preset or state applied:
+      showProcessorPattern(), then clear patternChanged;
+    - the 55 ms refresh: refreshIndicator();
+    - randomize / clear buttons: grid.randomizeTrack (t) / grid.clearTrack (t); solo buttons:
+      muteFlagsForSolo gives the processor's instrumentMuted flags.
+
     Threads: message thread only. Its writes into the processor (rate, triplet flag, step count) are
     single atomic stores; the step count goes to the clock first, so the audio thread never meets a
     count that the grid does not show.
