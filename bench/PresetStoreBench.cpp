@@ -1,0 +1,184 @@
+// Preset store benchmarks over a library of 10,000 presets in 200 bank and category folders (10 banks
+// with 19 categories each), every file a real preset written by the processor with its metadata.
+// Targets: a full scan within 1 s on the scanner's one thread, a search keystroke within 16 ms, and the
+// scanner stopped within 50 ms wherever it is.
+
+#include <benchmark/benchmark.h>
+
+#include "framework/GlobalSettings.h"
+#include "presets/PresetStore.h"
+#include "processor/TumbaloAudioProcessor.h"
+
+#include <juce_events/juce_events.h>
+
+#include <random>
+
+namespace
+{
+constexpr int numBanks = 10;
+constexpr int categoriesPerBank = 19;
+constexpr int presetsPerCategory = 50;   // 10 x 19 x 50 = 9,500, plus 50 per bank folder = 10,000
+
+struct Library
+{
+    Library()
+    {
+        root = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                   .getChildFile ("tumbalo-bench-presets-" + juce::String (juce::Time::currentTimeMillis()));
+        root.createDirectory();
+
+        const auto sample = root.getChildFile ("sample.olp");
+        {
+            TumbaloAudioProcessor processor;
+            processor.savePresetToFile (sample);
+        }
+        auto xml = juce::parseXML (sample);
+        sample.deleteFile();
+
+        const char* words[] = { "Bass", "Conga", "Dry", "Warm", "Bright", "Deep", "Latin", "Groove", "Soft", "Hard" };
+        int n = 0;
+
+        auto write = [&] (const juce::File& folder)
+        {
+            auto* meta = xml->getChildByName ("PresetMetadata");
+            if (meta == nullptr)
+                meta = xml->createNewChildElement ("PresetMetadata");
+
+            meta->setAttribute ("rating", n % 6);
+            meta->setAttribute ("tags", juce::String (words[n % 10]) + " " + words[(n / 10) % 10]);
+            meta->setAttribute ("author", juce::String ("Author ") + juce::String (n % 37));
+            folder.getChildFile (juce::String (words[(n / 3) % 10]) + " " + juce::String (n) + ".olp").replaceWithText (xml->toString());
+            ++n;
+        };
+
+        for (int b = 0; b < numBanks; ++b)
+        {
+            const auto bank = root.getChildFile ("Bank " + juce::String (b + 1));
+            bank.createDirectory();
+
+            for (int i = 0; i < presetsPerCategory; ++i)
+                write (bank);
+
+            for (int c = 0; c < categoriesPerBank; ++c)
+            {
+                const auto category = bank.getChildFile ("Category " + juce::String (c + 1));
+                category.createDirectory();
+
+                for (int i = 0; i < presetsPerCategory; ++i)
+                    write (category);
+            }
+        }
+
+        count = n;
+        fileBytes = root.getChildFile ("Bank 1").findChildFiles (juce::File::findFiles, false, "*.olp")[0].getSize();
+    }
+
+    ~Library() { root.deleteRecursively(); }
+
+    std::unique_ptr<corvel::PresetStore> makeStore()
+    {
+        auto store = std::make_unique<corvel::PresetStore> (settings);
+        store->roots.add ({ root, {}, "Factory", false, true });
+        store->defaultPresetFolder = root.getFullPathName();
+        return store;
+    }
+
+    GlobalSettings settings;
+    juce::File root;
+    int count = 0;
+    juce::int64 fileBytes = 0;
+};
+
+Library& library()
+{
+    static Library instance;
+    return instance;
+}
+
+void BM_FullScan (benchmark::State& state)
+{
+    auto& lib = library();
+    auto store = lib.makeStore();
+
+    for (auto _ : state)
+    {
+        store->hasScanRecords = false;
+        store->rescanPresets();
+        store->finishScanNow();
+    }
+
+    state.counters["presets"] = (double) store->presets.size();
+    state.counters["folders"] = (double) store->folders.size();
+    state.counters["fileBytes"] = (double) lib.fileBytes;
+}
+
+void BM_ReadOneMetadata (benchmark::State& state)
+{
+    const auto file = library().root.getChildFile ("Bank 1").findChildFiles (juce::File::findFiles, false, "*.olp")[0];
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (corvel::PresetStore::readPresetMetadata (file).rating);
+}
+
+void BM_CheckScanUnchanged (benchmark::State& state)
+{
+    auto store = library().makeStore();
+    store->rescanPresets();
+    store->finishScanNow();
+
+    for (auto _ : state)
+    {
+        store->rescanPresets();
+        store->finishScanNow();
+    }
+}
+
+void BM_SearchKeystroke (benchmark::State& state)
+{
+    auto store = library().makeStore();
+    store->rescanPresets();
+    store->finishScanNow();
+    store->selectedBank = "All Presets";
+
+    // Typing and deleting a word, clearing included: an empty search lists and sorts every preset.
+    const juce::StringArray typed { "b", "ba", "bas", "bass", "bass ", "bass w", "bass", "ba", "b", "" };
+    size_t i = 0;
+    double worst = 0;
+
+    for (auto _ : state)
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        store->setSearchText (typed[(int) (i++ % (size_t) typed.size())]);
+        worst = juce::jmax (worst, juce::Time::getMillisecondCounterHiRes() - start);
+        benchmark::DoNotOptimize (store->visibleRows.size());
+    }
+
+    state.counters["worstMs"] = worst;
+}
+
+void BM_StopScanAnywhere (benchmark::State& state)
+{
+    auto store = library().makeStore();
+    std::mt19937 random (7);
+    double worst = 0;
+
+    for (auto _ : state)
+    {
+        store->hasScanRecords = false;
+        store->rescanPresets();
+        juce::Thread::sleep ((int) (random() % 400));
+        const auto waited = store->stopScan();
+        state.SetIterationTime (waited / 1000.0);
+        worst = juce::jmax (worst, waited);
+    }
+
+    state.counters["worstMs"] = worst;
+}
+} // namespace
+
+// Process CPU time: the scanner thread's work plus the message thread's hand-overs.
+BENCHMARK (BM_FullScan)->Unit (benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->MinTime (3.0);
+BENCHMARK (BM_ReadOneMetadata)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_CheckScanUnchanged)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_SearchKeystroke)->Unit (benchmark::kMillisecond)->Iterations (200);
+BENCHMARK (BM_StopScanAnywhere)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (40);

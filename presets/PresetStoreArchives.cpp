@@ -1,0 +1,605 @@
+#include "presets/PresetStore.h"
+
+#include "framework/FileNameRules.h"
+#include "framework/GlobalSettings.h"
+
+namespace corvel
+{
+namespace
+{
+juce::String slashed (const juce::String& path)
+{
+    return path.replaceCharacter ('\\', '/');
+}
+
+juce::StringArray splitPath (const juce::String& relative)
+{
+    juce::StringArray parts;
+    parts.addTokens (relative, "/\\", "");
+    parts.removeEmptyStrings (true);
+    return parts;
+}
+
+bool isPresetEntryName (const juce::String& normalised)
+{
+    return normalised.isNotEmpty() && normalised.endsWithIgnoreCase (PresetStore::presetExtension);
+}
+
+constexpr int archiveBufferSize = 32768;
+} // namespace
+
+//==============================================================================
+juce::Result PresetStore::collectExportFiles (juce::Array<juce::File>& files) const
+{
+    files.clear();
+
+    if (selectedBank.isEmpty() || selectedBank == allPresetsName)
+        return juce::Result::fail ("Select a bank to export");
+
+    const auto favouritesExport = selectedBank == favoritesName;
+
+    for (const auto& preset : presets)
+        if ((favouritesExport && preset.favourite) || preset.bank == selectedBank)
+            files.add (preset.file);
+
+    if (files.isEmpty())
+        return juce::Result::fail ("No presets to export");
+
+    return juce::Result::ok();
+}
+
+juce::File PresetStore::getExportArchiveFile() const
+{
+    const auto folder = settings.getTempFolder();
+    auto archive = FileNameRules::childOf (folder, FileNameRules::clean (settings.productName + " " + selectedBank + " Presets") + ".zip");
+
+    if (archive == juce::File())
+        archive = FileNameRules::childOf (folder, settings.productName + " Presets.zip");
+
+    return archive.exists() ? archive.getNonexistentSibling (false) : archive;
+}
+
+juce::String PresetStore::getArchiveEntryName (const juce::File& presetFile) const
+{
+    auto fallback = [&]
+    {
+        auto relative = getRelativePresetPath (presetFile);
+
+        if (relative.isEmpty())
+            return presetFile.getFileName();
+
+        const auto index = findRootIndexForPath (presetFile);
+
+        if (index >= 0 && roots.getReference (index).isBank && roots.getReference (index).bankName.isNotEmpty())
+            relative = roots.getReference (index).bankName + "/" + relative;
+
+        return slashed (relative);
+    };
+
+    const auto& bank = selectedBank;
+
+    if (bank == favoritesName)
+    {
+        const auto relative = getRelativePresetPath (presetFile);
+        const auto index = findRootIndexForPath (presetFile);
+        juce::String sub;
+
+        if (relative.isEmpty())
+            sub = presetFile.getFileName();
+        else if (index >= 0 && roots.getReference (index).isBank)
+            sub = relative;
+        else
+        {
+            auto parts = splitPath (relative);
+
+            if (parts.size() > 1)
+                parts.remove (0);
+
+            sub = parts.isEmpty() ? presetFile.getFileName() : parts.joinIntoString ("/");
+        }
+
+        return slashed (juce::String (favoritesName) + "/" + sub);
+    }
+
+    if (bank.isEmpty() || bank == allPresetsName)
+        return fallback();
+
+    juce::File bankFolder;
+
+    for (const auto& root : roots)
+    {
+        if (root.isBank && root.bankName == bank)
+        {
+            bankFolder = root.folder;
+            break;
+        }
+    }
+
+    if (bankFolder == juce::File())
+        bankFolder = findScannedFolder (bank, {});
+
+    if (bankFolder == juce::File())
+    {
+        for (const auto& preset : presets)
+        {
+            if (preset.bank == bank)
+            {
+                bankFolder = preset.file.getParentDirectory();
+                break;
+            }
+        }
+    }
+
+    if (bankFolder != juce::File())
+    {
+        const auto prefix = slashed (juce::File::addTrailingSeparator (bankFolder.getFullPathName()));
+        const auto path = slashed (presetFile.getFullPathName());
+        const auto relative = path.startsWithIgnoreCase (prefix) ? path.substring (prefix.length()) : presetFile.getFileName();
+
+        if (relative.isNotEmpty() && relative != presetFile.getFileName())
+            return slashed (bank + "/" + relative);
+    }
+
+    return fallback();
+}
+
+juce::Result PresetStore::writePresetArchive (const juce::Array<juce::File>& files, const juce::File& archive)
+{
+    if (files.isEmpty())
+        return juce::Result::fail ("No presets to export");
+
+    juce::ZipFile::Builder builder;
+    int count = 0;
+
+    for (const auto& file : files)
+    {
+        const auto entryName = getArchiveEntryName (file);
+
+        if (file.existsAsFile() && entryName.isNotEmpty())
+        {
+            builder.addFile (file, 9, entryName);
+            ++count;
+        }
+    }
+
+    if (count == 0)
+        return juce::Result::fail ("No presets to export");
+
+    if (! archive.getParentDirectory().isDirectory() && archive.getParentDirectory().createDirectory().failed())
+        return juce::Result::fail ("Could not create export folder");
+
+    const auto temporary = getTemporarySibling (archive, ".writing");
+
+    {
+        auto stream = std::make_unique<juce::FileOutputStream> (temporary, archiveBufferSize);
+
+        if (! stream->openedOk())
+        {
+            stream.reset();
+            temporary.deleteFile();
+            return juce::Result::fail ("Could not create preset archive");
+        }
+
+        if (! builder.writeToStream (*stream, nullptr))
+        {
+            stream.reset();
+            temporary.deleteFile();
+            return juce::Result::fail ("Could not write preset archive");
+        }
+
+        stream->flush();
+
+        if (stream->getStatus().failed())
+        {
+            stream.reset();
+            temporary.deleteFile();
+            return juce::Result::fail ("Could not finish preset archive");
+        }
+    }
+
+    if (! temporary.replaceFileIn (archive))
+    {
+        temporary.deleteFile();
+        return juce::Result::fail ("Could not replace existing archive");
+    }
+
+    setStatus ("Exported " + juce::String (count) + " presets");
+    return juce::Result::ok();
+}
+
+juce::File PresetStore::getExportDestination (const juce::File& archive, const juce::File& chosen)
+{
+    auto destination = chosen.isDirectory() ? chosen.getChildFile (archive.getFileName()) : chosen;
+
+    if (! destination.hasFileExtension ("zip"))
+        destination = destination.withFileExtension (".zip");
+
+    return destination;
+}
+
+juce::Result PresetStore::finishExport (const juce::File& archive, const juce::File& chosen, bool overwriteConfirmed)
+{
+    if (chosen == juce::File())
+    {
+        archive.deleteFile();
+        return juce::Result::ok();
+    }
+
+    const auto destination = getExportDestination (archive, chosen);
+
+    if (destination == archive)
+        return juce::Result::ok();
+
+    auto fail = [&archive] (const char* message)
+    {
+        archive.deleteFile();
+        return juce::Result::fail (message);
+    };
+
+    if (! archive.existsAsFile())
+        return fail ("Preset archive does not exist");
+
+    if (destination.isDirectory())
+        return fail ("Could not replace existing archive");
+
+    if (destination.exists() && ! overwriteConfirmed)
+        return juce::Result::fail ("An archive of this name already exists");
+
+    if (! destination.getParentDirectory().isDirectory() && destination.getParentDirectory().createDirectory().failed())
+        return fail ("Could not create export folder");
+
+    const auto temporary = getTemporarySibling (destination, ".writing");
+
+    if (! archive.copyFileTo (temporary))
+    {
+        temporary.deleteFile();
+        return fail ("Could not write preset archive");
+    }
+
+    if (! temporary.replaceFileIn (destination))
+    {
+        temporary.deleteFile();
+        return fail ("Could not replace existing archive");
+    }
+
+    archive.deleteFile();
+    return juce::Result::ok();
+}
+
+//==============================================================================
+juce::String PresetStore::normaliseEntryName (const juce::String& name)
+{
+    // Refused outright: a backslash (a separator elsewhere), an absolute name, a drive letter.
+    if (name.containsChar ('\\') || name.startsWithChar ('/') || (name.length() >= 2 && name[1] == ':'))
+        return {};
+
+    auto parts = splitPath (name);
+
+    if (parts.isEmpty())
+        return {};
+
+    // Every part must be a name that stays in its folder: no ".", "..", "~", hidden or control characters.
+    for (const auto& part : parts)
+        if (FileNameRules::check (part).failed() || part.containsChar (':'))
+            return {};
+
+    return parts.joinIntoString ("/");
+}
+
+juce::File PresetStore::getImportRoot() const
+{
+    for (const auto& root : roots)
+        if (root.editable && ! root.isBank)
+            return root.folder;
+
+    return {};
+}
+
+PresetStore::ArchiveInfo PresetStore::inspectPresetArchive (const juce::File& archive, const juce::File& importRoot) const
+{
+    ArchiveInfo info;
+
+    if (! archive.existsAsFile())
+        return info;
+
+    juce::ZipFile zip (archive);
+
+    if (zip.getNumEntries() > maximumArchiveEntries)
+    {
+        info.refusal = "Preset archive has too many entries";
+        return info;
+    }
+
+    juce::StringArray topFolders;
+    bool loosePreset = false;
+    juce::int64 totalBytes = 0;
+
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+    {
+        const auto* entry = zip.getEntry (i);
+
+        if (entry == nullptr || entry->isSymbolicLink)
+            continue;
+
+        const auto normalised = normaliseEntryName (entry->filename);
+
+        if (! isPresetEntryName (normalised))
+            continue;
+
+        if (entry->uncompressedSize < 0 || entry->uncompressedSize > maximumPresetBytes)
+        {
+            info.refusal = "Preset archive holds a preset that is too large";
+            return info;
+        }
+
+        totalBytes += entry->uncompressedSize;
+
+        if (totalBytes > maximumArchiveBytes)
+        {
+            info.refusal = "Preset archive is too large to import";
+            return info;
+        }
+
+        ++info.presetCount;
+        const auto parts = splitPath (normalised);
+
+        if (parts.size() < 2)
+            loosePreset = true;
+        else
+            addUniqueString (topFolders, parts[0]);
+    }
+
+    if (info.presetCount == 0)
+        return info;
+
+    info.topFolder = topFolders.size() == 1 && ! loosePreset ? topFolders[0] : juce::String();
+
+    auto makeBankName = [] (const juce::String& base) -> juce::String
+    {
+        const auto trimmed = base.trim();
+
+        if (trimmed.isEmpty() || trimmed == allCategoriesName)
+            return {};
+
+        const auto cleaned = FileNameRules::clean (trimmed);
+        return FileNameRules::check (cleaned).wasOk() ? cleaned : juce::String();
+    };
+
+    info.bankName = makeBankName (info.topFolder.isNotEmpty() ? info.topFolder : archive.getFileNameWithoutExtension());
+
+    // A top folder that is no usable name falls back to the archive's name, then to a fixed one.
+    if (info.bankName.isEmpty() && info.topFolder.isNotEmpty())
+        info.bankName = makeBankName (archive.getFileNameWithoutExtension());
+
+    if (info.bankName.isEmpty())
+        info.bankName = "Imported Presets";
+
+    info.bankFolder = FileNameRules::childOf (importRoot, info.bankName);
+    return info;
+}
+
+juce::Result PresetStore::checkImport (const ArchiveInfo& info, bool& replaceNeeded) const
+{
+    replaceNeeded = false;
+
+    if (info.refusal.isNotEmpty())
+        return juce::Result::fail (info.refusal);
+
+    if (info.bankName.isEmpty() || info.bankFolder == juce::File())
+        return juce::Result::fail ("Preset archive is empty");
+
+    bool listed = false;
+
+    for (const auto& row : bankList)
+        listed = listed || row.name == info.bankName;
+
+    if (listed && ! info.bankFolder.exists())
+        return juce::Result::fail ("Bank \"" + info.bankName + "\" already exists and cannot be overwritten");
+
+    // Only a bank folder the scan found may be replaced: never an excluded folder such as the
+    // patterns, nor anything the lists do not show.
+    if (isExcludedName (info.bankName) || ((info.bankFolder.exists() || info.bankFolder.isSymbolicLink()) && ! isScannedBankFolder (info.bankFolder)))
+        return juce::Result::fail ("Bank \"" + info.bankName + "\" already exists and cannot be overwritten");
+
+    replaceNeeded = info.bankFolder.exists() || info.bankFolder.isSymbolicLink();
+    return juce::Result::ok();
+}
+
+juce::StringArray PresetStore::findPresetFiles (const juce::File& folder) const
+{
+    juce::Array<juce::File> files;
+    collectPresetFilesNoLinks (folder, files, 0);
+    juce::StringArray keys;
+
+    for (const auto& file : files)
+    {
+        const auto key = getPresetKey (file);
+
+        if (favorites.contains (key))
+            keys.add (key);
+    }
+
+    return keys;
+}
+
+juce::Result PresetStore::importPresetArchive (const juce::File& archive, const ArchiveInfo& info, bool replaceExisting)
+{
+    if (! archive.existsAsFile())
+        return juce::Result::fail ("Preset archive does not exist");
+
+    if (info.bankName.isEmpty() || info.bankFolder == juce::File())
+        return juce::Result::fail ("Preset archive is empty");
+
+    // The bank folder must be a valid name directly in an editable folder root, whatever the caller passed.
+    const auto importRoot = getImportRoot();
+
+    if (importRoot == juce::File() || FileNameRules::childOf (importRoot, info.bankName) != info.bankFolder)
+        return juce::Result::fail ("Preset archive is empty");
+
+    const auto& bankFolder = info.bankFolder;
+    juce::ZipFile zip (archive);
+
+    if (zip.getNumEntries() == 0)
+        return juce::Result::fail ("Preset archive is empty or invalid");
+
+    // Checked again here: the archive may have changed since it was inspected.
+    const auto inspected = inspectPresetArchive (archive, importRoot);
+
+    if (inspected.refusal.isNotEmpty())
+        return juce::Result::fail (inspected.refusal);
+
+    const auto bankExists = bankFolder.exists() || bankFolder.isSymbolicLink();
+
+    if (bankExists && ! replaceExisting)
+        return juce::Result::fail ("Preset bank already exists");
+
+    if (isExcludedName (info.bankName)
+        || (bankExists && (bankFolder.isSymbolicLink() || ! bankFolder.isDirectory() || ! isScannedBankFolder (bankFolder))))
+        return juce::Result::fail ("Bank \"" + info.bankName + "\" already exists and cannot be overwritten");
+
+    const auto staging = getTemporarySibling (bankFolder, ".importing");
+
+    if (staging.createDirectory().failed())
+        return juce::Result::fail ("Could not create temporary preset bank");
+
+    auto failAndClean = [&staging] (const juce::String& message)
+    {
+        deleteWithoutFollowingLinks (staging);
+        return juce::Result::fail (message);
+    };
+
+    int count = 0;
+    juce::int64 totalBytes = 0;
+    juce::HeapBlock<char> buffer (archiveBufferSize);
+
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+    {
+        const auto* entry = zip.getEntry (i);
+
+        if (entry == nullptr || entry->isSymbolicLink)
+            continue;
+
+        const auto normalised = normaliseEntryName (entry->filename);
+
+        if (! isPresetEntryName (normalised))
+            continue;
+
+        auto parts = splitPath (normalised);
+
+        if (info.topFolder.isNotEmpty() && parts.size() >= 2 && parts[0] == info.topFolder)
+            parts.remove (0);
+
+        const auto relative = parts.joinIntoString ("/");
+
+        if (relative.isEmpty())
+            continue;
+
+        const auto target = staging.getChildFile (relative);
+
+        if (! target.isAChildOf (staging) || target.exists() || target.isSymbolicLink())
+            continue;
+
+        if (target.getParentDirectory().createDirectory().failed())
+            return failAndClean ("Could not create preset folder");
+
+        const auto declared = entry->uncompressedSize;
+
+        if (declared < 0 || declared > maximumPresetBytes || totalBytes + declared > maximumArchiveBytes)
+            return failAndClean ("Preset archive holds a preset that is too large");
+
+        std::unique_ptr<juce::InputStream> input (zip.createStreamForEntry (i));
+
+        {
+            juce::FileOutputStream output (target, archiveBufferSize);
+
+            if (input == nullptr || ! output.openedOk())
+                return failAndClean ("Could not import preset");
+
+            // Never more than the entry says it holds: a lying header cannot fill the disk.
+            juce::int64 written = 0;
+
+            for (;;)
+            {
+                const auto wanted = (int) juce::jmin ((juce::int64) archiveBufferSize, declared + 1 - written);
+
+                if (wanted <= 0)
+                    break;
+
+                const auto got = input->read (buffer.get(), wanted);
+
+                if (got <= 0)
+                    break;
+
+                if (! output.write (buffer.get(), (size_t) got))
+                    return failAndClean ("Could not finish imported preset");
+
+                written += got;
+            }
+
+            output.flush();
+
+            if (written != declared || output.getStatus().failed())
+                return failAndClean ("Could not finish imported preset");
+
+            totalBytes += written;
+        }
+
+        target.setLastModificationTime (entry->fileTime);
+        ++count;
+    }
+
+    if (count == 0)
+        return failAndClean ("Preset archive contains no importable presets");
+
+    juce::StringArray oldKeys;
+    juce::File backup;
+
+    if (bankExists)
+    {
+        oldKeys = findPresetFiles (bankFolder);
+        backup = getTemporarySibling (bankFolder, ".backup");
+
+        if (! bankFolder.moveFileTo (backup))
+            return failAndClean ("Could not prepare existing preset bank for replacement");
+    }
+
+    if (! staging.moveFileTo (bankFolder))
+    {
+        deleteWithoutFollowingLinks (staging);
+
+        if (! bankExists)
+            return juce::Result::fail ("Could not install imported preset bank");
+
+        if (backup.moveFileTo (bankFolder))
+            return juce::Result::fail ("Could not install imported preset bank");
+
+        return juce::Result::fail ("Could not install imported preset bank or restore the previous bank at " + backup.getFullPathName());
+    }
+
+    if (bankExists)
+    {
+        deleteWithoutFollowingLinks (backup);
+        dropFavouriteKeys (oldKeys);
+
+        const auto prefix = slashed (juce::File::addTrailingSeparator (bankFolder.getFullPathName()));
+
+        if (currentPresetFile.isNotEmpty() && slashed (currentPresetFile).startsWithIgnoreCase (prefix))
+            setCurrentPreset ({});
+
+        saveFavorites();
+    }
+
+    hasScanRecords = false;
+    lastScanSignature = {};
+    scanRecords.clear();
+
+    // Chosen after the rescan has started: its first list update would otherwise drop a bank it
+    // does not know yet.
+    rescanPresets();
+    selectedBank = info.bankName;
+    selectedCategory = {};
+
+    setStatus ("Imported " + juce::String (count) + " presets");
+    return juce::Result::ok();
+}
+} // namespace corvel

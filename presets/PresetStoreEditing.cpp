@@ -1,0 +1,586 @@
+#include "presets/PresetStore.h"
+
+#include "framework/FileNameRules.h"
+
+#include <algorithm>
+
+namespace corvel
+{
+void PresetStore::updateScanRecord (const juce::String& oldKey, const juce::File& file)
+{
+    if (! hasScanRecords)
+        return;
+
+    for (auto& record : scanRecords)
+    {
+        if (record.key == "preset:" + oldKey)
+        {
+            record.key = "preset:" + getPresetKey (file);
+            record.modificationTime = file.getLastModificationTime().toMilliseconds();
+            record.size = file.getSize();
+            break;
+        }
+    }
+
+    const auto parent = file.getParentDirectory();
+
+    if (parent.isDirectory())
+    {
+        for (auto& record : scanRecords)
+        {
+            if (record.key == "folder:" + getPresetKey (parent))
+            {
+                record.modificationTime = parent.getLastModificationTime().toMilliseconds();
+                record.size = parent.getSize();
+                break;
+            }
+        }
+    }
+}
+
+//==============================================================================
+juce::Result PresetStore::beginCellEdit (int row, int column)
+{
+    editColumn = -1;
+    editFile = juce::File();
+    auto* preset = getPresetAtRow (row);
+
+    if (preset == nullptr || (column != nameColumn && column != tagsColumn && column != authorColumn))
+        return juce::Result::ok();
+
+    if (! preset->editable)
+        return juce::Result::fail ("Factory presets cannot be edited");
+
+    editColumn = column;
+    editFile = preset->file;
+    return juce::Result::ok();
+}
+
+juce::String PresetStore::getCellEditText() const
+{
+    const auto index = findPresetIndex (editFile);
+
+    if (editColumn < 0 || index < 0)
+        return {};
+
+    const auto& preset = presets.getReference (index);
+    return editColumn == nameColumn ? preset.name : editColumn == tagsColumn ? preset.tags : preset.author;
+}
+
+juce::Result PresetStore::commitCellEdit (const juce::String& text, bool commit)
+{
+    const auto column = editColumn;
+    const auto file = editFile;
+    editColumn = -1;
+    editFile = juce::File();
+
+    if (column < 0 || ! commit)
+        return juce::Result::ok();
+
+    // Found again by its file: the lists may have been rebuilt since the edit began.
+    const auto index = findPresetIndex (file);
+
+    if (index < 0)
+        return juce::Result::fail ("The preset being edited no longer exists");
+
+    auto& preset = presets.getReference (index);
+
+    if (! preset.editable)
+        return juce::Result::fail ("Factory presets cannot be edited");
+
+    if (column == nameColumn)
+        return renamePreset (file, text);
+
+    if (column == tagsColumn)
+        preset.tags = text.trim();
+    else
+        preset.author = text.trim();
+
+    markPresetsChanged();
+
+    const auto written = writePresetMetadata (file, preset.getMetadata());
+    updateScanRecord (preset.key, file);
+    updateLists();
+    return written;
+}
+
+juce::Result PresetStore::renamePreset (const juce::File& presetFile, const juce::String& newName)
+{
+    const auto index = findPresetIndex (presetFile);
+
+    if (index < 0)
+        return juce::Result::fail ("Preset file does not exist");
+
+    auto& entry = presets.getReference (index);
+
+    if (! entry.editable || ! isInsideEditableRoot (presetFile))
+        return juce::Result::fail ("Factory presets cannot be renamed");
+
+    const auto name = FileNameRules::clean (newName);
+
+    if (name.isEmpty())
+        return juce::Result::fail ("Preset name cannot be empty");
+
+    const auto valid = FileNameRules::check (name);
+
+    if (valid.failed())
+        return valid;
+
+    if (name == entry.name)
+        return juce::Result::ok();
+
+    // The whole name is kept, dots included: "Pad 1.2" becomes "Pad 1.2.olp".
+    const auto folder = presetFile.getParentDirectory();
+    const auto target = FileNameRules::childOf (folder, name + "." + presetFile.getFileExtension().trimCharactersAtStart ("."));
+
+    if (target == juce::File() || presetFile.getFileExtension().isEmpty())
+        return juce::Result::fail ("Could not rename preset");
+
+    if (target.exists() || target.isSymbolicLink())
+        return juce::Result::fail ("A preset with this name already exists");
+
+    const auto oldKey = getPresetKey (presetFile);
+    const auto wasCurrent = currentPresetFile == presetFile.getFullPathName();
+    const auto wasFavourite = favorites.contains (oldKey);
+
+    if (! presetFile.moveFileTo (target))
+        return juce::Result::fail ("Could not rename preset");
+
+    entry.file = target;
+    entry.name = target.getFileNameWithoutExtension();
+    entry.key = getPresetKey (target);
+    markPresetsChanged();
+
+    if (wasCurrent)
+        setCurrentPreset (target);
+
+    if (wasFavourite)
+    {
+        favorites.removeString (oldKey, false);
+        addUniqueString (favorites, entry.key);
+        saveFavorites();
+    }
+
+    updateScanRecord (oldKey, target);
+
+    if (hasScanRecords && scanRecords.size() >= 2)
+        std::sort (scanRecords.begin(), scanRecords.end(), compareScanKeys);
+
+    updateLists();
+
+    if (wasCurrent && onCurrentPresetMoved)
+        onCurrentPresetMoved();
+
+    return juce::Result::ok();
+}
+
+//==============================================================================
+juce::Result PresetStore::createPresetLocation (const PresetLocation& location, bool failIfExists, bool rescan)
+{
+    if (location.bank.isEmpty() || location.folder == juce::File())
+        return juce::Result::fail ("Preset location is not valid");
+
+    if (location.bank == allPresetsName || location.bank == favoritesName)
+        return juce::Result::fail ("Preset location cannot be edited");
+
+    // A bank root is its own bank folder: usable as a place to move to, never created or replaced.
+    const auto rootIndex = findRootIndexForPath (location.folder);
+    const auto isEditableRoot = rootIndex >= 0 && roots.getReference (rootIndex).editable
+                                && roots.getReference (rootIndex).folder == location.folder;
+
+    if (isEditableRoot && ! failIfExists && location.folder.isDirectory())
+        return juce::Result::ok();
+
+    if (! isInsideEditableRoot (location.folder))
+        return juce::Result::fail ("Preset location cannot be edited");
+
+    if (location.folder.exists() || location.folder.isSymbolicLink())
+    {
+        if (failIfExists || ! location.folder.isDirectory() || location.folder.isSymbolicLink())
+            return juce::Result::fail ("Preset location already exists");
+
+        return juce::Result::ok();
+    }
+
+    if (location.folder.createDirectory().failed())
+        return juce::Result::fail ("Could not create preset location");
+
+    if (rescan)
+        rescanPresets();
+
+    return juce::Result::ok();
+}
+
+juce::Result PresetStore::createBank (const juce::String& name)
+{
+    const auto text = name.trim();
+
+    if (text.isEmpty())
+        return juce::Result::ok();
+
+    const auto valid = FileNameRules::check (FileNameRules::clean (text));
+
+    if (valid.failed())
+        return valid;
+
+    const auto location = resolvePresetLocation (text, {});
+    const auto created = createPresetLocation (location, true, true);
+
+    if (created.wasOk())
+    {
+        selectedBank = location.bank;
+        selectedCategory = {};
+    }
+
+    return created;
+}
+
+juce::Result PresetStore::createCategory (const juce::String& name)
+{
+    const auto text = name.trim();
+
+    if (text.isEmpty())
+        return juce::Result::ok();
+
+    if (selectedBank.isEmpty() || ! isBankEditable (selectedBank))
+        return juce::Result::fail ("Select an editable bank first");
+
+    const auto valid = FileNameRules::check (FileNameRules::clean (text));
+
+    if (valid.failed())
+        return valid;
+
+    const auto location = resolvePresetLocation (selectedBank, text);
+    const auto created = createPresetLocation (location, true, true);
+
+    if (created.wasOk())
+        selectedCategory = location.category;
+
+    return created;
+}
+
+//==============================================================================
+juce::Result PresetStore::findPresetToActOn (juce::File& presetFile) const
+{
+    if (juce::isPositiveAndBelow (selectedRow, visibleRows.size()) && juce::isPositiveAndBelow (visibleRows[selectedRow], presets.size()))
+    {
+        presetFile = presets.getReference (visibleRows[selectedRow]).file;
+        return juce::Result::ok();
+    }
+
+    if (currentPresetFile.isNotEmpty())
+    {
+        const auto index = findPresetIndex (juce::File (currentPresetFile));
+
+        if (index >= 0)
+        {
+            presetFile = presets.getReference (index).file;
+            return juce::Result::ok();
+        }
+    }
+
+    return juce::Result::fail ("Select a preset first");
+}
+
+juce::Result PresetStore::prepareDeletePreset (juce::File& presetFile, juce::String& question) const
+{
+    const auto found = findPresetToActOn (presetFile);
+
+    if (found.failed())
+        return found;
+
+    const auto index = findPresetIndex (presetFile);
+
+    if (index < 0 || ! presets.getReference (index).editable)
+        return juce::Result::fail ("Factory presets cannot be deleted");
+
+    question = "Delete preset \"" + presetFile.getFileNameWithoutExtension() + "\"?";
+    return juce::Result::ok();
+}
+
+juce::Result PresetStore::deletePreset (const juce::File& presetFile)
+{
+    if (! presetFile.existsAsFile())
+        return juce::Result::fail ("Preset file does not exist");
+
+    if (! isInsideEditableRoot (presetFile) || ! presetFile.hasFileExtension (presetExtension))
+        return juce::Result::fail ("Factory presets cannot be deleted");
+
+    const auto key = getPresetKey (presetFile);
+    const auto wasFavourite = favorites.contains (key);
+
+    // A link is removed itself; what it points at stays.
+    if (! presetFile.deleteFile())
+        return juce::Result::fail ("Could not delete preset");
+
+    if (currentPresetFile == presetFile.getFullPathName())
+        setCurrentPreset ({});
+
+    if (wasFavourite)
+    {
+        favorites.removeString (key, false);
+        saveFavorites();
+    }
+
+    rescanPresets();
+    return juce::Result::ok();
+}
+
+//==============================================================================
+juce::Result PresetStore::findFolderToDelete (const juce::String& bank, const juce::String& category, juce::File& folder) const
+{
+    folder = juce::File();
+
+    if (bank.isEmpty() || bank == allPresetsName || bank == favoritesName)
+        return juce::Result::fail ("Preset location is not valid");
+
+    // Only a folder the scan found stands for a bank or category: a name is never turned into a path
+    // to delete.
+    folder = findScannedFolder (bank, category);
+
+    if (folder == juce::File())
+        return juce::Result::fail ("Preset location does not exist");
+
+    if (! folder.isDirectory() || folder.isSymbolicLink())
+        return juce::Result::fail ("Preset location does not exist");
+
+    if (! isInsideEditableRoot (folder))
+        return juce::Result::fail ("Preset location cannot be edited");
+
+    return juce::Result::ok();
+}
+
+int PresetStore::countFolderEntries (const juce::File& folder)
+{
+    if (! folder.isDirectory() || folder.isSymbolicLink())
+        return 0;
+
+    int count = 0;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+    {
+        juce::ignoreUnused (entry);
+        ++count;
+    }
+
+    return count;
+}
+
+void PresetStore::collectPresetFilesNoLinks (const juce::File& folder, juce::Array<juce::File>& found, int depth) const
+{
+    if (depth > 64)
+        return;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+    {
+        const auto& file = entry.getFile();
+
+        if (entry.isDirectory())
+        {
+            if (! file.isSymbolicLink())
+                collectPresetFilesNoLinks (file, found, depth + 1);
+        }
+        else if (file.hasFileExtension (presetExtension))
+        {
+            found.add (file);
+        }
+    }
+}
+
+bool PresetStore::deleteWithoutFollowingLinks (const juce::File& file)
+{
+    if (file.isSymbolicLink() || ! file.isDirectory())
+        return file.deleteFile();
+
+    bool worked = true;
+
+    for (const auto& child : file.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
+        worked = deleteWithoutFollowingLinks (child) && worked;
+
+    return file.deleteFile() && worked;
+}
+
+juce::Result PresetStore::deletePresetFolder (const juce::File& folder, bool isBank)
+{
+    bool known = false;
+
+    for (const auto& entry : folders)
+        known = known || entry.folder == folder;
+
+    if (! known || folder == juce::File())
+        return juce::Result::fail ("Preset location is not valid");
+
+    if (! folder.isDirectory() || folder.isSymbolicLink())
+        return juce::Result::fail ("Preset location does not exist");
+
+    if (! isInsideEditableRoot (folder))
+        return juce::Result::fail ("Preset location cannot be edited");
+
+    juce::Array<juce::File> files;
+    collectPresetFilesNoLinks (folder, files, 0);
+    juce::StringArray keys;
+
+    for (const auto& file : files)
+        if (favorites.contains (getPresetKey (file)))
+            keys.add (getPresetKey (file));
+
+    const auto prefix = juce::File::addTrailingSeparator (folder.getFullPathName()).replaceCharacter ('\\', '/');
+    const auto currentInside = currentPresetFile.isNotEmpty()
+                               && currentPresetFile.replaceCharacter ('\\', '/').startsWithIgnoreCase (prefix);
+
+    if (! deleteWithoutFollowingLinks (folder))
+    {
+        rescanPresets();
+        return juce::Result::fail ("Could not delete preset location");
+    }
+
+    if (currentInside)
+        setCurrentPreset ({});
+
+    if (! keys.isEmpty())
+    {
+        dropFavouriteKeys (keys);
+        saveFavorites();
+    }
+
+    rescanPresets();
+
+    if (isBank)
+        selectedBank = {};
+
+    selectedCategory = {};
+    return juce::Result::ok();
+}
+
+//==============================================================================
+juce::Result PresetStore::buildMoveMenu (juce::File& presetFile, std::vector<MoveMenuBank>& menu)
+{
+    menu.clear();
+    moveTargets.clear();
+
+    const auto found = findPresetToActOn (presetFile);
+
+    if (found.failed())
+        return found;
+
+    const auto index = findPresetIndex (presetFile);
+
+    if (index < 0 || ! presets.getReference (index).editable)
+        return juce::Result::fail ("Factory presets cannot be moved");
+
+    auto addTarget = [this] (const PresetLocation& location)
+    {
+        moveTargets.add (location);
+        return 1999 + moveTargets.size();
+    };
+
+    for (const auto& bankRow : bankList)
+    {
+        const auto& bank = bankRow.name;
+
+        if (bank == allPresetsName || bank == favoritesName || ! isBankEditable (bank))
+            continue;
+
+        juce::StringArray categories;
+
+        for (const auto& folder : folders)
+            if (folder.bank == bank && folder.isCategory && folder.category.isNotEmpty())
+                addUniqueString (categories, folder.category);
+
+        for (const auto& preset : presets)
+            if (preset.bank == bank && preset.category.isNotEmpty() && preset.category != allPresetsName)
+                addUniqueString (categories, preset.category);
+
+        categories.sortNatural();
+        MoveMenuBank entry;
+        entry.bank = bank;
+
+        if (categories.isEmpty())
+        {
+            const auto location = resolvePresetLocation (bank, {});
+
+            if (location.isUsable())
+            {
+                entry.id = addTarget (location);
+                menu.push_back (entry);
+            }
+
+            continue;
+        }
+
+        const auto bankLocation = resolvePresetLocation (bank, {});
+
+        if (bankLocation.isUsable())
+        {
+            entry.items.push_back ({ "No Category", addTarget (bankLocation) });
+            entry.separatorAfterFirst = true;
+        }
+
+        for (const auto& category : categories)
+        {
+            const auto location = resolvePresetLocation (bank, category);
+
+            if (location.isUsable())
+                entry.items.push_back ({ category, addTarget (location) });
+        }
+
+        menu.push_back (entry);
+    }
+
+    if (moveTargets.isEmpty())
+        return juce::Result::fail ("No editable preset locations");
+
+    return juce::Result::ok();
+}
+
+juce::Result PresetStore::movePreset (const juce::File& presetFile, int menuId)
+{
+    const auto targetIndex = menuId - 2000;
+
+    if (! juce::isPositiveAndBelow (targetIndex, moveTargets.size()))
+        return juce::Result::ok();
+
+    const auto location = moveTargets[targetIndex];
+
+    if (! presetFile.existsAsFile())
+        return juce::Result::fail ("Preset file does not exist");
+
+    if (! isInsideEditableRoot (presetFile))
+        return juce::Result::fail ("Factory presets cannot be moved");
+
+    const auto ready = createPresetLocation (location, false, false);
+
+    if (ready.failed())
+        return ready;
+
+    const auto target = FileNameRules::childOf (location.folder, presetFile.getFileName());
+
+    if (target == juce::File())
+        return juce::Result::fail ("Could not move preset");
+
+    if (target == presetFile)
+        return juce::Result::ok();
+
+    if (target.exists() || target.isSymbolicLink())
+        return juce::Result::fail ("A preset with this name already exists");
+
+    const auto oldKey = getPresetKey (presetFile);
+    const auto wasFavourite = favorites.contains (oldKey);
+
+    if (! presetFile.moveFileTo (target))
+        return juce::Result::fail ("Could not move preset");
+
+    if (currentPresetFile == presetFile.getFullPathName())
+        setCurrentPreset (target);
+
+    if (wasFavourite)
+    {
+        favorites.removeString (oldKey, false);
+        addUniqueString (favorites, getPresetKey (target));
+        saveFavorites();
+    }
+
+    rescanPresets();
+    return juce::Result::ok();
+}
+} // namespace corvel

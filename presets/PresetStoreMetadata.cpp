@@ -1,0 +1,158 @@
+#include "presets/PresetStore.h"
+
+#include "framework/GlobalSettings.h"
+#include "presets/PresetMetadataReader.h"
+#include "processor/StateXml.h"
+
+namespace corvel
+{
+namespace
+{
+juce::XmlElement* findMetadataElement (juce::XmlElement& root)
+{
+    for (auto* child : root.getChildIterator())
+        if (child->getTagName().equalsIgnoreCase ("OrlindePresetMetadata")
+            || child->getTagName().equalsIgnoreCase ("PresetMetadata")
+            || child->getTagName().equalsIgnoreCase ("Metadata"))
+            return child;
+
+    return nullptr;
+}
+} // namespace
+
+juce::String PresetStore::findMetadataAttribute (const juce::XmlElement& element, const juce::String& name)
+{
+    if (element.hasAttribute (name))
+        return element.getStringAttribute (name);
+
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        if (element.getAttributeName (i).equalsIgnoreCase (name))
+            return element.getAttributeValue (i);
+
+    return {};
+}
+
+PresetStore::MetadataFields PresetStore::readPresetMetadata (const juce::File& presetFile)
+{
+    MetadataFields fields;
+    const auto size = presetFile.getSize();
+
+    if (size <= 0 || size > StateXml::maximumFileBytes)
+        return fields;
+
+    juce::MemoryBlock bytes;
+
+    if (! presetFile.loadFileAsData (bytes))
+        return fields;
+
+    PresetMetadataReader::Texts texts;
+
+    if (PresetMetadataReader::read (static_cast<const char*> (bytes.getData()), bytes.getSize(), texts) == PresetMetadataReader::Outcome::found)
+    {
+        fields.rating = texts.rating.isEmpty() ? 0 : juce::jlimit (0, 5, texts.rating.getIntValue());
+        fields.tags = texts.tags;
+        fields.author = texts.author;
+        return fields;
+    }
+
+    return readPresetMetadataFully (presetFile);
+}
+
+PresetStore::MetadataFields PresetStore::readPresetMetadataFully (const juce::File& presetFile)
+{
+    MetadataFields fields;
+    std::unique_ptr<juce::XmlElement> root;
+
+    if (StateXml::readDocumentFile (presetFile, root).failed() || root == nullptr)
+        return fields;
+
+    juce::String ratingText;
+
+    if (auto* metadata = findMetadataElement (*root))
+    {
+        ratingText = findMetadataAttribute (*metadata, "rating");
+        fields.tags = findMetadataAttribute (*metadata, "tags");
+        fields.author = findMetadataAttribute (*metadata, "author");
+    }
+    else
+    {
+        ratingText = findMetadataAttribute (*root, "presetRating");
+        fields.tags = findMetadataAttribute (*root, "presetTags");
+        fields.author = findMetadataAttribute (*root, "presetAuthor");
+    }
+
+    fields.rating = ratingText.isEmpty() ? 0 : juce::jlimit (0, 5, ratingText.getIntValue());
+    return fields;
+}
+
+juce::Result PresetStore::writePresetMetadata (const juce::File& presetFile, const MetadataFields& fields)
+{
+    std::unique_ptr<juce::XmlElement> root;
+
+    if (StateXml::readDocumentFile (presetFile, root).failed() || root == nullptr)
+        return juce::Result::fail ("Preset is not valid XML");
+
+    auto* metadata = findMetadataElement (*root);
+
+    if (metadata == nullptr)
+        metadata = root->createNewChildElement ("PresetMetadata");
+
+    metadata->setAttribute ("rating", juce::jlimit (0, 5, fields.rating));
+    metadata->setAttribute ("tags", fields.tags);
+    metadata->setAttribute ("author", fields.author);
+
+    if (StateXml::writeDocumentFile (presetFile, *root).failed())
+        return juce::Result::fail ("Could not write preset metadata");
+
+    return juce::Result::ok();
+}
+
+void PresetStore::addUniqueString (juce::StringArray& list, const juce::String& text)
+{
+    if (text.isNotEmpty() && ! list.contains (text))
+        list.add (text);
+}
+
+juce::File PresetStore::getFavoritesFile() const
+{
+    return settings.getSettingsFolder().getChildFile (settings.productName.removeCharacters (" ") + ".fav");
+}
+
+void PresetStore::loadFavorites()
+{
+    favorites.clear();
+    std::unique_ptr<juce::XmlElement> root;
+
+    if (StateXml::readDocumentFile (getFavoritesFile(), root).wasOk() && root != nullptr)
+        for (auto* child : root->getChildIterator())
+            if (child->getTagName().equalsIgnoreCase ("Preset"))
+                addUniqueString (favorites, child->getStringAttribute ("path"));
+
+    applyFavouriteFlags();
+}
+
+juce::Result PresetStore::saveFavorites()
+{
+    juce::XmlElement root ("OrlindePresetFavorites");
+
+    for (const auto& key : favorites)
+        root.createNewChildElement ("Preset")->setAttribute ("path", key);
+
+    if (StateXml::writeDocumentFile (getFavoritesFile(), root).failed())
+        return juce::Result::fail ("Could not write the favourites file");
+
+    return juce::Result::ok();
+}
+
+void PresetStore::applyFavouriteFlags()
+{
+    for (auto& preset : presets)
+        preset.favourite = favorites.contains (preset.key);
+}
+
+void PresetStore::dropFavouriteKeys (const juce::StringArray& keys)
+{
+    for (const auto& key : keys)
+        favorites.removeString (key, false);
+}
+} // namespace corvel

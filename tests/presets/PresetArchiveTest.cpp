@@ -1,0 +1,324 @@
+#include "PresetTestSupport.h"
+
+using corvel::PresetStore;
+using tumbalo::test::PresetWorld;
+using tumbalo::test::runPython;
+using tumbalo::test::pythonString;
+using tumbalo::test::writeZip;
+
+namespace
+{
+struct ArchiveWorld  : PresetWorld
+{
+    ArchiveWorld()
+    {
+        addPreset ("User/Pads/Soft.olp", 2, "airy");
+        addPreset ("User/Lead.olp", 1);
+        addPreset ("Other/Keep.olp");
+        scan();
+        incoming = world.getChildFile ("Incoming");
+        incoming.createDirectory();
+    }
+
+    /** Imports the archive as the window would (asking = agreeing); returns the result. */
+    juce::Result import (const juce::File& archive, bool agreeToReplace = true)
+    {
+        auto& s = *store;
+        const auto info = s.inspectPresetArchive (archive, s.getImportRoot());
+        bool replace = false;
+        const auto checked = s.checkImport (info, replace);
+
+        if (checked.failed())
+            return checked;
+
+        if (replace && ! agreeToReplace)
+            return juce::Result::ok();
+
+        const auto result = s.importPresetArchive (archive, info, replace);
+        s.finishScanNow();
+        return result;
+    }
+
+    /** Everything outside the given bank folder, so a test can prove it unchanged. */
+    std::map<juce::String, juce::String> outsideBank (const juce::String& bank) const
+    {
+        auto all = snapshot();
+        std::map<juce::String, juce::String> rest;
+        const auto prefix = root.getChildFile (bank).getRelativePathFrom (world);
+
+        for (auto& [path, print] : all)
+            if (path != prefix && ! path.startsWith (prefix + "/") && ! path.startsWith ("Incoming"))
+                rest[path] = print;
+
+        return rest;
+    }
+
+    juce::File incoming;
+};
+} // namespace
+
+TEST (PresetArchives, AnExportedBankImportsBackAsTheSameBank)
+{
+    ArchiveWorld w;
+    auto& s = *w.store;
+    s.selectedBank = "User";
+    s.updateLists();
+
+    juce::Array<juce::File> files;
+    ASSERT_TRUE (s.collectExportFiles (files).wasOk());
+    EXPECT_EQ (files.size(), 2);
+    const auto archive = s.getExportArchiveFile();
+    EXPECT_EQ (archive.getFileName(), "Tumbalo User Presets.zip");
+    ASSERT_TRUE (s.writePresetArchive (files, archive).wasOk());
+    EXPECT_EQ (s.statusText, "Exported 2 presets");
+
+    juce::ZipFile zip (archive);
+    juce::StringArray names;
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+        names.add (zip.getEntry (i)->filename);
+    names.sort (false);
+    EXPECT_EQ (names, juce::StringArray ({ "User/Lead.olp", "User/Pads/Soft.olp" }));
+
+    // Out to a chosen folder, then in again over the bank, which the window asks about first.
+    ASSERT_TRUE (PresetStore::finishExport (archive, w.incoming, false).wasOk());
+    const auto exported = w.incoming.getChildFile ("Tumbalo User Presets.zip");
+    EXPECT_TRUE (exported.existsAsFile());
+    EXPECT_FALSE (archive.exists());
+
+    w.root.getChildFile ("User/Lead.olp").deleteFile();
+    w.addPreset ("User/Stale.olp");
+    w.scan();
+    s.selectedBank = "User";
+    s.updateLists();
+    ASSERT_TRUE (s.toggleFavourite (w.rowOf ("Stale")).wasOk());
+    s.setCurrentPreset (w.root.getChildFile ("User/Stale.olp"));
+
+    const auto info = s.inspectPresetArchive (exported, s.getImportRoot());
+    EXPECT_EQ (info.bankName, "User");
+    EXPECT_EQ (info.topFolder, "User");
+    bool replace = false;
+    ASSERT_TRUE (s.checkImport (info, replace).wasOk());
+    EXPECT_TRUE (replace);
+
+    const auto before = w.outsideBank ("User");
+    ASSERT_TRUE (s.importPresetArchive (exported, info, true).wasOk());
+    EXPECT_EQ (s.statusText, "Imported 2 presets");
+    s.finishScanNow();
+    EXPECT_TRUE (w.root.getChildFile ("User/Lead.olp").existsAsFile());
+    EXPECT_FALSE (w.root.getChildFile ("User/Stale.olp").exists());
+    EXPECT_EQ (PresetStore::readPresetMetadata (w.root.getChildFile ("User/Pads/Soft.olp")).tags, "airy");
+    EXPECT_EQ (s.selectedBank, "User");
+    EXPECT_TRUE (s.favorites.isEmpty());
+    EXPECT_TRUE (s.currentPresetFile.isEmpty());
+    EXPECT_EQ (w.outsideBank ("User"), before);
+
+    for (const auto& file : w.root.findChildFiles (juce::File::findFilesAndDirectories, false, ".corvel-*"))
+        ADD_FAILURE() << "left behind: " << file.getFileName();
+}
+
+TEST (PresetArchives, ExportAsksBeforeOverwritingAndEnforcesTheZipExtension)
+{
+    ArchiveWorld w;
+    auto& s = *w.store;
+    s.selectedBank = "User";
+    juce::Array<juce::File> files;
+    ASSERT_TRUE (s.collectExportFiles (files).wasOk());
+
+    const auto archive = s.getExportArchiveFile();
+    ASSERT_TRUE (s.writePresetArchive (files, archive).wasOk());
+    const auto chosen = w.incoming.getChildFile ("mine.txt");
+    EXPECT_EQ (PresetStore::getExportDestination (archive, chosen), w.incoming.getChildFile ("mine.zip"));
+
+    w.incoming.getChildFile ("mine.zip").replaceWithText ("precious");
+    EXPECT_EQ (PresetStore::finishExport (archive, chosen, false).getErrorMessage(), "An archive of this name already exists");
+    EXPECT_EQ (w.incoming.getChildFile ("mine.zip").loadFileAsString(), "precious");
+    ASSERT_TRUE (PresetStore::finishExport (archive, chosen, true).wasOk());
+    EXPECT_GT (juce::ZipFile (w.incoming.getChildFile ("mine.zip")).getNumEntries(), 0);
+
+    // Cancelling removes the temporary archive.
+    ASSERT_TRUE (s.writePresetArchive (files, archive).wasOk());
+    ASSERT_TRUE (PresetStore::finishExport (archive, {}, false).wasOk());
+    EXPECT_FALSE (archive.exists());
+
+    s.selectedBank = "All Presets";
+    EXPECT_EQ (s.collectExportFiles (files).getErrorMessage(), "Select a bank to export");
+    s.selectedBank = "Favorites";
+    EXPECT_EQ (s.collectExportFiles (files).getErrorMessage(), "No presets to export");
+}
+
+TEST (PresetArchives, BankNamesComeFromTheTopFolderOrTheArchiveName)
+{
+    const struct { const char* archive; juce::StringArray entries; const char* bank; } cases[] = {
+        { "Anything.zip", { "Drums/a.olp", "Drums/Sub/b.olp" }, "Drums" },
+        { "Loose Kit.zip", { "a.olp", "Drums/b.olp" }, "Loose Kit" },
+        { "Two Tops.zip", { "A/a.olp", "B/b.olp" }, "Two Tops" },
+        { "..zip", { "a.olp" }, "Imported Presets" },
+        { "~.zip", { "a.olp" }, "Imported Presets" },
+        { " ~.zip", { "a.olp" }, "Imported Presets" },
+        { "Named.zip", { " ~/a.olp", "ok.olp" }, "Named" },
+        { "All Categories.zip", { "a.olp" }, "Imported Presets" },
+        { "Blanks.zip", { "  Kit  /a.olp" }, "Kit" },
+    };
+
+    const auto zips = tumbalo::test::createUniqueTemporaryFolder ("tumbalo-zips");
+    juce::String script = "import zipfile\n";
+
+    for (const auto& c : cases)
+        script << tumbalo::test::zipScript (zips.getChildFile (c.archive), c.entries);
+
+    ASSERT_TRUE (runPython (script));
+
+    for (const auto& c : cases)
+    {
+        ArchiveWorld w;
+        const auto archive = zips.getChildFile (c.archive);
+        const auto before = w.outsideBank (c.bank);
+
+        ASSERT_TRUE (w.import (archive).wasOk()) << c.archive;
+        EXPECT_TRUE (w.root.getChildFile (c.bank).isDirectory()) << c.archive;
+        EXPECT_EQ (w.outsideBank (c.bank), before) << c.archive;
+        EXPECT_EQ (w.store->selectedBank, c.bank);
+    }
+}
+
+TEST (PresetArchives, HostileEntryNamesNeverLeaveTheBank)
+{
+    ArchiveWorld w;
+    const auto archive = w.incoming.getChildFile ("Hostile.zip");
+    ASSERT_TRUE (writeZip (archive, { "../evil.olp", "../../Outside/evil.olp", "/tmp/evil.olp", "C:/evil.olp",
+                                      "Good\\..\\..\\evil.olp", "~/evil.olp", "./x/../../evil.olp", ".corvel-Hostile.backup/x.olp",
+                                      "Good/../../evil.olp", "Good/.hidden.olp", "Good/kept.olp", "Good/readme.txt",
+                                      "Good//Sub/deep.olp" }));
+    const auto before = w.outsideBank ("Good");
+
+    ASSERT_TRUE (w.import (archive).wasOk());
+    EXPECT_EQ (w.outsideBank ("Good"), before);
+
+    juce::StringArray found;
+    for (const auto& file : w.root.getChildFile ("Good").findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
+        found.add (file.getRelativePathFrom (w.root));
+    found.sort (false);
+    EXPECT_EQ (found, juce::StringArray ({ "Good/Sub/deep.olp", "Good/kept.olp" }));
+}
+
+TEST (PresetArchives, ArchivesWithNothingSafeAreRefusedWithoutTouchingTheDisk)
+{
+    const struct { const char* name; juce::String script; const char* error; } cases[] = {
+        { "Empty.zip", "import zipfile\nzipfile.ZipFile(P, 'w').close()\n", "Preset archive is empty" },
+        { "NotZip.zip", "open(P, 'w').write('this is no zip file' * 100)\n", "Preset archive is empty" },
+        { "OnlyEvil.zip", "import zipfile\nz = zipfile.ZipFile(P, 'w')\nz.writestr('../x.olp', 'a')\nz.writestr('/x.olp', 'a')\nz.close()\n",
+          "Preset archive is empty" },
+        { "Link.zip", "import zipfile\nz = zipfile.ZipFile(P, 'w')\ni = zipfile.ZipInfo('B/link.olp')\ni.external_attr = 0o120777 << 16\n"
+                      "z.writestr(i, '/etc/passwd')\nz.close()\n", "Preset archive is empty" },
+        { "Bomb.zip", "import zipfile\nz = zipfile.ZipFile(P, 'w', zipfile.ZIP_DEFLATED)\nz.writestr('B/ok.olp', 'x')\n"
+                      "z.writestr('B/bomb.olp', b'\\0' * (64 * 1024 * 1024))\nz.close()\n", "Preset archive holds a preset that is too large" },
+        { "Many.zip", "import zipfile\nz = zipfile.ZipFile(P, 'w')\nfor i in range(20001): z.writestr('B/%d.olp' % i, '')\nz.close()\n",
+          "Preset archive has too many entries" },
+    };
+
+    const auto zips = tumbalo::test::createUniqueTemporaryFolder ("tumbalo-zips");
+    juce::String script;
+
+    for (const auto& c : cases)
+        script << "P = " << pythonString (zips.getChildFile (c.name).getFullPathName()) << "\n" << c.script;
+
+    ASSERT_TRUE (runPython (script));
+
+    for (const auto& c : cases)
+    {
+        ArchiveWorld w;
+        const auto archive = zips.getChildFile (c.name);
+        const auto before = w.snapshot();
+        EXPECT_EQ (w.import (archive).getErrorMessage(), c.error) << c.name;
+        EXPECT_EQ (w.snapshot(), before) << c.name;
+    }
+}
+
+TEST (PresetArchives, DamagedArchivesFailAndKeepTheOldBank)
+{
+    const struct { const char* name; juce::String script; } cases[] = {
+        // A header that claims fewer bytes than the entry holds.
+        { "Lying.zip", "import zipfile\nz = zipfile.ZipFile(P, 'w')\nz.writestr('User/a.olp', 'x' * 1000)\nz.close()\n"
+                       "d = bytearray(open(P, 'rb').read())\nc = d.index(b'PK\\x01\\x02')\nd[c+24:c+28] = (10).to_bytes(4, 'little')\n"
+                       "open(P, 'wb').write(d)\n" },
+        // Cut off inside the compressed data, after the directory was copied to the end again.
+        { "Cut.zip", "import zipfile\nz = zipfile.ZipFile(P, 'w', zipfile.ZIP_DEFLATED)\nimport os\n"
+                     "z.writestr('User/a.olp', os.urandom(20000))\nz.close()\n"
+                     "d = open(P, 'rb').read()\nc = d.index(b'PK\\x01\\x02')\nopen(P, 'wb').write(d[:200] + d[c:])\n" },
+    };
+
+    const auto zips = tumbalo::test::createUniqueTemporaryFolder ("tumbalo-zips");
+    juce::String script;
+
+    for (const auto& c : cases)
+        script << "P = " << pythonString (zips.getChildFile (c.name).getFullPathName()) << "\n" << c.script;
+
+    ASSERT_TRUE (runPython (script));
+
+    for (const auto& c : cases)
+    {
+        ArchiveWorld w;
+        const auto archive = zips.getChildFile (c.name);
+        const auto before = w.snapshot();
+        const auto result = w.import (archive);
+        EXPECT_TRUE (result.failed()) << c.name;
+        EXPECT_EQ (w.snapshot(), before) << c.name << ": " << result.getErrorMessage();
+    }
+}
+
+TEST (PresetArchives, AnExistingBankIsReplacedOnlyWhenAgreed)
+{
+    ArchiveWorld w;
+    auto& s = *w.store;
+    const auto archive = w.incoming.getChildFile ("Other.zip");
+    const auto favourites = w.incoming.getChildFile ("Fav.zip");
+    ASSERT_TRUE (runPython ("import zipfile\n" + tumbalo::test::zipScript (archive, { "Other/New.olp" })
+                            + tumbalo::test::zipScript (favourites, { "Favorites/a.olp" })));
+    const auto before = w.snapshot();
+
+    ASSERT_TRUE (w.import (archive, false).wasOk());   // the question was answered with Cancel
+    EXPECT_EQ (w.snapshot(), before);
+
+    const auto info = s.inspectPresetArchive (archive, s.getImportRoot());
+    EXPECT_EQ (s.importPresetArchive (archive, info, false).getErrorMessage(), "Preset bank already exists");
+    EXPECT_EQ (w.snapshot(), before);
+
+    // A bank name the browser lists but no folder holds cannot be replaced.
+    EXPECT_EQ (w.import (favourites).getErrorMessage(), "Bank \"Favorites\" already exists and cannot be overwritten");
+    EXPECT_EQ (w.snapshot(), before);
+
+    // A forged ArchiveInfo cannot point the import anywhere but a bank folder in the root.
+    auto forged = info;
+    forged.bankFolder = w.outside;
+    EXPECT_TRUE (s.importPresetArchive (archive, forged, true).failed());
+    forged.bankName = "..";
+    forged.bankFolder = w.root.getChildFile ("..");
+    EXPECT_TRUE (s.importPresetArchive (archive, forged, true).failed());
+    EXPECT_EQ (w.snapshot(), before);
+}
+
+TEST (PresetArchives, OnlyBankFoldersTheScanShowsCanBeReplaced)
+{
+    ArchiveWorld w;
+    auto& s = *w.store;
+    w.root.getChildFile ("Patterns").createDirectory();
+    w.root.getChildFile ("Patterns/Groove.ptr").replaceWithText ("pattern");
+    s.setExcludedFolders ({ "Patterns" }, false);
+    w.scan();
+
+    const auto patterns = w.incoming.getChildFile ("Patterns.zip");
+    const auto lower = w.incoming.getChildFile ("patterns.zip");
+    ASSERT_TRUE (runPython ("import zipfile\n" + tumbalo::test::zipScript (patterns, { "Patterns/a.olp" })
+                            + tumbalo::test::zipScript (lower, { "a.olp" })));
+    const auto before = w.snapshot();
+
+    EXPECT_EQ (w.import (patterns).getErrorMessage(), "Bank \"Patterns\" already exists and cannot be overwritten");
+    EXPECT_EQ (w.import (lower).getErrorMessage(), "Bank \"patterns\" already exists and cannot be overwritten");
+
+    auto forged = s.inspectPresetArchive (patterns, s.getImportRoot());
+    EXPECT_TRUE (s.importPresetArchive (patterns, forged, true).failed());
+    EXPECT_EQ (w.snapshot(), before);
+
+    EXPECT_EQ (s.createBank ("PATTERNS").getErrorMessage(), "Preset location is not valid");
+    EXPECT_EQ (w.snapshot(), before);
+}
