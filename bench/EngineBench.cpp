@@ -14,7 +14,9 @@
 #include <juce_events/juce_events.h>
 
 #include <chrono>
+#include <cstdio>
 #include <malloc.h>
+#include <unistd.h>
 
 namespace
 {
@@ -202,6 +204,20 @@ size_t heapInUse()
     return info.uordblks + info.hblkhd;
 }
 
+// Resident memory of the process: also counts memory mapped outside malloc (the shared takes) and
+// the embedded data that construction reads.
+size_t residentBytes()
+{
+    long pages = 0, resident = 0;
+    if (auto* statm = std::fopen ("/proc/self/statm", "r"))
+    {
+        if (std::fscanf (statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose (statm);
+    }
+    return (size_t) resident * (size_t) sysconf (_SC_PAGESIZE);
+}
+
 // The first instance of the process pays for one-time set-up; the second shows the steady cost.
 void BM_ConstructFirstAndSecond (benchmark::State& state)
 {
@@ -210,20 +226,26 @@ void BM_ConstructFirstAndSecond (benchmark::State& state)
     for (auto _ : state)
     {
         const auto heap0 = heapInUse();
+        const auto rss0 = residentBytes();
         const auto t0 = Clock::now();
         auto first = std::make_unique<TumbaloAudioProcessor>();
         const auto t1 = Clock::now();
         const auto heap1 = heapInUse();
+        const auto rss1 = residentBytes();
+        const auto t1b = Clock::now();
         auto second = std::make_unique<TumbaloAudioProcessor>();
         const auto t2 = Clock::now();
         const auto heap2 = heapInUse();
+        const auto rss2 = residentBytes();
 
         state.counters["first_ms"] = std::chrono::duration<double, std::milli> (t1 - t0).count();
-        state.counters["second_ms"] = std::chrono::duration<double, std::milli> (t2 - t1).count();
+        state.counters["second_ms"] = std::chrono::duration<double, std::milli> (t2 - t1b).count();
         state.counters["first_MB"] = (double) (heap1 - heap0) / 1.0e6;
         state.counters["second_MB"] = (double) (heap2 - heap1) / 1.0e6;
+        state.counters["first_RSS_MB"] = ((double) rss1 - (double) rss0) / 1.0e6;
+        state.counters["second_RSS_MB"] = ((double) rss2 - (double) rss1) / 1.0e6;
         state.SetLabel (first->sampleReaders[0] != nullptr ? "embedded takes" : "no takes embedded");
-        state.SetIterationTime (std::chrono::duration<double> (t2 - t0).count());
+        state.SetIterationTime (std::chrono::duration<double> ((t1 - t0) + (t2 - t1b)).count());
     }
 }
 

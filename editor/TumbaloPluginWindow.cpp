@@ -1,15 +1,148 @@
 #include "editor/TumbaloPluginWindow.h"
 
+#include "editor/TumbaloProcessorEditor.h"
 #include "processor/TumbaloAudioProcessor.h"
+#include "resources/PanelLayout.h"
 
-TumbaloPluginWindow::TumbaloPluginWindow (TumbaloAudioProcessor& p) : processor (p)
+#include "BinaryData.h"
+
+namespace
 {
+// The maker-wide switch for drawing the editor through OpenGL.
+const char* const accelerateGuiKey = "OL-AccelerateGUI";
+} // namespace
+
+TumbaloPluginWindow::TumbaloPluginWindow (TumbaloAudioProcessor& p, TumbaloProcessorEditor& e)
+    : processor (p), editor (e)
+{
+    loadingOverlay.setAlwaysOnTop (true);
+    loadingOverlay.setInterceptsMouseClicks (true, true);
+
+    openGLContext.setRenderer (this);
+    openGLContext.setMultisamplingEnabled (true);
+    if (settings.getVendorBool (accelerateGuiKey, false))
+        openGLContext.attachTo (*this);
+
+    setSize (PanelLayout::width, PanelLayout::height);
     setOpaque (true);
+
+    loadButtonImages();
+    initTopBar();
+    initMainPanel();
+
+    startTimer (refreshTimerId, juce::jmax (10, processor.guiRefreshInterval));
+
+    // Full-window overlays lie above every control; the busy overlay above them all.
+    addChildComponent (loadingOverlay);
+    loadingOverlay.setBounds (getLocalBounds());
+
+    trackClipboard.fill (0);
+    processor.addChangeListener (this);
 }
 
-TumbaloPluginWindow::~TumbaloPluginWindow() = default;
-
-void TumbaloPluginWindow::paint (juce::Graphics& g)
+TumbaloPluginWindow::~TumbaloPluginWindow()
 {
-    g.fillAll (juce::Colour (0xff1d1f22));
+    // The image store must never reach this window again: once cancelled, its callback is never
+    // called, and as it only runs while holding the message manager lock, it cannot be running
+    // now, on the message thread.
+    if (processor.sharedData != nullptr)
+        processor.sharedData->cancelCallback (this);
+
+    processor.removeChangeListener (this);
+    stopTimer (refreshTimerId);
+    stopTimer (lockTimerId);
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    knobWriter.endAllGestures();
+    openGLContext.detach();
+    lockLearn.reset();
+}
+
+//==============================================================================
+juce::Image TumbaloPluginWindow::storeImage (int slot) const
+{
+    if (processor.sharedData == nullptr)
+        return {};
+
+    return processor.sharedData->getImage (slot);
+}
+
+juce::AudioProcessorParameter* TumbaloPluginWindow::parameter (int id) const
+{
+    return juce::isPositiveAndBelow (id, TumbaloAudioProcessor::numParameters) ? (juce::AudioProcessorParameter*) processor.params[(size_t) id] : nullptr;
+}
+
+void TumbaloPluginWindow::loadButtonImages()
+{
+    const std::pair<const char*, int> pictures[numTopBarImages] {
+        { BinaryData::prev_on_2x_png, BinaryData::prev_on_2x_pngSize },     { BinaryData::prev_off_2x_png, BinaryData::prev_off_2x_pngSize },
+        { BinaryData::next_on_2x_png, BinaryData::next_on_2x_pngSize },     { BinaryData::next_off_2x_png, BinaryData::next_off_2x_pngSize },
+        { BinaryData::save_on_2x_png, BinaryData::save_on_2x_pngSize },     { BinaryData::save_off_2x_png, BinaryData::save_off_2x_pngSize },
+        { BinaryData::delete_on_2x_png, BinaryData::delete_on_2x_pngSize }, { BinaryData::delete_off_2x_png, BinaryData::delete_off_2x_pngSize },
+        { BinaryData::random_on_2x_png, BinaryData::random_on_2x_pngSize }, { BinaryData::random_off_2x_png, BinaryData::random_off_2x_pngSize },
+        { BinaryData::bell_on_2x_png, BinaryData::bell_on_2x_pngSize },     { BinaryData::bell_off_2x_png, BinaryData::bell_off_2x_pngSize },
+        { BinaryData::more_on_2x_png, BinaryData::more_on_2x_pngSize },     { BinaryData::more_off_2x_png, BinaryData::more_off_2x_pngSize },
+        { BinaryData::bypass_on_2x_png, BinaryData::bypass_on_2x_pngSize }, { BinaryData::bypass_off_2x_png, BinaryData::bypass_off_2x_pngSize },
+    };
+
+    for (size_t i = 0; i < buttonImages.size(); ++i)
+        buttonImages[i] = juce::ImageCache::getFromMemory (pictures[i].first, pictures[i].second);
+}
+
+//==============================================================================
+void TumbaloPluginWindow::updateGraphics()
+{
+    auto* store = processor.sharedData.get();
+    if (store == nullptr)
+        return;
+
+    loadingOverlay.setVisible (true);
+    loadingOverlay.toFront (false);
+    graphicsPending = true;
+
+    // The store calls back on its own thread while it holds the message manager lock; the safe
+    // pointer is a second guard besides the destructor's cancellation.
+    juce::Component::SafePointer<TumbaloPluginWindow> safeThis (this);
+    store->update (processor.brightness, processor.contrast, [safeThis]
+    {
+        const juce::MessageManagerLock messageManagerLock;
+        if (auto* window = safeThis.getComponent())
+        {
+            window->initTopBar();
+            window->initMainPanel();
+            window->loadingOverlay.setVisible (false);
+            window->graphicsPending = false;
+        }
+    }, this);
+}
+
+void TumbaloPluginWindow::setAccelerated (bool shouldAccelerate)
+{
+    if (shouldAccelerate && ! openGLContext.isAttached())
+        openGLContext.attachTo (*getTopLevelComponent());
+    else if (! shouldAccelerate && openGLContext.isAttached())
+        openGLContext.detach();
+}
+
+void TumbaloPluginWindow::mouseDown (const juce::MouseEvent&)
+{
+    for (auto* knob : knobs)
+        knob->dismissBubble();
+}
+
+void TumbaloPluginWindow::visibilityChanged()
+{
+    // An editor the host hides costs nothing; it catches up at once when shown again.
+    if (isVisible())
+    {
+        if (! isTimerRunning (refreshTimerId))
+        {
+            refreshControlsFromProcessor();
+            startTimer (refreshTimerId, juce::jmax (10, processor.guiRefreshInterval));
+        }
+    }
+    else
+    {
+        stopTimer (refreshTimerId);
+    }
 }

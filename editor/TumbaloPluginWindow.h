@@ -1,25 +1,160 @@
 #pragma once
 
+#include "framework/ComboboxSubmenu.h"
+#include "framework/CorvelButton.h"
+#include "framework/CorvelKnob.h"
+#include "framework/GlobalSettings.h"
+#include "framework/KnobParameterWriter.h"
+#include "framework/ParameterLockLearn.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_opengl/juce_opengl.h>
+
+#include <array>
+#include <memory>
 
 class TumbaloAudioProcessor;
+class TumbaloProcessorEditor;
 
 /**
-    The editor's only child: every control of the instrument, laid out at 915 x 585 and scaled by
-    the editor.
+    The editor's only child and the whole visible interface: every control of the instrument, laid
+    out at 915 x 585 design pixels from the same layout table the panel artwork is painted from,
+    and scaled as one by the editor.
 
-    Threads: message thread only.
+    It is the single listener of everything it owns: slider listener of the knobs, button listener
+    of the buttons, change listener of the processor and of the preset drop-down, action listener
+    of the knobs and parameter buttons. Those callbacks are the only way the interface changes the
+    processor: parameters through setValueNotifyingHost, everything else by writing the processor's
+    members. The other way round it polls: timer 0 (every guiRefreshInterval ms) makes every
+    control re-read its parameter or flag, so host automation reaches the controls only that way;
+    a state, preset or pattern applied behind the editor's back announces itself with the
+    processor's change message and is refreshed at once.
+
+    Threads: message thread only, with one exception: the image store's finished callback runs on
+    the store's thread while it holds the message manager lock (updateGraphics). The destructor
+    cancels that callback first; once cancelled it is never called, so no pass can reach a window
+    that is being destroyed. The audio thread never waits for anything here: the window shares no
+    lock with it, only the processor's atomics.
 */
-class TumbaloPluginWindow : public juce::Component
+class TumbaloPluginWindow : public juce::Component,
+                            public juce::Slider::Listener,
+                            public juce::Button::Listener,
+                            public juce::ChangeListener,
+                            public juce::ActionListener,
+                            public juce::MultiTimer,
+                            public juce::OpenGLRenderer
 {
 public:
-    explicit TumbaloPluginWindow (TumbaloAudioProcessor& processor);
+    static constexpr int refreshTimerId = 0;
+    static constexpr int lockTimerId = 1;
+    static constexpr int lockTimerMs = 1000;
+    static constexpr int numTopBarImages = 16;
+
+    TumbaloPluginWindow (TumbaloAudioProcessor& processor, TumbaloProcessorEditor& editor);
     ~TumbaloPluginWindow() override;
 
-    void paint (juce::Graphics& g) override;
+    //==============================================================================
+    void loadButtonImages();
+    void initTopBar();
+    void initMainPanel();
+
+    /** Re-renders the interface images with the processor's brightness and contrast on the image
+        store's thread; the busy overlay covers the window until the pass is done and the controls
+        carry the new images. */
+    void updateGraphics();
+
+    /** The randomizer button: every unlocked knob's parameter gets a random value 0.00..0.99. */
+    void randomizeParameters();
+
+    /** Rebuilds the processor's locked-parameter list from the knobs and parameter buttons. */
+    void updateLockedParameters();
+
+    /** Every knob, parameter button and switch re-reads the processor now. */
+    void refreshControlsFromProcessor();
+
+    /** The tempo label's text for a rate index 0..5 (BAR .. 1/32) and the triplet flag. */
+    static juce::String tempoText (int rateIndex, bool triplet);
+
+    /** The preset drop-down's click: opens the preset browser when there is one; until then the
+        drop-down's own menu lists the presets. */
+    void openPresetBrowser();
+    /** Asks for a name and saves the sound as a preset in the presets folder's "User" folder (the
+        full save window with bank, category and tags replaces this). */
+    void savePresetAs();
+    void savePresetNamed (const juce::String& name, bool overwrite);
+    void deleteCurrentPreset();
+    void deleteCurrentPresetConfirmed();
+    void showNotifications();
+
+    /** Attaches or detaches the OpenGL context ("OL-AccelerateGUI"). */
+    void setAccelerated (bool shouldAccelerate);
+
+    //==============================================================================
+    void sliderValueChanged (juce::Slider* slider) override;
+    void sliderDragStarted (juce::Slider* slider) override;
+    void sliderDragEnded (juce::Slider* slider) override;
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    void actionListenerCallback (const juce::String& message) override;
+    void buttonClicked (juce::Button* button) override;
+    void timerCallback (int timerId) override;
+    void newOpenGLContextCreated() override {}
+    void openGLContextClosing() override {}
+    void renderOpenGL() override {}
+
+    void mouseDown (const juce::MouseEvent& e) override;
+    void paint (juce::Graphics&) override {}
+    void visibilityChanged() override;
+
+    //==============================================================================
+    // The members, in the order they are built (and the reverse order they go).
+
+    /** Covers the window while the images are re-rendered; a plain stand-in until the framework's
+        busy overlay arrives. */
+    juce::Component loadingOverlay;
+    juce::StringArray patternNames;
+    juce::ImageComponent background;
+    juce::PopupMenu linksMenu;
+    juce::PopupMenu optionsMenu;
+    std::array<juce::Image, numTopBarImages> buttonImages;
+    corvel::ComboboxSubmenu presetMenu;
+    corvel::CorvelButton logoButton, prevButton, nextButton, saveButton, deleteButton, randomizerButton,
+                         bellButton, optionsButton, bypassButton;
+    juce::Array<corvel::CorvelKnob*> knobs;
+    juce::Array<corvel::CorvelButton*> parameterButtons;
+    /** In parameter order without the mutes: each instrument's Volume, Pan, Pitch, then Drive,
+        Reverb, Master Gain (the image store's slot order, 1 to 21). */
+    std::array<corvel::CorvelKnob, 21> parameterKnobs;
+    juce::PopupMenu patternMenu, tempoMenu;
+    corvel::CorvelButton patternMenuButton, tempoMenuButton;
+    juce::Label patternLabel, tempoLabel;
+    corvel::CorvelButton powerButton, playButton;
+    std::array<corvel::CorvelButton, 6> muteButtons, soloButtons, randomCycleButtons, randomizeButtons, clearButtons;
+    std::array<std::uint8_t, 32> trackClipboard {};
+    juce::Random random;
+    GlobalSettings settings;
+
+    TumbaloAudioProcessor& processor;
+    TumbaloProcessorEditor& editor;
+
+    /** Knob writes with their gestures (shift moves a whole Volume, Pan or Pitch row). */
+    corvel::KnobParameterWriter knobWriter;
+    /** The controls' lock and MIDI-learn menu choices, carried into the processor. */
+    std::unique_ptr<corvel::ParameterLockLearn> lockLearn;
+    juce::OpenGLContext openGLContext;
+
+    /** True while the image store works for this window (the overlay shows). */
+    bool graphicsPending = false;
 
 private:
-    TumbaloAudioProcessor& processor;
+    juce::Image storeImage (int slot) const;
+    juce::AudioProcessorParameter* parameter (int id) const;
+    void setupTopButton (corvel::CorvelButton& button, int pictureIndex, int x, int y, const juce::String& title);
+    void setupTrackButtons();
+    void setupKnobs();
+    void applyLockState();
+    void applySoloRule();
+    void refreshSwitches();
+    void applyStoredLocksToControls();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TumbaloPluginWindow)
 };

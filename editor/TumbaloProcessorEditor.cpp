@@ -2,29 +2,28 @@
 
 #include "processor/TumbaloAudioProcessor.h"
 
-namespace
-{
-// The window size is saved to the settings file once the user has stopped resizing for this long.
-constexpr int saveSizeDelayMs = 1500;
-} // namespace
-
 TumbaloProcessorEditor::TumbaloProcessorEditor (TumbaloAudioProcessor& p)
-    : juce::AudioProcessorEditor (p), processor (&p), pluginWindow (p)
+    : juce::AudioProcessorEditor (p), audioProcessor (p)
 {
-    addAndMakeVisible (pluginWindow);
-
-    // The size goes first: the constrainer would otherwise squeeze the empty editor to its minimum.
-    const auto scale = juce::jlimit (0.5, 2.0, processor->windowSize);
-    setSize (juce::roundToInt (scale * baseWidth), juce::roundToInt (scale * baseHeight));
-
     setResizable (true, true);
     setResizeLimits (minWidth, minHeight, maxWidth, maxHeight);
-    getConstrainer()->setFixedAspectRatio ((double) baseWidth / (double) baseHeight);
+    getConstrainer()->setFixedAspectRatio (aspectRatio);
+
+    // Truncated, as the stored scale gives it: 1.25 opens at 1143 x 731.
+    const auto scale = juce::jlimit (0.5, 2.0, audioProcessor.windowSize);
+    setSize ((int) (baseWidth * scale), (int) (baseHeight * scale));
+    setOpaque (true);
+
+    window = std::make_unique<TumbaloPluginWindow> (audioProcessor, *this);
+    addAndMakeVisible (*window);
+    resized();
 }
 
 TumbaloProcessorEditor::~TumbaloProcessorEditor()
 {
+    setLookAndFeel (nullptr);
     stopTimer();
+    window.reset();
 }
 
 double TumbaloProcessorEditor::scaleForWidth (int width) noexcept
@@ -32,19 +31,29 @@ double TumbaloProcessorEditor::scaleForWidth (int width) noexcept
     return juce::jlimit (0.5, 2.0, (double) width / (double) baseWidth);
 }
 
+void TumbaloProcessorEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (backgroundColour));
+}
+
 void TumbaloProcessorEditor::resized()
 {
-    const auto scale = scaleForWidth (getWidth());
-    pluginWindow.setBounds (0, 0, baseWidth, baseHeight);
-    pluginWindow.setTransform (juce::AffineTransform::scale ((float) scale));
-    processor->windowSize = scale;
+    if (window == nullptr)
+        return;
 
+    const auto scale = scaleForWidth (getWidth());
+    audioProcessor.windowSize = scale;
+    window->setBounds (0, 0, baseWidth, baseHeight);
+    window->setTransform (juce::AffineTransform::scale ((float) scale));
+    window->setTopLeftPosition (0, 0);
+
+    // A burst of size changes (a drag) saves once, 1.5 s after its first change.
     if (! isTimerRunning())
         startTimer (saveSizeDelayMs);
 }
 
 void TumbaloProcessorEditor::timerCallback()
 {
-    processor->saveGlobalSettings();
+    audioProcessor.saveGlobalSettings();
     stopTimer();
 }

@@ -8,6 +8,8 @@
     The choice is made by an ifunc resolver that runs while the library is being relocated, before
     a sanitizer's runtime has started; instrumented code running there crashes the process. So
     sanitizer builds (and any build that defines TUMBALO_NO_CPU_DISPATCH) get the plain version only.
+    Clang refuses to turn a member function into a multiversioned one after its declaration, so
+    clang builds get the plain version as well.
 */
 #if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
  #define TUMBALO_SANITIZER_BUILD 1
@@ -19,7 +21,7 @@
 #endif
 
 #if ! defined (TUMBALO_SANITIZER_BUILD) && ! defined (TUMBALO_NO_CPU_DISPATCH) \
-    && (defined (__GNUC__) || defined (__clang__)) && defined (__x86_64__) && defined (__linux__)
+    && defined (__GNUC__) && ! defined (__clang__) && defined (__x86_64__) && defined (__linux__)
  #define TUMBALO_WITH_AVX2_CLONE __attribute__ ((target_clones ("avx2", "default")))
 #else
  #define TUMBALO_WITH_AVX2_CLONE

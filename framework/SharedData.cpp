@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -83,7 +84,7 @@ SharedData::SharedData (ImageSource source)
     : juce::Thread ("Tumbalo" "GraphicUpdate"),
       imageSource (std::move (source))
 {
-    loadImages();
+    // Nothing is decoded here: the first read, or prepareImages(), does it.
 }
 
 SharedData::~SharedData()
@@ -157,6 +158,11 @@ juce::Image SharedData::getImage (int slot) const
     if (! juce::isPositiveAndBelow (slot, numImages))
         return {};
 
+    // Decoding on first use fills the slots and leaves what a reader sees unchanged, which is why
+    // a const read may do it.
+    if (! imagesReady())
+        const_cast<SharedData*> (this)->decodeIfNeeded();
+
     const juce::SpinLock::ScopedLockType lock (imageLock);
     return images[(size_t) slot];
 }
@@ -167,6 +173,19 @@ void SharedData::loadImages()
 
     for (int slot = 0; slot < numImages; ++slot)
         storeImage (slot, loadSlot (slot));
+
+    imagesBrightness = 0.0f;
+    imagesContrast = 0.0f;
+    decoded.store (true, std::memory_order_release);
+}
+
+void SharedData::decodeIfNeeded()
+{
+    // Waits here for a decode that the store's thread is running, then finds nothing left to do.
+    const juce::ScopedLock pass (passLock);
+
+    if (! decoded.load (std::memory_order_acquire))
+        renderPass (false);
 }
 
 //==============================================================================
@@ -259,31 +278,57 @@ void SharedData::update (float newBrightness, float newContrast, Callback onFini
     if (onFinished == nullptr)
     {
         cancelCallback (owner);
-        renderPass (false);
+
+        // Under the pass lock, so that a decode running on the store's thread (which may have
+        // taken the previous values) is waited for and then re-rendered.
+        const juce::ScopedLock pass (passLock);
+        if (decoded.load (std::memory_order_acquire))
+            renderPass (false);
         return;
     }
 
+    // The serial is taken after the values were stored: a pass that starts with this serial
+    // renders these values or later ones.
+    setCallback (owner, std::move (onFinished), true);
+    startThreadOrAnswerHere();
+}
+
+void SharedData::prepareImages (Callback onReady, const void* owner)
+{
+    if (onReady == nullptr && imagesReady())
+        return;
+
+    if (onReady != nullptr)
+        setCallback (owner, std::move (onReady), false);
+
+    startThreadOrAnswerHere();
+}
+
+void SharedData::setCallback (const void* owner, Callback callback, bool newRequest)
+{
     Callback replaced;
     {
         const std::lock_guard<std::mutex> lock (callbackMutex);
-        // The serial is taken after the values were stored: a pass that starts with this serial
-        // renders these values or later ones.
-        const auto serial = ++requestedSerial;
+        const auto serial = newRequest ? ++requestedSerial : requestedSerial.load();
 
         auto entry = std::find_if (callbacks.begin(), callbacks.end(),
                                    [owner] (const PendingCallback& p) { return p.owner == owner; });
         if (entry != callbacks.end())
         {
             replaced = std::move (entry->callback);
-            entry->callback = std::move (onFinished);
+            entry->callback = std::move (callback);
             entry->serial = serial;
         }
         else
         {
-            callbacks.push_back ({ owner, std::move (onFinished), serial });
+            callbacks.push_back ({ owner, std::move (callback), serial });
         }
     }
+    // The replaced callback object is destroyed here, outside the lock.
+}
 
+void SharedData::startThreadOrAnswerHere()
+{
     startThread();
     notify();
 
@@ -329,21 +374,23 @@ void SharedData::run()
     {
         const auto serial = requestedSerial.load();
 
-        if (serial == rendered)
+        // A new request gets a pass; otherwise the thread may have been woken to decode ahead of
+        // the first read, which a pass does too (and skips when a reader did it meanwhile).
+        if (serial != rendered || ! imagesReady())
         {
-            wait (-1);
-            continue;
+            if (! renderPass (true))
+                return;
+
+            rendered = serial;
+
+            // A request made during the pass gets its own pass before anyone is called back, so a
+            // callback always sees the values of its own request (or later ones).
+            if (requestedSerial.load() != rendered)
+                continue;
         }
 
-        if (! renderPass (true))
-            return;
-
-        rendered = serial;
-
-        // A request made during the pass gets its own pass before anyone is called back, so a
-        // callback always sees the values of its own request (or later ones).
-        if (requestedSerial.load() == rendered)
-            deliverCallbacks (rendered);
+        deliverCallbacks (rendered);
+        wait (-1);
     }
 }
 
@@ -355,15 +402,26 @@ bool SharedData::renderPass (bool stopWhenAskedToExit)
     const auto passBrightness = brightness.load();
     const auto passContrast = contrast.load();
 
+    // The pixels depend on nothing else, so images that carry these values already stay.
+    if (decoded.load (std::memory_order_acquire) && passBrightness == imagesBrightness && passContrast == imagesContrast)
+        return true;
+
     // Every pass starts again from the decoded pixels, so adjustments never accumulate.
     for (int slot = 0; slot < numImages; ++slot)
     {
         if (stopWhenAskedToExit && threadShouldExit())
+        {
+            // Half-rendered slots carry no one pair of values.
+            imagesBrightness = imagesContrast = std::numeric_limits<float>::quiet_NaN();
             return false;
+        }
 
         storeImage (slot, applyBrightnessContrast (loadSlot (slot), passBrightness, passContrast));
     }
 
+    imagesBrightness = passBrightness;
+    imagesContrast = passContrast;
+    decoded.store (true, std::memory_order_release);
     return true;
 }
 

@@ -23,16 +23,25 @@
     brightness and contrast, either synchronously in the caller or on the store's own thread
     ("TumbaloGraphicUpdate"), which then calls the owner back.
 
+    Nothing is decoded until the images are needed: hosts make instances to scan plug-ins and to load
+    songs, and most of those never open an editor. The first read of a slot (getImage) decodes all 36
+    images with the brightness and contrast stored by then, or waits for a decode that is already
+    running; prepareImages() lets an editor start that decode ahead on the store's thread and be
+    called back once the images are ready, and imagesReady() tells whether a read would wait.
+
     Threads
     - Construction, acquire(), loadImages(): any thread (the processor's constructor, normally the
       message thread). acquire() holds a process-wide spin lock while it decides whether to build
-      a new store, so two processors made at once on different threads share one store.
-    - update() and cancelCallback(): the message thread, normally. They may be called from another
-      thread too; see cancelCallback() for what such a caller waits for.
-    - getImage(), getBrightness(), getContrast(): any thread. A slot is replaced whole under a
-      short lock, so a reader gets either the old or the new image, never a torn one, and the copy
-      it holds keeps its pixels alive.
-    - Passes never overlap: a synchronous pass waits for a running background pass and vice versa.
+      a new store, so two processors made at once on different threads share one store; it decodes
+      nothing.
+    - update(), prepareImages() and cancelCallback(): the message thread, normally. They may be
+      called from another thread too; see cancelCallback() for what such a caller waits for.
+    - getImage(): any thread but the audio thread (its first call may decode, or wait for the decode).
+    - imagesReady(), getBrightness(), getContrast(): any thread.
+    - A slot is replaced whole under a short lock, so a reader gets either the old or the new image,
+      never a torn one, and the copy it holds keeps its pixels alive.
+    - Passes never overlap: a synchronous pass (or a first read) waits for a running background pass
+      and vice versa.
     - Finished callbacks run on the store's thread while it holds the juce::MessageManagerLock.
       A callback may take its own juce::MessageManagerLock (it is re-entrant) and touch components.
       Because the message thread is parked while a callback runs, an owner that cancels its
@@ -63,7 +72,7 @@ public:
         int height;
     };
 
-    /** Decodes the embedded PNGs. */
+    /** Takes the slots' images from the embedded PNGs once they are first needed. */
     SharedData();
 
     /** Takes the slots' images from the given source instead of the embedded PNGs. */
@@ -71,7 +80,8 @@ public:
 
     ~SharedData() override;
 
-    /** The process's store: the live one, or a new one (decoded here, under the holder's lock). */
+    /** The process's store: the live one, or a new one (made under the holder's lock; its images
+        are decoded when they are first needed). */
     static std::shared_ptr<SharedData> acquire();
 
     /** Replaces every slot with its freshly decoded, unadjusted image. */
@@ -86,7 +96,10 @@ public:
         Callbacks of different owners are kept apart: every owner that asked is called back once.
 
         With an empty callback: the owner's callback is cancelled (as cancelCallback()) and the pass
-        runs at once on the calling thread; nothing is called afterwards.
+        runs at once on the calling thread; nothing is called afterwards. While the images have not
+        been decoded yet there is nothing to re-render: the values are kept, and the first read
+        decodes the images with them. A pass whose values the images already carry changes nothing
+        and is skipped.
 
         Owners that never pass an owner share one callback, the last one given. */
     void update (float newBrightness, float newContrast, Callback onFinished, const void* owner = nullptr);
@@ -96,7 +109,20 @@ public:
         to return if it is running. */
     void cancelCallback (const void* owner = nullptr);
 
-    /** A copy of the slot's current image (a null image for a slot outside 0..35). */
+    /** Asks for the images ahead of the first read: the store's thread decodes them (with the
+        brightness and contrast stored by then) unless they are ready already. With a callback, the
+        owner's previous callback is replaced and the new one is called on the store's thread, under
+        the juce::MessageManagerLock as for update(), once the images are ready (at once, from that
+        thread, when they already are). An editor that shows a busy overlay until then never sees an
+        empty slot; one that simply reads getImage() waits for the decode instead. */
+    void prepareImages (Callback onReady = {}, const void* owner = nullptr);
+
+    /** Whether the slots hold their decoded images, so that getImage() answers without waiting. */
+    bool imagesReady() const noexcept       { return decoded.load (std::memory_order_acquire); }
+
+    /** A copy of the slot's current image (a null image for a slot outside 0..35). The first read
+        of the store decodes the images on the calling thread, or waits for the store's thread
+        when it is decoding them already. */
     juce::Image getImage (int slot) const;
 
     float getBrightness() const noexcept    { return brightness.load(); }
@@ -128,6 +154,9 @@ private:
 
     void run() override;
     bool renderPass (bool stopWhenAskedToExit);
+    void decodeIfNeeded();
+    void setCallback (const void* owner, Callback callback, bool newRequest);
+    void startThreadOrAnswerHere();
     void deliverCallbacks (std::uint64_t renderedSerial);
     juce::Image loadSlot (int slot) const;
     void storeImage (int slot, juce::Image image);
@@ -142,6 +171,13 @@ private:
 
     // Serialises passes, so a synchronous pass never overlaps one on the store's thread.
     juce::CriticalSection passLock;
+
+    // Set once the slots hold decoded images; never cleared.
+    std::atomic<bool> decoded { false };
+
+    // The values the slots' images carry (guarded by passLock; valid while decoded).
+    float imagesBrightness = 0.0f;
+    float imagesContrast = 0.0f;
 
     // Guards the callbacks and the running-callback state; never held while a callback runs.
     std::mutex callbackMutex;

@@ -165,6 +165,11 @@ juce::File TumbaloAudioProcessor::midiLearnFile() const
 
 juce::AudioProcessorEditor* TumbaloAudioProcessor::createEditor()
 {
+    // The shared images are decoded when an editor first needs them; the store's thread starts on
+    // that while the editor builds its components, and the first image read waits for the rest.
+    if (sharedData != nullptr)
+        sharedData->prepareImages();
+
     return new TumbaloProcessorEditor (*this);
 }
 

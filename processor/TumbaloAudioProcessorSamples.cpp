@@ -3,12 +3,32 @@
 #include "BinaryData.h"
 #include "engine/ClapSound.h"
 #include "engine/ClapVoice.h"
+#include "processor/EmbeddedTakes.h"
 
 namespace
 {
 // The instruments' words: take resources are "tumbalo_<word><1..10>_wav", sounds "<word><0..9>".
 const char* const sampleWords[] = { "bassdrum", "congalow", "congahigh", "bongo", "claves", "maracas" };
-constexpr int defaultNotes[] = { 60, 62, 64, 65, 67, 69 };
+constexpr double maxTakeSeconds = 10.0;
+
+juce::String takeResourceName (int instrument, int take)
+{
+    return juce::String ("tumbalo_") + sampleWords[instrument] + juce::String (take) + "_wav";
+}
+
+// The embedded bytes that a reader reads when it reads the take's own embedded WAV, else nullptr.
+const void* embeddedBytesReadBy (int instrument, int take, const juce::AudioFormatReader& reader)
+{
+    int size = 0;
+    const auto* embedded = BinaryData::getNamedResource (takeResourceName (instrument, take + 1).toRawUTF8(), size);
+    const auto* stream = dynamic_cast<const juce::MemoryInputStream*> (reader.input);
+
+    if (embedded != nullptr && size > 0 && stream != nullptr
+        && stream->getData() == embedded && stream->getDataSize() == (size_t) size)
+        return embedded;
+
+    return nullptr;
+}
 } // namespace
 
 void TumbaloAudioProcessor::createSynths()
@@ -33,7 +53,7 @@ void TumbaloAudioProcessor::loadSamples()
     {
         for (int take = 1; take <= takesPerInstrument; ++take)
         {
-            const auto resourceName = juce::String ("tumbalo_") + sampleWords[instrument] + juce::String (take) + "_wav";
+            const auto resourceName = takeResourceName (instrument, take);
             int size = 0;
             const auto* data = BinaryData::getNamedResource (resourceName.toRawUTF8(), size);
 
@@ -64,20 +84,43 @@ void TumbaloAudioProcessor::buildSounds()
 
     if (allSynthsExist)
     {
+        // Readers that still read the embedded takes play the process's shared decode of them;
+        // any other reader (a replaced take) is decoded for this instance alone.
+        std::vector<EmbeddedTakes::Request> shared;
+        std::array<int, numInstruments * takesPerInstrument> sharedIndex {};
+
+        for (size_t slot = 0; slot < sampleReaders.size(); ++slot)
+        {
+            sharedIndex[slot] = -1;
+            auto* reader = sampleReaders[slot].get();
+            if (reader == nullptr)
+                continue;
+
+            const auto instrument = (int) slot / takesPerInstrument, take = (int) slot % takesPerInstrument;
+            if (const auto* bytes = embeddedBytesReadBy (instrument, take, *reader))
+            {
+                sharedIndex[slot] = (int) shared.size();
+                shared.push_back ({ bytes, reader });
+            }
+        }
+
+        const auto sharedTakes = EmbeddedTakes::obtain (shared, maxTakeSeconds);
+
         for (int take = 0; take < takesPerInstrument; ++take)
         {
             for (int instrument = 0; instrument < numInstruments; ++instrument)
             {
-                auto* reader = sampleReaders[(size_t) (instrument * takesPerInstrument + take)].get();
+                const auto slot = (size_t) (instrument * takesPerInstrument + take);
+                auto* reader = sampleReaders[slot].get();
 
                 if (reader == nullptr)
                     continue;
 
-                juce::BigInteger notes;
-                notes.setBit (defaultNotes[instrument]);
+                auto decoded = sharedIndex[slot] >= 0 ? sharedTakes[(size_t) sharedIndex[slot]]
+                                                      : OrlindeCorvel::ClapSound::decodeTake (*reader, maxTakeSeconds);
 
                 synths[(size_t) instrument]->addSound (new OrlindeCorvel::ClapSound (juce::String (sampleWords[instrument]) + juce::String (take),
-                                                                                     *reader, notes, 60, 0.0001, 0.0001, 10.0));
+                                                                                     std::move (decoded), 60));
             }
         }
     }

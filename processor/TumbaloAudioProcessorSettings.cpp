@@ -40,8 +40,9 @@ void TumbaloAudioProcessor::loadGlobalSettings()
     brightness = limitedLook (settings.getProductDouble ("Brightness", 0.0));
     contrast = limitedLook (settings.getProductDouble ("Contrast", 0.0));
 
-    // With no callback the store re-renders at once, so the images carry the user's look before
-    // any editor opens.
+    // With no callback the store re-renders at once when its images are in use already (so they
+    // carry the user's look before any editor of this instance opens), and otherwise keeps the
+    // values for the decode that the first editor of the process asks for.
     if ((brightness != 0.0f || contrast != 0.0f) && sharedData != nullptr)
         sharedData->update (brightness, contrast, {});
 }

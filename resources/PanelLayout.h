@@ -71,8 +71,15 @@ constexpr int powerX = 24, powerY = 365, playX = 96, playY = 365;
 constexpr int patternLabelX = 159, tempoLabelX = 259, menuLabelY = 377, menuLabelWidth = 85, menuLabelHeight = 14;
 constexpr int midiIconX = 356, midiIconY = 366, midiIconWidth = 52, midiIconHeight = 34;
 
-// Top bar.
+constexpr int patternHotSpotX = 160, tempoHotSpotX = 259, hotSpotY = 375, hotSpotWidth = 85, hotSpotHeight = 20;
+
+// Top bar. The buttons' sizes are half their pictures' (the pictures are drawn at twice the size).
 constexpr int logoX = 28, logoY = 25, logoWidth = 230, logoHeight = 46;
 constexpr int presetBoxX = 321, presetBoxY = 21, presetBoxWidth = 322, presetBoxHeight = 29;
-constexpr int toolsBoxX = 804, toolsBoxWidth = 92;
+constexpr int toolsBoxX = 804, toolsBoxY = 21, toolsBoxWidth = 92, toolsBoxHeight = 29;
+constexpr int prevX = 323, prevY = 22, nextX = 323, nextY = 36;
+constexpr int presetMenuX = 344, presetMenuY = 22, presetMenuWidth = 202, presetMenuHeight = 25;
+constexpr int saveX = 547, deleteX = 579, randomizerX = 611, presetButtonY = 22;
+constexpr int bellX = 809, optionsX = 839, bypassX = 869, toolButtonY = 25;
+constexpr int badgeX = bellX + 12, badgeY = toolButtonY - 3, badgeWidth = 11, badgeHeight = 16;
 } // namespace PanelLayout

@@ -11,17 +11,23 @@ TEST (EditorSize, ScaleIsWidthOver915LimitedToHalfAndDouble)
         EXPECT_DOUBLE_EQ (TumbaloProcessorEditor::scaleForWidth (c.width), c.scale) << c.width;
 }
 
-TEST (EditorSize, StartsAtTheSavedScaleAndWritesTheScaleBack)
+TEST (EditorSize, StartsAtTheSavedScaleTruncatedAndWritesTheScaleBack)
 {
-    TumbaloAudioProcessor processor;
-    processor.windowSize = 1.5;
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
-    EXPECT_EQ (editor->getWidth(), juce::roundToInt (1.5 * 915));
-    EXPECT_EQ (editor->getHeight(), juce::roundToInt (1.5 * 585));
-    EXPECT_TRUE (editor->isResizable());
+    struct Case { double windowSize; int width, height; };
+    const Case cases[] = { { 1.5, 1372, 877 }, { 1.25, 1143, 731 }, { 0.75, 686, 438 }, { 1.0, 915, 585 } };
 
-    editor->setSize (457, 292);
-    EXPECT_NEAR (processor.windowSize, 0.5, 1.0e-3);
+    for (const auto& c : cases)
+    {
+        TumbaloAudioProcessor processor;
+        processor.windowSize = c.windowSize;
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+        EXPECT_EQ (editor->getWidth(), c.width) << c.windowSize;
+        EXPECT_EQ (editor->getHeight(), c.height) << c.windowSize;
+        EXPECT_TRUE (editor->isResizable());
+
+        editor->setSize (457, 292);
+        EXPECT_NEAR (processor.windowSize, 0.5, 1.0e-3);
+    }
 }
 
 TEST (EditorSize, ConstrainerKeepsTheAspectRatioWithinTheLimits)

@@ -35,7 +35,10 @@ endforeach()
 target_compile_definitions(tumbalo_host_tests PRIVATE
     "TUMBALO_HOST_DELIVERABLES=\"${_deliverable_files}\""
     "TUMBALO_RENDER_PATH=\"$<TARGET_FILE:tumbalo-render>\""
-    "TUMBALO_NOT_A_PLUGIN_PATH=\"$<TARGET_FILE:tumbalo_not_a_plugin>\"")
+    "TUMBALO_NOT_A_PLUGIN_PATH=\"$<TARGET_FILE:tumbalo_not_a_plugin>\""
+    # Pictures of the editor in its real window, to be looked at.
+    "TUMBALO_SCREENSHOT_DIR=\"${CMAKE_BINARY_DIR}/screenshots\"")
+file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/screenshots")
 add_dependencies(tumbalo_host_tests tumbalo-render tumbalo_not_a_plugin ${TUMBALO_HOST_DELIVERABLES})
 
 gtest_discover_tests(tumbalo_host_tests

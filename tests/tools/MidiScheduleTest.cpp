@@ -198,3 +198,27 @@ TEST (MidiSchedule, ATruncatedMidiFileNeverCrashes)
         }
     }
 }
+
+TEST (MidiSchedule, EventsAddedOutOfOrderPlayInTimeOrderAndTiesKeepTheOrderTheyCameIn)
+{
+    MidiSchedule schedule;
+    schedule.addNote (500, 40, 100); // on 500, off 600
+    schedule.addNote (100, 41, 400); // on 100, off 500: after note 40's note-on at 500
+    schedule.addNote (500, 42, 1);   // on 500, off 501
+    schedule.addNote (0, 43, 600);   // on 0, off 600: after note 40's note-off
+
+    struct Expected { int position; bool isNoteOn; int note; };
+    const Expected expected[] = { { 0, true, 43 }, { 100, true, 41 }, { 500, true, 40 }, { 500, false, 41 },
+                                  { 500, true, 42 }, { 501, false, 42 }, { 600, false, 40 }, { 600, false, 43 } };
+
+    juce::MidiBuffer block;
+    schedule.fillBlock (0, 1000, block);
+    const auto events = eventsOf (block);
+    ASSERT_EQ (events.size(), std::size (expected));
+    for (size_t i = 0; i < events.size(); ++i)
+    {
+        EXPECT_EQ (events[i].position, expected[i].position) << i;
+        EXPECT_EQ (events[i].isNoteOn, expected[i].isNoteOn) << i;
+        EXPECT_EQ (events[i].note, expected[i].note) << i;
+    }
+}

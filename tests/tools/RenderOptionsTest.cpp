@@ -63,7 +63,7 @@ TEST (RenderOptions, ReadsEveryOption)
 
 TEST (RenderOptions, InfoAndSaveStateNeedNoOutputFile)
 {
-    for (const auto* line : { "--plugin a.so --info", "--plugin a.so --save-state s.bin", "--help" })
+    for (const auto* line : { "--plugin a.so --info", "--plugin a.so --save-state s.bin", "--plugin a.so --editor 2", "--help" })
     {
         RenderOptions options;
         const auto result = parse (line, options);
@@ -75,7 +75,8 @@ TEST (RenderOptions, AcceptsTheLimitsOfEveryRange)
 {
     for (const auto* extra : { "--rate 8000", "--rate 384000", "--block 1", "--block 65536", "--bpm 1", "--bpm 999",
                                "--seconds 3600", "--sig 1/1", "--sig 64/64", "--note 0:0:1", "--note 0:127:2147483647",
-                               "--param 0=0", "--param Master=1", "--channels 2" })
+                               "--param 0=0", "--param Master=1", "--channels 2", "--editor 3600", "--editor 1 --editor-openings 1000",
+                               "--editor 1 --editor-scale 0.5", "--editor 1 --editor-scale 2", "--editor 1 --screenshot s.png" })
     {
         RenderOptions options;
         const auto result = parse (juce::String ("--plugin a.so --out o.wav ") + extra, options);
@@ -127,6 +128,16 @@ TEST (RenderOptions, RefusesBadArgumentsWithAMessageNamingThem)
         { "--plugin a.so --out o.wav --seconds", "needs a value" },
         { "--plugin a.so --out o.wav --out p.wav", "more than once" },
         { "--plugin a.so --out o.wav --load-state a --state-xml b", "--load-state and --state-xml" },
+        { "--plugin a.so --out o.wav --editor 0", "--editor" },
+        { "--plugin a.so --out o.wav --editor 3601", "--editor" },
+        { "--plugin a.so --out o.wav --editor 1 --editor-openings 0", "--editor-openings" },
+        { "--plugin a.so --out o.wav --editor 1 --editor-openings 1001", "--editor-openings" },
+        { "--plugin a.so --out o.wav --editor 1 --editor-scale 0.49", "--editor-scale" },
+        { "--plugin a.so --out o.wav --editor 1 --editor-scale 2.01", "--editor-scale" },
+        { "--plugin a.so --out o.wav --editor 1 --screenshot s.jpg", ".png" },
+        { "--plugin a.so --out o.wav --screenshot s.png", "need --editor" },
+        { "--plugin a.so --out o.wav --editor-scale 1", "need --editor" },
+        { "--plugin a.so --out o.wav --editor-openings 2", "need --editor" },
     };
 
     for (const auto& c : cases)

@@ -31,7 +31,8 @@ std::unique_ptr<ClapEditorWindow> ClapEditorWindow::open (const clapabi::Plugin&
 
     auto& window = editor->window;
     window.setOpaque (true);
-    window.setBounds (40, 40, (int) juce::jmin (width, 1u << 15), (int) juce::jmin (height, 1u << 15));
+    // At the screen's corner, so that even the largest editor lies wholly on screen (and can be captured).
+    window.setBounds (0, 0, (int) juce::jmin (width, 1u << 15), (int) juce::jmin (height, 1u << 15));
     window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     window.setVisible (true);
 
@@ -86,4 +87,35 @@ ClapEditorWindow::~ClapEditorWindow()
 juce::Rectangle<int> ClapEditorWindow::getBounds() const
 {
     return window.getBounds();
+}
+
+juce::uint64 ClapEditorWindow::getWindowId() const
+{
+    return (juce::uint64) reinterpret_cast<juce::pointer_sized_uint> (window.getWindowHandle());
+}
+
+bool ClapEditorWindow::requestSize (int width, int height, juce::String& error)
+{
+    if (! gui.canResize (&plugin))
+    {
+        error = "the plug-in's editor cannot be resized";
+        return false;
+    }
+
+    auto w = (uint32_t) juce::jmax (1, width);
+    auto h = (uint32_t) juce::jmax (1, height);
+    if (! gui.adjustSize (&plugin, &w, &h) || w == 0 || h == 0)
+    {
+        error = "the plug-in's editor proposed no size near " + juce::String (width) + "x" + juce::String (height);
+        return false;
+    }
+
+    if (! gui.setSize (&plugin, w, h))
+    {
+        error = "the plug-in's editor refused its own proposal " + juce::String (w) + "x" + juce::String (h);
+        return false;
+    }
+
+    window.setSize ((int) juce::jmin (w, 1u << 15), (int) juce::jmin (h, 1u << 15));
+    return true;
 }

@@ -31,6 +31,13 @@ public:
     /** The host window's size and position in pixels. */
     juce::Rectangle<int> getBounds() const;
 
+    /** The host window's X11 id. */
+    juce::uint64 getWindowId() const;
+
+    /** Resizes the way a host does when the user drags its window: can_resize, adjust_size to the
+        nearest size the plug-in accepts, set_size with that, and the host window follows. */
+    bool requestSize (int width, int height, juce::String& error);
+
 private:
     ClapEditorWindow (const clapabi::Plugin& plugin, const clapabi::PluginGui& gui);
 

@@ -317,3 +317,19 @@ juce::Rectangle<int> ClapHostedPlugin::getEditorBounds() const
 {
     return editorWindow != nullptr ? editorWindow->getBounds() : juce::Rectangle<int>();
 }
+
+juce::uint64 ClapHostedPlugin::getEditorWindowId() const
+{
+    return editorWindow != nullptr ? editorWindow->getWindowId() : 0;
+}
+
+bool ClapHostedPlugin::setEditorScale (double scale, juce::String& error)
+{
+    if (editorWindow == nullptr)
+    {
+        error = "the editor is not open";
+        return false;
+    }
+
+    return editorWindow->requestSize (juce::roundToInt (915.0 * scale), juce::roundToInt (585.0 * scale), error);
+}

@@ -46,6 +46,8 @@ public:
     bool openEditor (juce::String& error) override;
     void closeEditor() override;
     juce::Rectangle<int> getEditorBounds() const override;
+    juce::uint64 getEditorWindowId() const override;
+    bool setEditorScale (double scale, juce::String& error) override;
 
     const clapabi::Plugin& getPlugin() const noexcept { return *plugin; }
     ClapHost& getHost() noexcept { return *host; }

@@ -35,3 +35,14 @@ juce::Rectangle<int> HostedPlugin::getEditorBounds() const
 {
     return {};
 }
+
+juce::uint64 HostedPlugin::getEditorWindowId() const
+{
+    return 0;
+}
+
+bool HostedPlugin::setEditorScale (double, juce::String& error)
+{
+    error = getIdentity().format + " editor scaling is not built";
+    return false;
+}

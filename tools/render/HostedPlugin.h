@@ -78,6 +78,12 @@ public:
     virtual void closeEditor();
     /** The open editor's window size in pixels; empty while no editor is open. */
     virtual juce::Rectangle<int> getEditorBounds() const;
+    /** The X11 id of the host's top-level window that holds the open editor; 0 while none is open. */
+    virtual juce::uint64 getEditorWindowId() const;
+    /** Asks the open editor for scale times its 915 x 585 design size, the way this format lets a
+        host ask; the host window follows the size the plug-in settles on. False (with a reason in
+        error) when the editor is not open or the format or plug-in cannot do it. */
+    virtual bool setEditorScale (double scale, juce::String& error);
 
     /** Loads a deliverable by its file ending (.so: VST2, .clap: CLAP); on failure returns nothing and sets error. */
     static std::unique_ptr<HostedPlugin> load (const juce::File& file, juce::String& error);

@@ -1,5 +1,6 @@
 #include "MidiSchedule.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -10,8 +11,18 @@ constexpr juce::int64 maximumMidiFileSize = 64 * 1024 * 1024;
 
 void MidiSchedule::addEvent (const juce::MidiMessage& message, juce::int64 samplePosition)
 {
-    if (samplePosition >= 0 && samplePosition < maximumPosition)
-        events.addEvent (message, (int) samplePosition);
+    const auto numBytes = message.getRawDataSize();
+    if (samplePosition < 0 || samplePosition >= maximumPosition || numBytes < 1 || numBytes > 3)
+        return;
+
+    Event event { (int) samplePosition, numBytes, {} };
+    std::copy_n (message.getRawData(), numBytes, event.bytes.begin());
+
+    // After every event at the same position; a file's events come in time order, so this is
+    // nearly always the end.
+    const auto later = std::upper_bound (events.begin(), events.end(), event.position,
+                                         [] (int position, const Event& e) { return position < e.position; });
+    events.insert (later, event);
 }
 
 void MidiSchedule::addNote (juce::int64 startSample, int noteNumber, juce::int64 lengthInSamples, juce::uint8 velocity)
@@ -79,17 +90,14 @@ void MidiSchedule::fillBlock (juce::int64 blockStart, int numSamples, juce::Midi
     const auto start = (int) blockStart;
     const auto end = (int) juce::jmin (blockStart + numSamples, maximumPosition);
 
-    for (auto it = events.findNextSamplePosition (start); it != events.cend(); ++it)
-    {
-        const auto event = *it;
-        if (event.samplePosition >= end)
-            break;
+    auto it = std::lower_bound (events.begin(), events.end(), start,
+                                [] (const Event& e, int position) { return e.position < position; });
 
-        block.addEvent (event.data, event.numBytes, event.samplePosition - start);
-    }
+    for (; it != events.end() && it->position < end; ++it)
+        block.addEvent (it->bytes.data(), it->numBytes, it->position - start);
 }
 
 int MidiSchedule::getNumEvents() const noexcept
 {
-    return events.getNumEvents();
+    return (int) events.size();
 }

@@ -2,12 +2,19 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
+#include <vector>
+
 /**
     Every MIDI event of a render at its absolute sample position: notes given on the command line
     and the channel events of a standard MIDI file. Each block takes its share with fillBlock.
 
     Positions are kept as int (what juce::MidiBuffer holds); events that would start at or beyond
-    maximumPosition are dropped, which a render can never reach anyway.
+    maximumPosition are dropped, which a render can never reach anyway. Events at one position keep
+    the order in which they were added.
+
+    The events are kept in a sorted array rather than one juce::MidiBuffer, which searches from its
+    start on every insertion and every look-up: a dense hour-long file would cost quadratic time.
 
     Threads: filled on the message thread before rendering; fillBlock is const and is then called
     by the rendering thread only.
@@ -32,7 +39,14 @@ public:
     int getNumEvents() const noexcept;
 
 private:
+    struct Event
+    {
+        int position;
+        int numBytes;
+        std::array<juce::uint8, 3> bytes; // channel events only: at most three bytes
+    };
+
     void addEvent (const juce::MidiMessage& message, juce::int64 samplePosition);
 
-    juce::MidiBuffer events;
+    std::vector<Event> events;
 };

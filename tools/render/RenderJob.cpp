@@ -1,11 +1,16 @@
 #include "RenderJob.h"
 
+#include "EditorSession.h"
 #include "MidiSchedule.h"
 #include "PluginInfo.h"
 #include "RenderSession.h"
 #include "StateFile.h"
+#include "X11HostSupport.h"
 
 #include <ostream>
+#include <thread>
+
+#include <pthread.h>
 
 namespace
 {
@@ -85,8 +90,36 @@ RenderJob::ExitStatus RenderJob::render (HostedPlugin& plugin)
     for (const auto& [index, value] : parameterValues)
         plugin.setParameter (index, value);
 
-    if (auto result = renderToFile (plugin, schedule); result.failed())
+    if (options.showsEditor())
+    {
+        // As in a host: the audio thread plays in real time while the message thread runs the
+        // editor's window.
+        std::atomic<bool> renderFinished { false }, stopRender { false };
+        juce::Result renderResult = juce::Result::ok();
+        std::thread audio ([&]
+        {
+            // Named, so that measurements can tell the audio work from the editor's.
+            pthread_setname_np (pthread_self(), "tumbalo-audio");
+            renderResult = renderToFile (plugin, schedule, &stopRender);
+            renderFinished = true;
+        });
+
+        const auto editorResult = EditorSession (plugin, options, out, renderFinished, stopRender).run();
+        audio.join();
+
+        out << "X errors: " << X11HostSupport::getErrorCount();
+        if (X11HostSupport::getErrorCount() > 0)
+            out << " (the first: " << X11HostSupport::describeFirstError() << ")";
+        out << "; window-manager properties refused: " << X11HostSupport::getMissingAtomCount() << std::endl;
+        if (editorResult.failed())
+            return fail (failed, editorResult.getErrorMessage());
+        if (renderResult.failed())
+            return fail (failed, renderResult.getErrorMessage());
+    }
+    else if (auto result = renderToFile (plugin, schedule); result.failed())
+    {
         return fail (failed, result.getErrorMessage());
+    }
 
     if (options.saveStateFile != juce::File())
     {
@@ -102,10 +135,12 @@ RenderJob::ExitStatus RenderJob::render (HostedPlugin& plugin)
     return succeeded;
 }
 
-juce::Result RenderJob::renderToFile (HostedPlugin& plugin, const MidiSchedule& schedule)
+juce::Result RenderJob::renderToFile (HostedPlugin& plugin, const MidiSchedule& schedule, const std::atomic<bool>* stopFlag)
 {
     const TransportClock clock (options.sampleRate, options.bpm, options.numerator, options.denominator, options.playing);
     RenderSession session (plugin, schedule, clock, options.blockSize, options.numChannels);
+    session.playInRealTime (options.showsEditor());
+    session.setStopFlag (stopFlag);
     const auto totalSamples = options.getTotalSamples();
 
     if (options.outFile == juce::File())

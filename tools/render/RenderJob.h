@@ -3,6 +3,7 @@
 #include "HostedPlugin.h"
 #include "RenderOptions.h"
 
+#include <atomic>
 #include <iosfwd>
 
 /**
@@ -12,7 +13,8 @@
     Messages for the user go to out (results) and err (problems); the return value is the tool's
     exit status.
 
-    Threads: message thread; rendering happens on it too.
+    Threads: message thread; rendering happens on it too, except while the editor is shown
+    (--editor): then a thread of its own plays the render in real time, as a host's audio thread does.
 */
 class RenderJob
 {
@@ -31,7 +33,7 @@ public:
 private:
     ExitStatus fail (ExitStatus status, const juce::String& message);
     ExitStatus render (HostedPlugin& plugin);
-    juce::Result renderToFile (HostedPlugin& plugin, const class MidiSchedule& schedule);
+    juce::Result renderToFile (HostedPlugin& plugin, const class MidiSchedule& schedule, const std::atomic<bool>* stopFlag = nullptr);
 
     const RenderOptions& options;
     std::ostream& out;

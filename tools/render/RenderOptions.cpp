@@ -145,6 +145,22 @@ juce::Result RenderOptions::parse (const juce::StringArray& arguments, const juc
         { "--save-state", fileOption (options.saveStateFile) },
         { "--load-state", fileOption (options.loadStateFile) },
         { "--state-xml", fileOption (options.stateXmlFile) },
+        { "--screenshot", fileOption (options.screenshotFile) },
+        { "--editor", [&options] (const juce::String& value)
+          {
+              if (! parseNumber (value, options.editorSeconds) || options.editorSeconds <= 0.0 || options.editorSeconds > maximumSeconds)
+                  return invalid ("--editor", value, "expected a number of seconds above 0, at most " + juce::String (maximumSeconds));
+              return juce::Result::ok();
+          } },
+        { "--editor-openings", [&options] (const juce::String& value)
+          { return parseIntegerInRange ("--editor-openings", value, 1, maximumEditorOpenings, "a number of openings", options.editorOpenings); } },
+        { "--editor-scale", [&options] (const juce::String& value)
+          {
+              if (! parseNumber (value, options.editorScale) || options.editorScale < minimumEditorScale || options.editorScale > maximumEditorScale)
+                  return invalid ("--editor-scale", value, "expected a scale from " + juce::String (minimumEditorScale) + " to "
+                                                               + juce::String (maximumEditorScale));
+              return juce::Result::ok();
+          } },
         { "--seconds", [&options] (const juce::String& value)
           {
               if (! parseNumber (value, options.seconds) || options.seconds <= 0.0 || options.seconds > maximumSeconds)
@@ -225,8 +241,14 @@ juce::Result RenderOptions::parse (const juce::StringArray& arguments, const juc
     if (options.loadStateFile != juce::File() && options.stateXmlFile != juce::File())
         return juce::Result::fail ("--load-state and --state-xml both give the state; use one of them");
 
-    if (! options.infoOnly && options.outFile == juce::File() && options.saveStateFile == juce::File())
-        return juce::Result::fail ("Nothing to do: give --out FILE.wav, --save-state FILE or --info");
+    if (! options.infoOnly && options.outFile == juce::File() && options.saveStateFile == juce::File() && ! options.showsEditor())
+        return juce::Result::fail ("Nothing to do: give --out FILE.wav, --save-state FILE, --editor S or --info");
+
+    if (! options.showsEditor() && (options.screenshotFile != juce::File() || options.editorScale > 0.0 || seen.count ("--editor-openings")))
+        return juce::Result::fail ("--screenshot, --editor-scale and --editor-openings need --editor SECONDS");
+
+    if (options.screenshotFile != juce::File() && ! options.screenshotFile.hasFileExtension ("png"))
+        return juce::Result::fail ("--screenshot " + options.screenshotFile.getFullPathName() + ": the screenshot is a .png file");
 
     if (options.getTotalSamples() < 1)
         return juce::Result::fail ("--seconds " + juce::String (options.seconds) + " is shorter than one sample at "
@@ -258,6 +280,16 @@ it with the given transport and MIDI, and writes what it renders to a 24-bit WAV
   --state-xml FILE.xml     restore a settings element given as XML text
   --save-state FILE        write the plug-in's raw state chunk to FILE after rendering
   --info                   print the plug-in's identity and parameters, then exit
+
+The editor in a real window (needs an X display):
+  --editor S               open the plug-in's editor in a top-level window for S seconds while the
+                           render plays in real time on an audio thread of its own; prints
+                           "Editor window: ID WIDTHxHEIGHT" when it shows and "Editor closed"
+                           after, so that X tools (xdotool) can drive it meanwhile
+  --editor-openings N      open and close the editor N times in a row, S seconds each (default 1)
+  --editor-scale X         ask for the editor at scale X, 0.5 to 2 (CLAP: through the gui
+                           extension's size; VST2: through the host's content scale)
+  --screenshot FILE.png    save a picture of the editor's window just before it closes
   --help                   print this text
 
 --info prints tab-separated lines: format, name, vendor, id, version, parameters (the count),

@@ -34,6 +34,9 @@ public:
     static constexpr double maximumBpm = 999.0;
     static constexpr int maximumNumerator = 64;
     static constexpr int maximumDenominator = 64;
+    static constexpr double minimumEditorScale = 0.5;
+    static constexpr double maximumEditorScale = 2.0;
+    static constexpr int maximumEditorOpenings = 1000;
 
     juce::File plugin;
     juce::File outFile;
@@ -41,6 +44,7 @@ public:
     juce::File saveStateFile;
     juce::File loadStateFile;
     juce::File stateXmlFile;
+    juce::File screenshotFile;
 
     double seconds = 8.0;
     double bpm = 120.0;
@@ -53,6 +57,12 @@ public:
     bool infoOnly = false;
     bool helpOnly = false;
 
+    // The editor in a real top-level window: each opening lasts editorSeconds (0 = no editor),
+    // editorOpenings times in a row, while the render plays in real time on an audio thread.
+    double editorSeconds = 0.0;
+    int editorOpenings = 1;
+    double editorScale = 0.0;   // 0 = the size the editor opens with
+
     std::vector<Note> notes;
     std::vector<ParameterSetting> parameters;
 
@@ -62,6 +72,8 @@ public:
 
     /** The length of the render in samples: seconds x rate, rounded. */
     juce::int64 getTotalSamples() const noexcept;
+
+    bool showsEditor() const noexcept { return editorSeconds > 0.0; }
 
     static juce::String getUsage();
 };

@@ -14,9 +14,22 @@ RenderSession::RenderSession (HostedPlugin& hostedPlugin, const MidiSchedule& mi
 juce::Result RenderSession::render (juce::int64 totalSamples, juce::AudioFormatWriter* writer)
 {
     juce::int64 nonFinite = 0;
+    const auto sampleRate = clock.getSampleRate();
+    const auto startMs = juce::Time::getMillisecondCounterHiRes();
 
     for (juce::int64 position = 0; position < totalSamples;)
     {
+        if (stopFlag != nullptr && stopFlag->load())
+            return juce::Result::fail ("The render was stopped after " + juce::String (position) + " samples");
+
+        if (realTime)
+        {
+            const auto dueMs = startMs + 1000.0 * (double) position / sampleRate;
+            const auto waitMs = dueMs - juce::Time::getMillisecondCounterHiRes();
+            if (waitMs > 1.0)
+                juce::Thread::sleep ((int) waitMs);
+        }
+
         const auto numSamples = (int) juce::jmin ((juce::int64) blockSize, totalSamples - position);
 
         // A view of the first numSamples of the block buffer: a short last block costs no allocation.

@@ -6,6 +6,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <atomic>
+
 /**
     Drives a prepared plug-in block by block the way a host's audio callback does: each block gets
     the transport at its first sample and its share of the MIDI schedule, and the transport moves on
@@ -25,6 +27,13 @@ public:
         the plug-in produced a sample that is not finite (counted over the whole render). */
     juce::Result render (juce::int64 totalSamples, juce::AudioFormatWriter* writer);
 
+    /** Paces the render to the wall clock, as a host's audio callback is paced by its device: each
+        block starts no earlier than its time since the render began. */
+    void playInRealTime (bool shouldPace) noexcept { realTime = shouldPace; }
+
+    /** The render ends early (and fails) once this is set; any thread. */
+    void setStopFlag (const std::atomic<bool>* flag) noexcept { stopFlag = flag; }
+
 private:
     HostedPlugin& plugin;
     const MidiSchedule& schedule;
@@ -32,4 +41,6 @@ private:
     int blockSize;
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer blockMidi;
+    bool realTime = false;
+    const std::atomic<bool>* stopFlag = nullptr;
 };

@@ -20,6 +20,8 @@ public:
     /** The length of one bar in quarter notes. */
     double getBarLengthInQuarters() const noexcept;
 
+    double getSampleRate() const noexcept { return sampleRate; }
+
 private:
     double sampleRate;
     double bpm;

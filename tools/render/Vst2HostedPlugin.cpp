@@ -285,7 +285,7 @@ bool Vst2HostedPlugin::openEditor (juce::String& error)
     }
 
     // JUCE's VST2 editor window opens the plug-in's view (effEditOpen) once it is on the desktop.
-    editor->setTopLeftPosition (40, 40);
+    editor->setTopLeftPosition (0, 0);
     editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
     editor->setVisible (true);
     return true;
@@ -304,4 +304,24 @@ void Vst2HostedPlugin::closeEditor()
 juce::Rectangle<int> Vst2HostedPlugin::getEditorBounds() const
 {
     return editor != nullptr ? editor->getBounds() : juce::Rectangle<int>();
+}
+
+juce::uint64 Vst2HostedPlugin::getEditorWindowId() const
+{
+    return editor != nullptr ? (juce::uint64) reinterpret_cast<juce::pointer_sized_uint> (editor->getWindowHandle()) : 0;
+}
+
+bool Vst2HostedPlugin::setEditorScale (double scale, juce::String& error)
+{
+    if (editor == nullptr)
+    {
+        error = "the editor is not open";
+        return false;
+    }
+
+    // VST2 has no host-side size request: a host scales a plug-in's view through the content scale
+    // (the vendor-specific opcode JUCE's host window sends); the plug-in then resizes its own view
+    // and asks the host window to follow (audioMasterSizeWindow).
+    editor->setScaleFactor ((float) scale);
+    return true;
 }

@@ -41,6 +41,8 @@ public:
     bool openEditor (juce::String& error) override;
     void closeEditor() override;
     juce::Rectangle<int> getEditorBounds() const override;
+    juce::uint64 getEditorWindowId() const override;
+    bool setEditorScale (double scale, juce::String& error) override;
 
 private:
     Vst2HostedPlugin (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::PluginDescription& description);

@@ -1,5 +1,7 @@
 #include "X11HostSupport.h"
 
+#include <atomic>
+
 #include <dlfcn.h>
 
 namespace
@@ -9,8 +11,43 @@ using ErrorHandler = int (*) (void* display, void* event);
 using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
 using InitThreads = int (*)();
 
-int ignoreXError (void*, void*)
+// Xlib's XErrorEvent, laid out as Xlib declares it.
+struct ErrorEvent
 {
+    int type;
+    void* display;
+    unsigned long resourceId;
+    unsigned long serial;
+    unsigned char errorCode;
+    unsigned char requestCode;
+    unsigned char minorCode;
+};
+
+constexpr unsigned char changePropertyRequest = 18; // X_ChangeProperty
+constexpr unsigned char getPropertyRequest = 20;    // X_GetProperty
+constexpr unsigned char badAtomError = 5;            // BadAtom
+
+std::atomic<int> errorCount { 0 };
+std::atomic<int> missingAtomCount { 0 };
+std::atomic<int> firstError { 0 };
+
+int countXError (void*, void* event)
+{
+    const auto* e = static_cast<const ErrorEvent*> (event);
+    if (e == nullptr)
+        return 0;
+
+    // Without a window manager (Xvfb), JUCE's windows set and read properties whose atoms only a
+    // window manager defines; the server refuses them and nothing else changes.
+    if ((e->requestCode == changePropertyRequest || e->requestCode == getPropertyRequest) && e->errorCode == badAtomError)
+    {
+        missingAtomCount.fetch_add (1);
+        return 0;
+    }
+
+    if (errorCount.fetch_add (1) == 0)
+        firstError = (e->requestCode << 16) | (e->minorCode << 8) | e->errorCode;
+
     return 0;
 }
 } // namespace
@@ -31,5 +68,24 @@ void X11HostSupport::prepareProcess()
         initThreads();
 
     if (auto setErrorHandler = reinterpret_cast<SetErrorHandler> (::dlsym (library, "XSetErrorHandler")))
-        setErrorHandler (ignoreXError);
+        setErrorHandler (countXError);
+}
+
+int X11HostSupport::getErrorCount() noexcept
+{
+    return errorCount.load();
+}
+
+int X11HostSupport::getMissingAtomCount() noexcept
+{
+    return missingAtomCount.load();
+}
+
+juce::String X11HostSupport::describeFirstError()
+{
+    if (errorCount.load() == 0)
+        return {};
+
+    const auto code = firstError.load();
+    return "request " + juce::String (code >> 16) + "." + juce::String ((code >> 8) & 0xff) + ", error code " + juce::String (code & 0xff);
 }

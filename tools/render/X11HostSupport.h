@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 /**
     What a JUCE host that is not a JUCEApplication must do for X11 itself: JUCE only prepares Xlib
     for threads and installs its forgiving X error handler in standalone apps. Without them, the
@@ -14,4 +16,14 @@ class X11HostSupport
 {
 public:
     static void prepareProcess();
+
+    /** How many X errors the process's connections have received since prepareProcess; a window
+        that a plug-in or the host misuses shows up here instead of ending the process. Refused
+        window properties whose atom only a window manager defines (BadAtom on ChangeProperty
+        or GetProperty, which JUCE's windows cause wherever no window manager runs) are counted apart. Any thread. */
+    static int getErrorCount() noexcept;
+    static int getMissingAtomCount() noexcept;
+
+    /** The first X error's request (major.minor) and error code, empty while there was none. */
+    static juce::String describeFirstError();
 };

@@ -1,0 +1,211 @@
+#include "editor/TumbaloPluginWindow.h"
+
+#include "processor/CorvelParameter.h"
+#include "processor/TumbaloAudioProcessor.h"
+
+namespace
+{
+template <typename Buttons>
+int indexIn (const Buttons& buttons, const juce::Button* button)
+{
+    for (size_t i = 0; i < buttons.size(); ++i)
+        if (&buttons[i] == button)
+            return (int) i;
+    return -1;
+}
+
+void setGestured (juce::AudioProcessorParameter* p, float value)
+{
+    if (p == nullptr)
+        return;
+
+    p->beginChangeGesture();
+    p->setValueNotifyingHost (value);
+    p->endChangeGesture();
+}
+} // namespace
+
+//==============================================================================
+void TumbaloPluginWindow::sliderValueChanged (juce::Slider* slider)
+{
+    knobWriter.sliderValueChanged (slider);
+}
+
+void TumbaloPluginWindow::sliderDragStarted (juce::Slider* slider)
+{
+    knobWriter.sliderDragStarted (slider);
+}
+
+void TumbaloPluginWindow::sliderDragEnded (juce::Slider* slider)
+{
+    knobWriter.sliderDragEnded (slider);
+}
+
+//==============================================================================
+void TumbaloPluginWindow::buttonClicked (juce::Button* button)
+{
+    const bool on = button->getToggleState();
+
+    if (button == &powerButton)
+    {
+        processor.sequencerPower = on;
+        return;
+    }
+
+    if (button == &playButton)
+    {
+        processor.sequencerRunning = on;
+        processor.freeRunning = true;
+        processor.startedByKey = false;
+        if (processor.arpReset)
+            processor.arpeggiator.reset();
+        if (on)
+        {
+            processor.sequencerPower = true;
+            powerButton.setToggleState (true, juce::dontSendNotification);
+        }
+        return;
+    }
+
+    if (indexIn (soloButtons, button) >= 0)
+    {
+        applySoloRule();
+        return;
+    }
+
+    if (const auto track = indexIn (muteButtons, button); track >= 0)
+    {
+        // Muting a soloed track ends its solo; the other tracks keep what the solo gave them.
+        if (on)
+            soloButtons[(size_t) track].setToggleState (false, juce::dontSendNotification);
+
+        if (auto* mute = parameter (4 * track + 3))
+            mute->setValueNotifyingHost (on ? 1.0f : 0.0f);
+        return;
+    }
+
+    if (const auto track = indexIn (randomCycleButtons, button); track >= 0)
+    {
+        processor.arpeggiator.randomTrack[(size_t) track] = on;
+        return;
+    }
+
+    if (parameterButtons.contains (static_cast<corvel::CorvelButton*> (button)))
+    {
+        auto* parameterButton = static_cast<corvel::CorvelButton*> (button);
+        setGestured (parameterButton->parameter, on ? 1.0f : 0.0f);
+        return;
+    }
+
+    // The randomize and clear buttons, and the pattern and tempo hot-spots, act on the step grid
+    // and its menus, which take these places once they exist.
+}
+
+void TumbaloPluginWindow::applySoloRule()
+{
+    bool anySolo = false;
+    for (auto& solo : soloButtons)
+        anySolo = anySolo || solo.getToggleState();
+
+    for (size_t track = 0; track < soloButtons.size(); ++track)
+    {
+        const bool muted = anySolo && ! soloButtons[track].getToggleState();
+        processor.instrumentMuted[track] = muted;
+        muteButtons[track].setToggleState (muted, juce::dontSendNotification);
+    }
+}
+
+//==============================================================================
+void TumbaloPluginWindow::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == &presetMenu)
+    {
+        const auto path = presetMenu.getCurrentPresetPath();
+        if (path.isNotEmpty())
+            processor.loadPresetFromFile (path);
+
+        refreshControlsFromProcessor();
+        return;
+    }
+
+    if (source == &processor)
+    {
+        // A state, preset or pattern applied behind the editor's back (host recall, paste, the
+        // host's undo): everything it may have changed is shown at once.
+        if (processor.patternChanged.exchange (false))
+            refreshControlsFromProcessor();
+    }
+}
+
+void TumbaloPluginWindow::refreshControlsFromProcessor()
+{
+    for (auto* knob : knobs)
+        knob->updateFromParameter();
+    for (auto* button : parameterButtons)
+        button->updateFromParameter();
+
+    refreshSwitches();
+    tempoLabel.setText (tempoText (processor.currentRate, processor.stepperTriplet), juce::dontSendNotification);
+    presetMenu.setCurrentPreset (processor.getCurrentPresetName(), false, false);
+}
+
+void TumbaloPluginWindow::refreshSwitches()
+{
+    // setToggleState repaints a button only when its state really changes.
+    powerButton.setToggleState (processor.sequencerPower.load(), juce::dontSendNotification);
+    playButton.setToggleState (processor.sequencerRunning.load(), juce::dontSendNotification);
+
+    for (size_t track = 0; track < muteButtons.size(); ++track)
+    {
+        muteButtons[track].setToggleState (processor.instrumentMuted[track].load(), juce::dontSendNotification);
+        randomCycleButtons[track].setToggleState (processor.arpeggiator.randomTrack[track].load(), juce::dontSendNotification);
+    }
+}
+
+//==============================================================================
+void TumbaloPluginWindow::actionListenerCallback (const juce::String& message)
+{
+    if (lockLearn != nullptr)
+        lockLearn->handleAction (message);
+
+    if (message == "LockParameterUpdate" || message == "LockParameterAll" || message == "unLockParameterAll")
+        updateLockedParameters();
+}
+
+void TumbaloPluginWindow::updateLockedParameters()
+{
+    juce::StringArray names;
+
+    for (auto* knob : knobs)
+        if (knob->parameter != nullptr && knob->lockable && knob->locked)
+            names.add (knob->parameter->getName (50));
+
+    // A button that cannot be locked by the user counts as locked: "Bypass" is always listed.
+    for (auto* button : parameterButtons)
+        if (button->parameter != nullptr && button->locked)
+            names.add (button->parameter->getName (50));
+
+    processor.setLockedParameters (names);
+}
+
+//==============================================================================
+void TumbaloPluginWindow::timerCallback (int timerId)
+{
+    if (timerId == lockTimerId)
+    {
+        stopTimer (lockTimerId);
+        applyStoredLocksToControls();
+        return;
+    }
+
+    if (timerId != refreshTimerId)
+        return;
+
+    // The step indicator follows Arpeggiator::currentStep here once the step-count strip exists.
+    refreshSwitches();
+
+    for (auto* knob : knobs)
+        knob->updateFromParameter();
+    for (auto* button : parameterButtons)
+        button->updateFromParameter();
+}

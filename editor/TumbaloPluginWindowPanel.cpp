@@ -1,0 +1,222 @@
+#include "editor/TumbaloPluginWindow.h"
+
+#include "processor/CorvelParameter.h"
+#include "processor/TumbaloAudioProcessor.h"
+#include "resources/PanelLayout.h"
+
+#include "BinaryData.h"
+
+namespace
+{
+constexpr int framesPerKnob = PanelLayout::framesPerStrip;
+constexpr int rotaryDragBothWays = juce::Slider::RotaryHorizontalVerticalDrag;
+constexpr juce::uint32 labelColour = 0xffb5bac0;
+
+// Image-store slots of the body's buttons: pressed picture first, normal picture next.
+constexpr int powerSlot = 22, playSlot = 24, muteSlot = 26, soloSlot = 28, randomizeSlot = 30, randomCycleSlot = 32, clearSlot = 34;
+
+/** Parameter ID of the knob in image-store slot order (0..20): Volume, Pan, Pitch per instrument,
+    then Drive, Reverb, Master Gain. */
+int parameterIdOfKnob (int knobIndex)
+{
+    if (knobIndex < 18)
+        return 4 * (knobIndex / 3) + knobIndex % 3;
+    return 24 + (knobIndex - 18);
+}
+
+juce::Font panelFont (float height)
+{
+    static const auto typeface = juce::Typeface::createSystemTypefaceFor (BinaryData::OpenSansRegular_ttf, (size_t) BinaryData::OpenSansRegular_ttfSize);
+    return juce::Font (typeface).withHeight (height);
+}
+} // namespace
+
+juce::String TumbaloPluginWindow::tempoText (int rateIndex, bool triplet)
+{
+    static const char* const rates[] { "BAR", "1/2", "1/4", "1/8", "1/16", "1/32" };
+    const auto index = juce::jlimit (0, 5, rateIndex);
+    // A bar has no triplet form.
+    return juce::String ("Tempo: ") + rates[index] + (triplet && index > 0 ? "T" : "");
+}
+
+void TumbaloPluginWindow::initMainPanel()
+{
+    using namespace PanelLayout;
+
+    // The step grid and step-count strip (at gridX, gridY and stripX, stripY) and the MIDI drag
+    // source (midiIconX, midiIconY) are placed here, in this order, once they exist; the panel
+    // artwork already shows their frames.
+
+    addAndMakeVisible (powerButton);
+    powerButton.setupWithParameter (nullptr, storeImage (powerSlot + 1), storeImage (powerSlot), powerX, powerY);
+    powerButton.addListeners (this, nullptr);
+    addAndMakeVisible (playButton);
+    playButton.setupWithParameter (nullptr, storeImage (playSlot + 1), storeImage (playSlot), playX, playY);
+    playButton.addListeners (this, nullptr);
+    refreshSwitches();
+
+    for (auto* label : { &patternLabel, &tempoLabel })
+    {
+        addAndMakeVisible (*label);
+        label->setColour (juce::Label::textColourId, juce::Colour (labelColour));
+        label->setJustificationType (juce::Justification::centred);
+        label->setFont (panelFont (14.0f));
+        label->setInterceptsMouseClicks (false, false);
+    }
+    patternLabel.setBounds (patternLabelX, menuLabelY, menuLabelWidth, menuLabelHeight);
+    patternLabel.setText ("Patterns", juce::dontSendNotification);
+    tempoLabel.setBounds (tempoLabelX, menuLabelY, menuLabelWidth, menuLabelHeight);
+    tempoLabel.setText (tempoText (processor.currentRate, processor.stepperTriplet), juce::dontSendNotification);
+
+    for (auto* hotSpot : { &patternMenuButton, &tempoMenuButton })
+    {
+        addAndMakeVisible (*hotSpot);
+        hotSpot->addListener (this);
+    }
+    patternMenuButton.setBounds (patternHotSpotX, hotSpotY, hotSpotWidth, hotSpotHeight);
+    patternMenuButton.setTooltip ("Sequencer Menu");
+    tempoMenuButton.setBounds (tempoHotSpotX, hotSpotY, hotSpotWidth, hotSpotHeight);
+    tempoMenuButton.setTooltip ("Tempo Values");
+
+    setupTrackButtons();
+    setupKnobs();
+    applyLockState();
+
+    startTimer (lockTimerId, lockTimerMs);
+}
+
+void TumbaloPluginWindow::setupTrackButtons()
+{
+    using namespace PanelLayout;
+
+    struct Kind
+    {
+        std::array<corvel::CorvelButton, 6>& buttons;
+        int x, slot;
+        bool toggles;
+        const char* tooltip;
+    };
+
+    const Kind kinds[] {
+        { muteButtons, muteX, muteSlot, true, "Mute" },
+        { soloButtons, soloX, soloSlot, true, "Solo" },
+        { randomCycleButtons, randomCycleX, randomCycleSlot, true, "Randomize at every cycle" },
+        { randomizeButtons, randomizeX, randomizeSlot, false, "Randomize" },
+        { clearButtons, clearX, clearSlot, false, "Clear track" },
+    };
+
+    for (const auto& kind : kinds)
+    {
+        for (int track = 0; track < TumbaloAudioProcessor::numInstruments; ++track)
+        {
+            auto& button = kind.buttons[(size_t) track];
+            // The maracas mute sits one pixel lower than its row.
+            const auto y = trackButtonY[(size_t) track] + (&kind.buttons == &muteButtons && track == 5 ? 1 : 0);
+            addAndMakeVisible (button);
+
+            if (kind.toggles)
+            {
+                button.setupWithParameter (nullptr, storeImage (kind.slot + 1), storeImage (kind.slot), kind.x, y);
+                button.addListeners (this, nullptr);
+            }
+            else
+            {
+                button.setup (storeImage (kind.slot + 1), storeImage (kind.slot), kind.x, y, this);
+            }
+
+            button.setTooltip (kind.tooltip);
+        }
+    }
+
+    for (int track = 0; track < TumbaloAudioProcessor::numInstruments; ++track)
+    {
+        muteButtons[(size_t) track].setToggleState (processor.instrumentMuted[(size_t) track].load(), juce::dontSendNotification);
+        randomCycleButtons[(size_t) track].setToggleState (processor.arpeggiator.randomTrack[(size_t) track].load(), juce::dontSendNotification);
+    }
+}
+
+void TumbaloPluginWindow::setupKnobs()
+{
+    // Instrument by instrument its Pan, Pitch and Volume knob, then Drive, Reverb, Master Gain.
+    juce::Array<int> order;
+    for (int instrument = 0; instrument < TumbaloAudioProcessor::numInstruments; ++instrument)
+        order.addArray ({ 3 * instrument + 1, 3 * instrument + 2, 3 * instrument });
+    order.addArray ({ 18, 19, 20 });
+
+    for (const auto index : order)
+    {
+        auto& knob = parameterKnobs[(size_t) index];
+        const auto& place = PanelLayout::knobs[(size_t) index];
+        knobs.add (&knob);
+        addAndMakeVisible (knob);
+        knob.setup (parameter (parameterIdOfKnob (index)), storeImage (index + 1), framesPerKnob, place.x, place.y, rotaryDragBothWays);
+    }
+
+    for (auto* knob : knobs)
+    {
+        knob->setPopupDisplay (2, this);
+        knob->addListeners (this, this);
+        knob->setPopupPlacement (2);
+        knob->setPopupAlpha (0.95f);
+        knob->setLockable (true);
+        knob->setLeftHandedMouse (processor.leftHandedMouse);
+    }
+
+    // Shift moves a whole row: the six Volume, Pan or Pitch parameters together.
+    knobWriter.setGroupFinder ([this] (juce::AudioProcessorParameter* p)
+    {
+        juce::Array<juce::AudioProcessorParameter*> group;
+        const auto id = p != nullptr ? p->getParameterIndex() : -1;
+        if (id < 0 || id >= 24 || id % 4 == 3)
+        {
+            group.add (p);
+            return group;
+        }
+
+        for (int instrument = 0; instrument < TumbaloAudioProcessor::numInstruments; ++instrument)
+            group.add (parameter (4 * instrument + id % 4));
+        return group;
+    });
+}
+
+void TumbaloPluginWindow::applyLockState()
+{
+    lockLearn = std::make_unique<corvel::ParameterLockLearn> (processor, processor.midiLearn, processor.midiLearnFile());
+    for (auto* knob : knobs)
+        lockLearn->addControl (knob);
+
+    for (auto* button : parameterButtons)
+    {
+        button->setLockable (true);
+        button->learnable = true;
+        lockLearn->addControl (button);
+    }
+
+    // The bypass is never locked by the user, and no preset ever changes it.
+    bypassButton.setLockable (false);
+
+    lockLearn->refreshLearnState();
+    for (auto* button : parameterButtons)
+        button->updatePopupMenu();
+
+    applyStoredLocksToControls();
+
+    for (auto* knob : knobs)
+        knob->setLeftHandedMouse (processor.leftHandedMouse);
+    for (auto* button : parameterButtons)
+        button->leftHandedMouse = processor.leftHandedMouse;
+}
+
+void TumbaloPluginWindow::applyStoredLocksToControls()
+{
+    // Names compare exactly, blanks included; controls whose names are not listed keep their state.
+    const auto locked = processor.getLockedParameters();
+
+    for (auto* knob : knobs)
+        if (knob->parameter != nullptr && locked.contains (knob->parameter->getName (50)))
+            knob->setLocked (true);
+
+    for (auto* button : parameterButtons)
+        if (button->parameter != nullptr && locked.contains (button->parameter->getName (50)))
+            button->setLocked (true);
+}

@@ -1,0 +1,228 @@
+#include "editor/TumbaloPluginWindow.h"
+
+#include "processor/CorvelParameter.h"
+#include "processor/TumbaloAudioProcessor.h"
+#include "resources/PanelLayout.h"
+
+#include "BinaryData.h"
+
+namespace
+{
+// Fixed addresses of the maker's pages; nothing read at run time can change them.
+struct Link
+{
+    const char* text;
+    const char* svg;
+    int svgSize;
+    const char* address;
+};
+
+const Link links[] {
+    { "www.orlinde.invalid", BinaryData::orlindelogo_svg, BinaryData::orlindelogo_svgSize, "https://www.orlinde.invalid/" },
+    { "Join our Discord server", BinaryData::discord_svg, BinaryData::discord_svgSize, "https://discord.orlinde.invalid/" },
+    { "Follow us on Instagram", BinaryData::instagram_svg, BinaryData::instagram_svgSize, "https://instagram.orlinde.invalid/" },
+    { "Follow us on Bluesky", BinaryData::twitter_svg, BinaryData::twitter_svgSize, "https://bluesky.orlinde.invalid/" },
+    { "Follow us on Facebook", BinaryData::facebook_svg, BinaryData::facebook_svgSize, "https://facebook.orlinde.invalid/" },
+    { "Watch us on Youtube", BinaryData::youtube_svg, BinaryData::youtube_svgSize, "https://youtube.orlinde.invalid/" },
+};
+
+std::unique_ptr<juce::Drawable> linkIcon (const Link& link)
+{
+    auto icon = juce::Drawable::createFromImageData (link.svg, (size_t) link.svgSize);
+    if (icon != nullptr)
+        icon->replaceColour (juce::Colour (0xff000000), juce::Colour (0xff202020));
+    return icon;
+}
+
+// Indices of the pictures in buttonImages: each button's "on" picture, its "off" picture next.
+enum Picture { prevPicture = 0, nextPicture = 2, savePicture = 4, deletePicture = 6, randomPicture = 8,
+               bellPicture = 10, morePicture = 12, bypassPicture = 14 };
+} // namespace
+
+void TumbaloPluginWindow::setupTopButton (corvel::CorvelButton& button, int pictureIndex, int x, int y, const juce::String& title)
+{
+    addAndMakeVisible (button);
+    button.setup (buttonImages[(size_t) pictureIndex + 1], buttonImages[(size_t) pictureIndex], x, y, this);
+    button.setImageDivisor (2);
+    button.setTitle (title);
+}
+
+void TumbaloPluginWindow::initTopBar()
+{
+    using namespace PanelLayout;
+
+    knobs.clearQuick();
+    knobs.minimiseStorageOverheads();
+    parameterButtons.clearQuick();
+    parameterButtons.minimiseStorageOverheads();
+
+    addAndMakeVisible (background, 0);
+    background.setImage (storeImage (0), juce::RectanglePlacement::stretchToFit);
+    background.setBounds (0, 0, getWidth(), getHeight());
+    background.setInterceptsMouseClicks (false, false);
+
+    addAndMakeVisible (logoButton);
+    logoButton.setBounds (logoX, logoY, logoWidth, logoHeight);
+    logoButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    logoButton.onClick = [this]
+    {
+        linksMenu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&logoButton).withStandardItemHeight (24));
+    };
+
+    setupTopButton (prevButton, prevPicture, prevX, prevY, "Prev Preset");
+    prevButton.onClick = [this] { presetMenu.previousPreset(); };
+    setupTopButton (nextButton, nextPicture, nextX, nextY, "Next Preset");
+    nextButton.onClick = [this] { presetMenu.nextPreset(); };
+
+    addAndMakeVisible (presetMenu);
+    presetMenu.setBounds (nextButton.getRight(), presetMenuY, presetMenuWidth, presetMenuHeight);
+    presetMenu.addChangeListener (this);
+    presetMenu.setCurrentPreset (processor.getCurrentPresetName(), false, false);
+    presetMenu.setTitle ("Preset Box");
+    presetMenu.setExcludedFolders ({ "Patterns" });
+
+    setupTopButton (saveButton, savePicture, presetMenu.getRight() + 1, presetButtonY, "Save Preset");
+    saveButton.onClick = [this] { savePresetAs(); };
+    setupTopButton (deleteButton, deletePicture, saveButton.getX() + 32, presetButtonY, "Delete Preset");
+    deleteButton.onClick = [this] { deleteCurrentPreset(); };
+    setupTopButton (randomizerButton, randomPicture, saveButton.getX() + 64, presetButtonY, "Randomizer");
+    randomizerButton.onClick = [this] { randomizeParameters(); };
+
+    setupTopButton (bellButton, bellPicture, bellX, toolButtonY, "Notifications");
+    bellButton.setClickingTogglesState (true);
+    bellButton.setImageDivisor (2);
+
+    setupTopButton (optionsButton, morePicture, optionsX, toolButtonY, "Options");
+
+    parameterButtons.add (&bypassButton);
+    addAndMakeVisible (bypassButton);
+    // The bypass shows its lit picture while the plug-in plays, the dark one while bypassed.
+    bypassButton.setupWithParameter (parameter (27), buttonImages[bypassPicture], buttonImages[bypassPicture + 1], bypassX, toolButtonY);
+    bypassButton.addListeners (this, nullptr);
+    bypassButton.setLockable (false);
+    bypassButton.setImageDivisor (2);
+    bypassButton.setTitle ("Bypass");
+
+    linksMenu.clear();
+    for (size_t i = 0; i < std::size (links); ++i)
+    {
+        const auto& link = links[i];
+        juce::PopupMenu::Item item (link.text);
+        item.setImage (linkIcon (link));
+        item.setAction ([address = juce::String (link.address)] { juce::URL (address).launchInDefaultBrowser(); });
+        linksMenu.addItem (std::move (item));
+        if (i == 0)
+            linksMenu.addSeparator();
+    }
+}
+
+void TumbaloPluginWindow::randomizeParameters()
+{
+    // Parameter order: each instrument's Volume, Pan and Pitch, then Drive, Reverb, Master Gain;
+    // one draw per parameter that is not locked.
+    for (auto& knob : parameterKnobs)
+    {
+        if (knob.parameter == nullptr || (knob.lockable && knob.locked))
+            continue;
+
+        const auto value = std::floor (random.nextFloat() * 100.0f) / 100.0f;
+        knob.parameter->setValueNotifyingHost (juce::jlimit (0.0f, 0.99f, value));
+    }
+}
+
+void TumbaloPluginWindow::openPresetBrowser()
+{
+    // The preset browser takes this place once it exists; until then the drop-down's own menu
+    // lists the presets (its click callback stays empty).
+}
+
+void TumbaloPluginWindow::savePresetAs()
+{
+    auto* box = new juce::AlertWindow ("Save Preset", "Name of the new preset:", juce::MessageBoxIconType::NoIcon, this);
+    const auto current = juce::File::isAbsolutePath (processor.getCurrentPresetName())
+                             ? juce::File (processor.getCurrentPresetName()).getFileNameWithoutExtension()
+                             : juce::String();
+    box->addTextEditor ("name", current);
+    box->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    box->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    juce::Component::SafePointer<TumbaloPluginWindow> safeThis (this);
+    box->enterModalState (true, juce::ModalCallbackFunction::create ([safeThis, box] (int result)
+    {
+        const auto name = box->getTextEditorContents ("name").trim();
+        auto* window = safeThis.getComponent();
+        if (result != 1 || window == nullptr)
+            return;
+
+        window->savePresetNamed (name, false);
+    }), true);
+}
+
+void TumbaloPluginWindow::savePresetNamed (const juce::String& name, bool overwrite)
+{
+    // The one name rule of the project: a name can only ever name a file directly in its folder.
+    if (! TumbaloAudioProcessor::isValidPatternName (name))
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Problem saving preset",
+                                                "\"" + name + "\" cannot be a preset name.", {}, this);
+        return;
+    }
+
+    const auto file = settings.getPresetsFolder().getChildFile ("User").getChildFile (name + ".olp");
+    if (file.existsAsFile() && ! overwrite)
+    {
+        juce::Component::SafePointer<TumbaloPluginWindow> safeThis (this);
+        juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Overwrite",
+                                            "Are you sure you want to overwrite " + name + "?", {}, {}, this,
+                                            juce::ModalCallbackFunction::create ([safeThis, name] (int result)
+        {
+            if (auto* window = safeThis.getComponent(); window != nullptr && result != 0)
+                window->savePresetNamed (name, true);
+        }));
+        return;
+    }
+
+    if (auto result = processor.savePresetToFile (file); result.failed())
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Problem saving preset",
+                                                result.getErrorMessage(), {}, this);
+        return;
+    }
+
+    processor.setCurrentPresetName (file.getFullPathName());
+    presetMenu.setCurrentPreset (file.getFullPathName(), false, true);
+}
+
+void TumbaloPluginWindow::deleteCurrentPreset()
+{
+    const auto path = presetMenu.getCurrentPresetPath();
+    const auto name = juce::File::isAbsolutePath (path) ? juce::File (path).getFileNameWithoutExtension() : juce::String();
+
+    juce::Component::SafePointer<TumbaloPluginWindow> safeThis (this);
+    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Delete Preset",
+                                        "Are you sure you want to delete " + name + "?", {}, {}, this,
+                                        juce::ModalCallbackFunction::create ([safeThis] (int result)
+    {
+        if (auto* window = safeThis.getComponent(); window != nullptr && result != 0)
+            window->deleteCurrentPresetConfirmed();
+    }));
+}
+
+void TumbaloPluginWindow::deleteCurrentPresetConfirmed()
+{
+    // The preset selected when OK is pressed; only a preset file inside the presets folder goes.
+    const auto path = presetMenu.getCurrentPresetPath();
+    if (juce::File::isAbsolutePath (path))
+    {
+        const juce::File file (path);
+        if (file.hasFileExtension ("olp") && file.isAChildOf (settings.getPresetsFolder()))
+            file.deleteFile();
+    }
+
+    presetMenu.refreshMenu (true);
+}
+
+void TumbaloPluginWindow::showNotifications()
+{
+    // The notification panel and its badge take this place once they exist.
+}

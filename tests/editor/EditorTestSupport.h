@@ -1,0 +1,108 @@
+#pragma once
+
+#include "editor/TumbaloProcessorEditor.h"
+#include "processor/CorvelParameter.h"
+#include "processor/TumbaloAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace juce
+{
+// JUCE's own message pump on Linux (declared only inside its GUI module).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace tumbalo::editortest
+{
+/** Runs the message loop on this (the message) thread until done() or a generous time-out. */
+template <typename Done>
+bool pumpMessagesUntil (Done&& done, int timeoutMs = 30000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    }
+    return true;
+}
+
+inline void pumpPendingMessages()
+{
+    while (juce::dispatchNextMessageOnSystemQueue (true)) {}
+}
+
+/** Everything the parameters report to their listeners, in order: "v<ID>" for a value a host
+    would see, "b<ID>" and "e<ID>" for a gesture's begin and end. */
+class ParameterLog final : public juce::AudioProcessorParameter::Listener
+{
+public:
+    explicit ParameterLog (TumbaloAudioProcessor& p) : processor (p)
+    {
+        for (auto* parameter : processor.params)
+            parameter->addListener (this);
+    }
+
+    ~ParameterLog() override
+    {
+        for (auto* parameter : processor.params)
+            parameter->removeListener (this);
+    }
+
+    void parameterValueChanged (int index, float) override { events.push_back ("v" + std::to_string (index)); }
+    void parameterGestureChanged (int index, bool starting) override { events.push_back ((starting ? "b" : "e") + std::to_string (index)); }
+
+    int count (const std::string& event) const { return (int) std::count (events.begin(), events.end(), event); }
+    void clear() { events.clear(); }
+
+    std::vector<std::string> events;
+
+private:
+    TumbaloAudioProcessor& processor;
+};
+
+/** Holds the shift key down (as JUCE's current modifiers) for its scope. */
+struct ScopedShift
+{
+    explicit ScopedShift (bool held)
+    {
+        previous = juce::ModifierKeys::currentModifiers;
+        juce::ModifierKeys::currentModifiers = held ? previous.withFlags (juce::ModifierKeys::shiftModifier)
+                                                    : previous.withoutFlags (juce::ModifierKeys::shiftModifier);
+    }
+    ~ScopedShift() { juce::ModifierKeys::currentModifiers = previous; }
+    juce::ModifierKeys previous;
+};
+
+/** A processor with its editor open, as a host shows it. */
+class EditorFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        editor.reset (dynamic_cast<TumbaloProcessorEditor*> (processor.createEditor()));
+        ASSERT_NE (editor, nullptr);
+    }
+
+    void TearDown() override { editor.reset(); }
+
+    TumbaloPluginWindow& window() { return editor->getPluginWindow(); }
+    juce::AudioProcessorParameter& parameter (int id) { return *processor.params[(size_t) id]; }
+
+    /** The knob bound to a parameter ID. */
+    corvel::CorvelKnob* knobFor (int id)
+    {
+        for (auto* knob : window().knobs)
+            if (knob->parameter == &parameter (id))
+                return knob;
+        return nullptr;
+    }
+
+    TumbaloAudioProcessor processor;
+    std::unique_ptr<TumbaloProcessorEditor> editor;
+};
+} // namespace tumbalo::editortest

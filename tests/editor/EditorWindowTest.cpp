@@ -1,0 +1,207 @@
+// The main window as a whole: where its controls sit, how it follows the processor (the refresh
+// loop and the processor's change message), the randomizer, the image re-render and its shutdown.
+
+#include "EditorTestSupport.h"
+
+#include "resources/PanelLayout.h"
+
+using namespace tumbalo::editortest;
+
+namespace
+{
+class EditorWindow : public EditorFixture {};
+} // namespace
+
+TEST_F (EditorWindow, EveryControlSitsWhereThePanelArtworkExpectsIt)
+{
+    auto& w = window();
+    EXPECT_EQ (w.getBounds(), juce::Rectangle<int> (0, 0, 915, 585));
+    ASSERT_EQ (w.knobs.size(), 21);
+
+    for (size_t i = 0; i < PanelLayout::knobs.size(); ++i)
+    {
+        const auto& place = PanelLayout::knobs[i];
+        EXPECT_EQ (w.parameterKnobs[i].getPosition(), juce::Point<int> (place.x, place.y)) << place.fileStem;
+        EXPECT_EQ (w.parameterKnobs[i].getParentComponent(), &w) << place.fileStem;
+    }
+
+    struct Place { juce::Component* component; juce::Rectangle<int> bounds; };
+    // The body buttons take their pictures' sizes; the top-bar buttons half theirs.
+    const Place places[] {
+        { &w.prevButton, { 323, 22, 21, 12 } },      { &w.nextButton, { 323, 36, 21, 12 } },
+        { &w.presetMenu, { 344, 22, 202, 25 } },     { &w.saveButton, { 547, 22, 31, 25 } },
+        { &w.deleteButton, { 579, 22, 31, 25 } },    { &w.randomizerButton, { 611, 22, 31, 25 } },
+        { &w.bellButton, { 809, 25, 20, 20 } },      { &w.optionsButton, { 839, 25, 20, 20 } },
+        { &w.bypassButton, { 869, 25, 20, 20 } },    { &w.logoButton, { 28, 25, 230, 46 } },
+        { &w.powerButton, { 24, 365, 64, 41 } },     { &w.playButton, { 96, 365, 41, 41 } },
+        { &w.patternLabel, { 159, 377, 85, 14 } },   { &w.tempoLabel, { 259, 377, 85, 14 } },
+        { &w.patternMenuButton, { 160, 375, 85, 20 } }, { &w.tempoMenuButton, { 259, 375, 85, 20 } },
+        { &w.muteButtons[0], { 101, 535, 16, 14 } }, { &w.muteButtons[5], { 101, 436, 16, 14 } },
+        { &w.soloButtons[5], { 123, 435, 16, 14 } }, { &w.soloButtons[1], { 123, 515, 16, 14 } },
+        { &w.randomCycleButtons[2], { 801, 495, 21, 13 } }, { &w.randomizeButtons[3], { 831, 475, 23, 14 } },
+        { &w.clearButtons[4], { 862, 455, 20, 13 } },
+    };
+    for (const auto& place : places)
+        EXPECT_EQ (place.component->getBounds(), place.bounds) << place.component->getTitle() << " at " << place.bounds.toString();
+
+    EXPECT_EQ (w.tempoLabel.findColour (juce::Label::textColourId), juce::Colour (0xffb5bac0));
+    EXPECT_EQ (w.bypassButton.getTitle(), "Bypass");
+    EXPECT_EQ (w.presetMenu.getTitle(), "Preset Box");
+    EXPECT_EQ (w.muteButtons[0].getTooltip(), "Mute");
+    EXPECT_EQ (w.clearButtons[0].getTooltip(), "Clear track");
+}
+
+TEST_F (EditorWindow, TheRefreshLoopBringsHostAutomationToEveryControl)
+{
+    auto& w = window();
+    parameter (8).setValueNotifyingHost (0.3f);     // as a host's automation would
+    parameter (27).setValueNotifyingHost (1.0f);
+    processor.sequencerRunning = true;
+    processor.instrumentMuted[4] = true;
+    processor.arpeggiator.randomTrack[1] = true;
+
+    w.timerCallback (TumbaloPluginWindow::refreshTimerId);
+
+    EXPECT_NEAR (knobFor (8)->getValue(), 0.3, 1.0e-6);
+    EXPECT_TRUE (w.bypassButton.getToggleState());
+    EXPECT_TRUE (w.playButton.getToggleState());
+    EXPECT_TRUE (w.muteButtons[4].getToggleState());
+    EXPECT_TRUE (w.randomCycleButtons[1].getToggleState());
+}
+
+TEST_F (EditorWindow, AStateAppliedBehindTheEditorsBackIsShownAtOnce)
+{
+    auto xml = processor.createStateXml();
+    xml.setAttribute ("BassDrumVolume", 0.2);
+    xml.setAttribute ("CurrentRate", 5);
+    xml.setAttribute ("StepperTriplet", 1);
+    xml.setAttribute ("SequencerPower", 0);
+    ASSERT_TRUE (processor.applyStateXml (&xml, false));
+
+    pumpPendingMessages();
+
+    EXPECT_NEAR (knobFor (0)->getValue(), 0.2, 1.0e-6);
+    EXPECT_EQ (window().tempoLabel.getText(), "Tempo: 1/32T");
+    EXPECT_FALSE (window().powerButton.getToggleState());
+    EXPECT_FALSE (processor.patternChanged.load());
+}
+
+TEST (EditorTempo, TheTempoLabelNamesTheRateAndTriplet)
+{
+    struct Case { int rate; bool triplet; const char* text; };
+    const Case cases[] { { 0, false, "Tempo: BAR" }, { 0, true, "Tempo: BAR" }, { 1, true, "Tempo: 1/2T" },
+                         { 3, false, "Tempo: 1/8" }, { 4, true, "Tempo: 1/16T" }, { 5, false, "Tempo: 1/32" },
+                         { 9, false, "Tempo: 1/32" }, { -3, false, "Tempo: BAR" } };
+    for (const auto& c : cases)
+        EXPECT_EQ (TumbaloPluginWindow::tempoText (c.rate, c.triplet), c.text) << c.rate << " " << c.triplet;
+}
+
+TEST_F (EditorWindow, TheRandomizerWritesEveryUnlockedKnobInHundredthsAndNothingElse)
+{
+    std::array<float, TumbaloAudioProcessor::numParameters> before {};
+    for (int id = 0; id < TumbaloAudioProcessor::numParameters; ++id)
+        before[(size_t) id] = parameter (id).getValue();
+
+    window().randomizeParameters();
+
+    int changed = 0;
+    for (int id = 0; id < TumbaloAudioProcessor::numParameters; ++id)
+    {
+        const auto value = parameter (id).getValue();
+        if (id == 27 || id % 4 == 3 && id < 24)
+        {
+            EXPECT_EQ (value, before[(size_t) id]) << "parameter " << id;
+            continue;
+        }
+        EXPECT_LE (value, 0.99f);
+        EXPECT_NEAR (value * 100.0f, std::round (value * 100.0f), 1.0e-3) << "parameter " << id;
+        changed += value != before[(size_t) id] ? 1 : 0;
+    }
+    EXPECT_GE (changed, 15);
+
+    // With every knob locked nothing moves.
+    for (auto* knob : window().knobs)
+        knob->setLocked (true);
+    for (int id = 0; id < TumbaloAudioProcessor::numParameters; ++id)
+        before[(size_t) id] = parameter (id).getValue();
+    window().randomizeParameters();
+    for (int id = 0; id < TumbaloAudioProcessor::numParameters; ++id)
+        EXPECT_EQ (parameter (id).getValue(), before[(size_t) id]) << "parameter " << id;
+}
+
+TEST_F (EditorWindow, AStoredLockShowsOnItsKnobOnlyWithTheExactName)
+{
+    editor.reset();
+    processor.setLockedParameters ({ "Bass Drum Volume", "CongaLowPan" });
+    editor.reset (dynamic_cast<TumbaloProcessorEditor*> (processor.createEditor()));
+
+    for (auto* knob : window().knobs)
+        EXPECT_EQ (knob->locked, knob->parameter == &parameter (0)) << knob->parameter->getName (50);
+    EXPECT_FALSE (window().bypassButton.lockable);
+}
+
+TEST_F (EditorWindow, ResizingScalesTheWholeWindowAndKeepsTheScale)
+{
+    struct Case { int width, height; double scale; };
+    const Case cases[] { { 1830, 1170, 2.0 }, { 457, 292, 0.5 }, { 1143, 731, 1143.0 / 915.0 }, { 915, 585, 1.0 } };
+
+    for (const auto& c : cases)
+    {
+        editor->setSize (c.width, c.height);
+        EXPECT_NEAR (processor.windowSize, c.scale, 1.0e-9);
+        EXPECT_EQ (window().getBounds(), juce::Rectangle<int> (0, 0, 915, 585));
+        EXPECT_FLOAT_EQ (window().getTransform().mat00, (float) c.scale);
+        EXPECT_FLOAT_EQ (window().getTransform().mat11, (float) c.scale);
+        EXPECT_TRUE (editor->isSaveScheduled());
+    }
+
+    // The next editor opens at the last scale.
+    editor.reset();
+    editor.reset (dynamic_cast<TumbaloProcessorEditor*> (processor.createEditor()));
+    EXPECT_EQ (editor->getWidth(), 915);
+}
+
+TEST_F (EditorWindow, ABrightnessChangeRebuildsTheControlsAndHidesTheOverlayWhenDone)
+{
+    auto& w = window();
+    processor.brightness = 0.3f;
+    w.updateGraphics();
+    EXPECT_TRUE (w.loadingOverlay.isVisible());
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! w.graphicsPending; }));
+    EXPECT_FALSE (w.loadingOverlay.isVisible());
+    EXPECT_EQ (w.knobs.size(), 21);
+    EXPECT_EQ (w.parameterButtons.size(), 1);
+    EXPECT_FLOAT_EQ (processor.sharedData->getBrightness(), 0.3f);
+
+    processor.brightness = 0.0f;
+    w.updateGraphics();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! w.graphicsPending; }));
+}
+
+TEST_F (EditorWindow, ClosingTheEditorDuringABrightnessChangeNeverReachesTheClosedWindow)
+{
+    auto store = processor.sharedData;
+    ASSERT_NE (store, nullptr);
+
+    for (int round = 0; round < 12; ++round)
+    {
+        processor.brightness = (round % 2 == 0) ? 0.25f : -0.25f;
+        window().updateGraphics();
+        // Closed at once, or while the pass runs, or after it has finished.
+        if (round % 3 == 1)
+            juce::Thread::sleep (5);
+        if (round % 3 == 2)
+            pumpMessagesUntil ([&] { return ! window().graphicsPending; }, 2000);
+
+        editor.reset();
+        pumpPendingMessages();
+        editor.reset (dynamic_cast<TumbaloProcessorEditor*> (processor.createEditor()));
+    }
+
+    // Whatever passes were left ended without a window to call; the last window still gets its own.
+    window().updateGraphics();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! window().graphicsPending; }));
+    EXPECT_FALSE (window().loadingOverlay.isVisible());
+    EXPECT_EQ (window().knobs.size(), 21);
+}

@@ -1,0 +1,225 @@
+#include "RealEditorWindow.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <vector>
+
+extern char** environ;
+
+namespace tumbalo::host
+{
+namespace
+{
+int spawnAndWait (const std::vector<std::string>& command)
+{
+    std::vector<std::string> storage (command);
+    std::vector<char*> argv;
+    for (auto& s : storage)
+        argv.push_back (s.data());
+    argv.push_back (nullptr);
+
+    // xdotool's own chatter stays out of the test log.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+
+    pid_t child = 0;
+    const auto spawned = posix_spawnp (&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+    if (spawned != 0)
+        return -1;
+
+    int status = 0;
+    while (waitpid (child, &status, 0) < 0 && errno == EINTR) {}
+    return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+}
+} // namespace
+
+RealEditorWindow::RealEditorWindow (const juce::StringArray& toolArguments)
+{
+    errFile = juce::File::createTempFile (".stderr.txt");
+
+    std::vector<std::string> storage { TUMBALO_RENDER_PATH };
+    for (const auto& argument : toolArguments)
+        storage.push_back (argument.toStdString());
+    std::vector<char*> argv;
+    for (auto& s : storage)
+        argv.push_back (s.data());
+    argv.push_back (nullptr);
+
+    int fds[2] = { -1, -1 };
+    if (pipe2 (fds, O_CLOEXEC) != 0)
+        return;
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_adddup2 (&actions, fds[1], 1);
+    posix_spawn_file_actions_addopen (&actions, 2, errFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+
+    if (posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        pid = 0;
+
+    posix_spawn_file_actions_destroy (&actions);
+    ::close (fds[1]);
+    outPipe = fds[0];
+}
+
+RealEditorWindow::~RealEditorWindow()
+{
+    if (pid > 0 && exitCode < 0)
+    {
+        ::kill (pid, SIGKILL);
+        int status = 0;
+        while (waitpid (pid, &status, 0) < 0 && errno == EINTR) {}
+    }
+
+    if (outPipe >= 0)
+        ::close (outPipe);
+
+    errFile.deleteFile();
+}
+
+bool RealEditorWindow::readMore (int timeoutMs)
+{
+    if (outPipe < 0)
+        return false;
+
+    pollfd fd { outPipe, POLLIN, 0 };
+    if (::poll (&fd, 1, timeoutMs) <= 0)
+        return false;
+
+    char buffer[4096];
+    const auto got = ::read (outPipe, buffer, sizeof (buffer));
+    if (got <= 0)
+    {
+        ::close (outPipe);
+        outPipe = -1;
+        return false;
+    }
+
+    output += juce::String::fromUTF8 (buffer, (int) got);
+    return true;
+}
+
+juce::String RealEditorWindow::waitForLine (const juce::String& prefix, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+
+    for (;;)
+    {
+        // Look through the complete lines not handed out yet.
+        while (consumed < output.length())
+        {
+            const auto end = output.indexOf (consumed, "\n");
+            if (end < 0)
+                break;
+
+            const auto line = output.substring (consumed, end);
+            consumed = end + 1;
+
+            if (line.startsWith (prefix))
+            {
+                if (line.startsWith ("Editor window: "))
+                {
+                    const auto fields = juce::StringArray::fromTokens (line.fromFirstOccurrenceOf ("Editor window: ", false, false), " ", {});
+                    windowId = (juce::uint64) fields[0].fromFirstOccurrenceOf ("0x", false, false).getHexValue64();
+                    windowSize = { fields[1].upToFirstOccurrenceOf ("x", false, false).getIntValue(),
+                                   fields[1].fromFirstOccurrenceOf ("x", false, false).getIntValue() };
+                }
+                return line;
+            }
+        }
+
+        const auto left = deadline - juce::Time::getMillisecondCounterHiRes();
+        if (left <= 0 || ! readMore ((int) left))
+            return {};
+    }
+}
+
+int RealEditorWindow::xdotool (const juce::StringArray& arguments)
+{
+    std::vector<std::string> command { "xdotool" };
+    for (const auto& argument : arguments)
+        command.push_back (argument.toStdString());
+    return spawnAndWait (command);
+}
+
+bool RealEditorWindow::haveXdotool()
+{
+    return spawnAndWait ({ "xdotool", "version" }) == 0;
+}
+
+bool RealEditorWindow::click (juce::Point<int> at)
+{
+    const auto window = juce::String (windowId);
+    return xdotool ({ "mousemove", "--sync", "--window", window, juce::String (at.x), juce::String (at.y), "click", "1" }) == 0;
+}
+
+bool RealEditorWindow::drag (juce::Point<int> from, juce::Point<int> to)
+{
+    const auto window = juce::String (windowId);
+    if (xdotool ({ "mousemove", "--sync", "--window", window, juce::String (from.x), juce::String (from.y), "mousedown", "1" }) != 0)
+        return false;
+
+    // Small steps with short pauses, as a hand moves: the view sees a drag, not a jump.
+    constexpr int steps = 10;
+    bool moved = true;
+    for (int i = 1; i <= steps; ++i)
+    {
+        const auto point = from + (to - from) * i / steps;
+        moved = xdotool ({ "mousemove", "--window", window, juce::String (point.x), juce::String (point.y), "sleep", "0.02" }) == 0 && moved;
+    }
+
+    return xdotool ({ "mouseup", "1" }) == 0 && moved;
+}
+
+int RealEditorWindow::finish (int timeoutMs)
+{
+    if (pid <= 0)
+        return -1;
+
+    if (exitCode >= 0)
+        return exitCode;
+
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    while (outPipe >= 0 && juce::Time::getMillisecondCounterHiRes() < deadline)
+        readMore (200);
+
+    int status = 0;
+    for (;;)
+    {
+        const auto done = waitpid (pid, &status, WNOHANG);
+        if (done == pid)
+            break;
+        if (juce::Time::getMillisecondCounterHiRes() >= deadline)
+        {
+            ::kill (pid, SIGKILL);
+            while (waitpid (pid, &status, 0) < 0 && errno == EINTR) {}
+            break;
+        }
+        juce::Thread::sleep (20);
+    }
+
+    exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+    return exitCode;
+}
+
+juce::String RealEditorWindow::getErrors() const
+{
+    return errFile.loadFileAsString();
+}
+
+juce::Array<juce::int64> RealEditorWindow::getResidentKiBAfterEachClosing() const
+{
+    juce::Array<juce::int64> figures;
+    for (const auto& line : juce::StringArray::fromLines (output))
+        if (line.startsWith ("Editor closed: resident "))
+            figures.add (line.fromFirstOccurrenceOf ("resident ", false, false).getLargeIntValue());
+    return figures;
+}
+} // namespace tumbalo::host

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <sys/types.h>
+
+namespace tumbalo::host
+{
+/**
+    tumbalo-render showing a deliverable's editor in a real top-level X window (--editor) while
+    it plays, and real X input for that window through xdotool, as a user's mouse gives it.
+
+    Start it with the tool's arguments, wait for the window ("Editor window: ..."), drive it with
+    click() and drag() in the editor's own pixels, then finish() and look at the saved state and
+    the tool's report.
+
+    Threads: the test's thread only.
+*/
+class RealEditorWindow
+{
+public:
+    explicit RealEditorWindow (const juce::StringArray& toolArguments);
+    ~RealEditorWindow();
+
+    /** Waits for the next report line that starts with prefix; empty when the tool ended or the
+        time ran out first. Earlier lines stay in getOutput(). */
+    juce::String waitForLine (const juce::String& prefix, int timeoutMs = 20000);
+
+    /** After waitForLine ("Editor window:"): the window's id and size. */
+    juce::uint64 getWindowId() const noexcept { return windowId; }
+    juce::Rectangle<int> getWindowSize() const noexcept { return windowSize; }
+
+    /** A left click at a point of the window, in window pixels. True when xdotool managed it. */
+    bool click (juce::Point<int> at);
+
+    /** Presses the left button at from, moves to to in small steps and releases it there. */
+    bool drag (juce::Point<int> from, juce::Point<int> to);
+
+    /** Waits for the tool to end; its exit code (128 + signal after a crash). */
+    int finish (int timeoutMs = 60000);
+
+    const juce::String& getOutput() const noexcept { return output; }
+    juce::String getErrors() const;
+
+    /** Every "Editor closed: resident N KiB" figure so far, in order. */
+    juce::Array<juce::int64> getResidentKiBAfterEachClosing() const;
+
+    /** Runs xdotool with these arguments against this window's display; its exit code. */
+    static int xdotool (const juce::StringArray& arguments);
+
+    /** True when xdotool is installed. */
+    static bool haveXdotool();
+
+private:
+    bool readMore (int timeoutMs);
+
+    pid_t pid = 0;
+    int outPipe = -1;
+    juce::File errFile;
+    juce::String output;
+    juce::String pending;
+    int consumed = 0;   // characters of output already handed out by waitForLine
+    int exitCode = -1;
+    juce::uint64 windowId = 0;
+    juce::Rectangle<int> windowSize;
+};
+} // namespace tumbalo::host

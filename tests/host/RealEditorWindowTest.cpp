@@ -1,0 +1,131 @@
+// The editor of each deliverable in a real top-level X window of tumbalo-render, driven with real
+// X input (xdotool) while the tool plays, as a user in a host would.
+
+#include "HostTestSupport.h"
+#include "RealEditorWindow.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+using namespace tumbalo::host;
+
+namespace
+{
+bool haveDisplay()
+{
+    return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty();
+}
+
+juce::File screenshotFolder()
+{
+    return juce::File (TUMBALO_SCREENSHOT_DIR);
+}
+
+/** The tool's closing report: "X errors: N; ...". */
+int reportedXErrors (const juce::String& output)
+{
+    for (const auto& line : juce::StringArray::fromLines (output))
+        if (line.startsWith ("X errors: "))
+            return line.fromFirstOccurrenceOf ("X errors: ", false, false).getIntValue();
+    return -1;
+}
+
+class RealWindow : public HostDeliverable
+{
+protected:
+    void SetUp() override
+    {
+        if (! haveDisplay())
+            GTEST_FAIL() << "the editor needs an X display: run ctest under xvfb-run";
+        if (! RealEditorWindow::haveXdotool())
+            GTEST_FAIL() << "xdotool is missing: tools/setup/install-deps.sh installs it";
+    }
+
+    juce::StringArray toolArguments (const juce::StringArray& more) const
+    {
+        juce::StringArray arguments { "--plugin", deliverable().getFullPathName() };
+        arguments.addArray (more);
+        return arguments;
+    }
+};
+} // namespace
+
+TEST_P (RealWindow, EditorShowsInATopLevelWindowAtEachScaleAndSavesItsPicture)
+{
+    struct Case { double scale; int width; int height; };
+    // The editor keeps 915:585 within 457 x 292 .. 1830 x 1170.
+    const Case cases[] { { 0.5, 457, 292 }, { 1.0, 915, 585 }, { 2.0, 1830, 1170 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("scale " + juce::String (c.scale).toStdString());
+        const auto picture = screenshotFolder().getChildFile ("editor-" + format().toLowerCase() + "-" + juce::String (c.scale, 1) + ".png");
+        picture.deleteFile();
+
+        RealEditorWindow tool (toolArguments ({ "--seconds", "2", "--editor", "1.5", "--editor-scale", juce::String (c.scale),
+                                                "--screenshot", picture.getFullPathName() }));
+        ASSERT_TRUE (tool.waitForLine ("Editor window:").isNotEmpty()) << tool.getOutput() << tool.getErrors();
+        ASSERT_EQ (tool.finish(), 0) << tool.getOutput() << tool.getErrors();
+        EXPECT_EQ (reportedXErrors (tool.getOutput()), 0) << tool.getOutput();
+
+        const auto image = juce::ImageFileFormat::loadFrom (picture);
+        ASSERT_TRUE (image.isValid()) << picture.getFullPathName();
+        EXPECT_NEAR (image.getWidth(), c.width, 1);
+        EXPECT_NEAR (image.getHeight(), c.height, 1);
+        EXPECT_NEAR ((double) image.getWidth() / image.getHeight(), 915.0 / 585.0, 0.01);
+    }
+}
+
+TEST_P (RealWindow, EditorOpensAndClosesFiftyTimesWhileTheSequencerPlaysWithoutErrorsOrGrowth)
+{
+    RealEditorWindow tool (toolArguments ({ "--seconds", "6", "--editor", "0.05", "--editor-openings", "50" }));
+    ASSERT_EQ (tool.finish (120000), 0) << tool.getOutput() << tool.getErrors();
+    EXPECT_EQ (reportedXErrors (tool.getOutput()), 0) << tool.getOutput();
+
+    const auto resident = tool.getResidentKiBAfterEachClosing();
+    ASSERT_EQ (resident.size(), 50) << tool.getOutput();
+
+    // The first openings fill the process's caches (fonts, images, the GUI libraries); after that
+    // an opening and closing leaves nothing behind.
+    EXPECT_LT (resident[49] - resident[9], 4096) << "resident memory grew from " << resident[9] << " KiB to " << resident[49] << " KiB";
+}
+
+TEST_P (RealWindow, RealMouseInputReachesTheWindowWhileItPlays)
+{
+    RealEditorWindow tool (toolArguments ({ "--seconds", "3", "--editor", "2" }));
+    ASSERT_TRUE (tool.waitForLine ("Editor window:").isNotEmpty()) << tool.getOutput() << tool.getErrors();
+    ASSERT_NE (tool.getWindowId(), 0u);
+
+    const auto size = tool.getWindowSize();
+    EXPECT_TRUE (tool.click ({ size.getWidth() / 2, size.getHeight() - 10 }));
+    EXPECT_TRUE (tool.drag ({ 10, size.getHeight() / 2 }, { 10, size.getHeight() / 2 - 40 }));
+
+    ASSERT_EQ (tool.finish(), 0) << tool.getOutput() << tool.getErrors();
+    EXPECT_EQ (reportedXErrors (tool.getOutput()), 0) << tool.getOutput();
+}
+
+TEST_P (RealWindow, ABypassClickAndAKnobDragInTheRealWindowReachTheSavedState)
+{
+    TemporaryFolder temp;
+    const auto stateFile = temp.getFile ("state.bin");
+    RealEditorWindow tool (toolArguments ({ "--seconds", "4", "--editor", "3", "--save-state", stateFile.getFullPathName() }));
+    ASSERT_TRUE (tool.waitForLine ("Editor window:").isNotEmpty()) << tool.getOutput() << tool.getErrors();
+
+    // Design pixels to window pixels: an earlier editor of this test run may have left another scale.
+    const auto scale = tool.getWindowSize().getWidth() / 915.0;
+    const auto at = [scale] (int x, int y) { return juce::Point<int> (juce::roundToInt (x * scale), juce::roundToInt (y * scale)); };
+
+    EXPECT_TRUE (tool.click (at (879, 35)));                       // the bypass button
+    EXPECT_TRUE (tool.drag (at (819, 336), at (819, 276)));        // Master Gain, dragged upwards
+
+    ASSERT_EQ (tool.finish(), 0) << tool.getOutput() << tool.getErrors();
+    EXPECT_EQ (reportedXErrors (tool.getOutput()), 0) << tool.getOutput();
+
+    juce::MemoryBlock chunk;
+    ASSERT_TRUE (stateFile.loadFileAsData (chunk));
+    const auto state = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+    ASSERT_NE (state, nullptr);
+    EXPECT_EQ (state->getDoubleAttribute ("Bypass"), 1.0);
+    EXPECT_GT (state->getDoubleAttribute ("MasterGain"), 0.75);
+}
+
+INSTANTIATE_TEST_SUITE_P (Deliverables, RealWindow, ::testing::ValuesIn (getDeliverables()), DeliverableName());

@@ -1,0 +1,169 @@
+#include "EditorSession.h"
+
+#include "WindowCapture.h"
+
+#include <ostream>
+
+#include <unistd.h>
+
+namespace
+{
+// Fine steps while the first picture is awaited (that time is measured); coarse ones while the
+// editor is simply open, so that the host's own polling costs next to nothing.
+constexpr int pollIntervalMs = 2;
+constexpr int openPollIntervalMs = 50;
+// A view that has not painted after this long is reported as such, and the opening goes on.
+constexpr double firstPictureTimeoutMs = 5000.0;
+
+juce::String hexId (juce::uint64 id)
+{
+    return "0x" + juce::String::toHexString ((juce::int64) id);
+}
+} // namespace
+
+EditorSession::EditorSession (HostedPlugin& p, const RenderOptions& o, std::ostream& stream,
+                              const std::atomic<bool>& finished, std::atomic<bool>& stop)
+    : plugin (p), options (o), out (stream), renderFinished (finished), stopRender (stop)
+{
+}
+
+EditorSession::~EditorSession()
+{
+    stopTimer();
+    plugin.closeEditor();
+}
+
+juce::Result EditorSession::run()
+{
+    startTimer (pollIntervalMs);
+    juce::MessageManager::getInstance()->runDispatchLoop();
+    stopTimer();
+    return result;
+}
+
+juce::int64 EditorSession::getResidentKiB()
+{
+    const auto fields = juce::StringArray::fromTokens (juce::File ("/proc/self/statm").loadFileAsString(), " ", {});
+    if (fields.size() < 2)
+        return 0;
+
+    return fields[1].getLargeIntValue() * (juce::int64) ::sysconf (_SC_PAGESIZE) / 1024;
+}
+
+bool EditorSession::showsPicture (const juce::Image& row)
+{
+    if (! row.isValid() || row.getWidth() == 0)
+        return false;
+
+    int painted = 0;
+    for (int x = 0; x < row.getWidth(); ++x)
+        if ((row.getPixelAt (x, 0).getARGB() & 0xffffffu) != 0)
+            ++painted;
+
+    return painted * 2 > row.getWidth();
+}
+
+void EditorSession::timerCallback()
+{
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+
+    switch (phase)
+    {
+        case Phase::closed:
+            if (openingsDone < options.editorOpenings)
+                openNext();
+            else
+                phase = Phase::finished;
+            break;
+
+        case Phase::waitingForPicture:
+        {
+            const auto window = plugin.getEditorWindowId();
+            const auto bounds = plugin.getEditorBounds();
+            const auto row = WindowCapture::capture (window, { 0, bounds.getHeight() / 2, bounds.getWidth(), 1 });
+
+            if (showsPicture (row) || now - openedAtMs > firstPictureTimeoutMs)
+            {
+                if (showsPicture (row))
+                    out << "Editor first frame: " << juce::String (now - openedAtMs, 1) << " ms" << std::endl;
+                else
+                    out << "Editor first frame: none within " << juce::String (firstPictureTimeoutMs, 0) << " ms" << std::endl;
+
+                if (options.editorScale > 0.0)
+                {
+                    juce::String error;
+                    if (! plugin.setEditorScale (options.editorScale, error))
+                        return finish (juce::Result::fail ("The editor did not take the scale " + juce::String (options.editorScale) + ": " + error));
+                }
+
+                phase = Phase::open;
+                startTimer (openPollIntervalMs);
+            }
+            break;
+        }
+
+        case Phase::open:
+            // Announced once the view has painted (and any scale was asked for and settled), so that
+            // whoever drives the window finds it ready.
+            if (now - openedAtMs > juce::jmax (1.0, options.editorSeconds * 1000.0))
+            {
+                closeCurrent();
+                break;
+            }
+
+            if (! announced && (options.editorScale <= 0.0 || now - openedAtMs > 300.0))
+            {
+                const auto bounds = plugin.getEditorBounds();
+                out << "Editor window: " << hexId (plugin.getEditorWindowId()) << " " << bounds.getWidth() << "x" << bounds.getHeight() << std::endl;
+                announced = true;
+            }
+            break;
+
+        case Phase::finished:
+            if (renderFinished.load())
+            {
+                stopTimer();
+                juce::MessageManager::getInstance()->stopDispatchLoop();
+            }
+            break;
+    }
+}
+
+void EditorSession::openNext()
+{
+    openedAtMs = juce::Time::getMillisecondCounterHiRes();
+    announced = false;
+
+    juce::String error;
+    if (! plugin.openEditor (error))
+        return finish (juce::Result::fail ("The editor did not open: " + error));
+
+    phase = Phase::waitingForPicture;
+}
+
+void EditorSession::closeCurrent()
+{
+    const bool last = openingsDone + 1 >= options.editorOpenings;
+
+    if (last && options.screenshotFile != juce::File())
+    {
+        if (auto saved = WindowCapture::saveAsPng (plugin.getEditorWindowId(), options.screenshotFile); saved.failed())
+            return finish (saved);
+
+        out << "Editor screenshot: " << options.screenshotFile.getFullPathName() << std::endl;
+    }
+
+    plugin.closeEditor();
+    ++openingsDone;
+    phase = Phase::closed;
+    startTimer (pollIntervalMs);
+    out << "Editor closed: resident " << getResidentKiB() << " KiB" << std::endl;
+}
+
+void EditorSession::finish (juce::Result outcome)
+{
+    result = outcome;
+    stopRender = true;
+    plugin.closeEditor();
+    phase = Phase::finished;
+}

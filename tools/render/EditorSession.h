@@ -1,0 +1,63 @@
+#pragma once
+
+#include "HostedPlugin.h"
+#include "RenderOptions.h"
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <iosfwd>
+
+/**
+    Shows the plug-in's editor in a real top-level X window while a render plays, the way a user
+    opens a plug-in window in a host: opens it, waits for its first picture, keeps it open for the
+    given time (at the given scale), saves a screenshot if asked, closes it, and does that as many
+    times as asked. It reports on out, one line each, flushed at once, so that a test can drive
+    the window with X input meanwhile:
+
+        Editor window: 0x<id> <width>x<height>
+        Editor first frame: <ms> ms
+        Editor closed: resident <KiB> KiB
+
+    Threads: the host's message thread (the tool's main thread); run() turns the message loop
+    until the last opening is over and renderFinished is set. A failure sets
+    stopRender, so that the render ends early.
+*/
+class EditorSession final : private juce::Timer
+{
+public:
+    EditorSession (HostedPlugin& plugin, const RenderOptions& options, std::ostream& out,
+                   const std::atomic<bool>& renderFinished, std::atomic<bool>& stopRender);
+    ~EditorSession() override;
+
+    juce::Result run();
+
+    /** The process's resident memory in KiB (0 where /proc cannot tell). */
+    static juce::int64 getResidentKiB();
+
+    /** True once a row of the window's picture is mostly something other than black: the view has
+        painted into the host's (black) window. */
+    static bool showsPicture (const juce::Image& row);
+
+private:
+    enum class Phase { closed, waitingForPicture, open, finished };
+
+    void timerCallback() override;
+    void openNext();
+    void closeCurrent();
+    void finish (juce::Result outcome);
+
+    HostedPlugin& plugin;
+    const RenderOptions& options;
+    std::ostream& out;
+    const std::atomic<bool>& renderFinished;
+    std::atomic<bool>& stopRender;
+
+    Phase phase = Phase::closed;
+    int openingsDone = 0;
+    double openedAtMs = 0.0;
+    bool announced = false;
+    juce::Result result = juce::Result::ok();
+
+    JUCE_DECLARE_NON_COPYABLE (EditorSession)
+};

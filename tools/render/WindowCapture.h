@@ -1,0 +1,21 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+/**
+    Reads what an X11 window shows on screen, its child windows included (a plug-in's view that
+    lives in a window of its own inside the host's, as both formats embed it), the way a screenshot
+    tool does.
+
+    Threads: the host's message thread, which owns JUCE's X display connection.
+*/
+class WindowCapture
+{
+public:
+    /** The window's pixels as an RGB image; a null image when the window is unknown, unmapped or
+        not a plain true-colour window. An empty area means the whole window. */
+    static juce::Image capture (juce::uint64 windowId, juce::Rectangle<int> area = {});
+
+    /** Saves the window's picture as a PNG file (written whole, then moved into place). */
+    static juce::Result saveAsPng (juce::uint64 windowId, const juce::File& file);
+};
