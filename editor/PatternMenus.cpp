@@ -36,6 +36,10 @@ int tempoIdFor (int rate, bool triplet) noexcept
 PatternMenus::PatternMenus (TumbaloAudioProcessor& p, SequencerWindow& g, StepsWindow& s, juce::Label& label)
     : processor (p), grid (g), strip (s), tempoLabel (label)
 {
+    for (int t = 0; t < SequencerWindow::numTracks; ++t)
+        for (int c = 0; c < SequencerWindow::numSteps; ++c)
+            synchronisedGrid[(size_t) t][(size_t) c] = grid.getStep (t, c);
+
     reportError = [this] (const juce::String& title, const juce::String& message)
     {
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, {}, &grid);
@@ -236,9 +240,14 @@ void PatternMenus::showProcessorPattern()
     setStepCount (stored <= 0 ? SequencerWindow::numSteps : stored);
 
     for (int c = 0; c < SequencerWindow::numSteps; ++c)
+    {
         for (int t = 0; t < SequencerWindow::numTracks; ++t)
-            grid.setStep (t, c, processor.arpeggiator.steps[(size_t) t][(size_t) c].load() != 0,
-                          juce::sendNotificationSync);
+        {
+            const bool on = processor.arpeggiator.steps[(size_t) t][(size_t) c].load() != 0;
+            synchronisedGrid[(size_t) t][(size_t) c] = on;
+            grid.setStep (t, c, on, juce::sendNotificationSync);
+        }
+    }
 
     updateTempoMenu();
 }
@@ -257,8 +266,19 @@ void PatternMenus::setStepCount (int count)
 void PatternMenus::copyGridToPattern()
 {
     for (int c = 0; c < SequencerWindow::numSteps; ++c)
+    {
         for (int t = 0; t < SequencerWindow::numTracks; ++t)
-            processor.arpeggiator.steps[(size_t) t][(size_t) c] = grid.getStep (t, c) ? 1 : 0;
+        {
+            const bool on = grid.getStep (t, c);
+            auto& synchronised = synchronisedGrid[(size_t) t][(size_t) c];
+
+            if (on != synchronised)
+            {
+                processor.arpeggiator.steps[(size_t) t][(size_t) c] = on ? 1 : 0;
+                synchronised = on;
+            }
+        }
+    }
 }
 
 void PatternMenus::applyStripStepCount()

@@ -74,7 +74,9 @@ public:
         notification, so its change message copies the grid back as the owner does for edits. */
     void showProcessorPattern();
 
-    /** The owner's reactions to the grid's and the strip's change messages. */
+    /** The owner's reactions to the grid's and the strip's change messages. Only the steps changed
+        in the grid since it last showed or wrote the pattern are written: a change message still
+        queued when a preset or state replaces the pattern must not write the old grid over it. */
     void copyGridToPattern();
     void applyStripStepCount();
 
@@ -99,6 +101,9 @@ private:
     void setStepCount (int count);
     void writePatternFile (const juce::File& file);
     void rebuildTempoMenu (int tickedId);
+
+    /** The grid as last synchronised with the processor's pattern. */
+    std::array<std::array<bool, 32>, 6> synchronisedGrid {};
 
     TumbaloAudioProcessor& processor;
     SequencerWindow& grid;

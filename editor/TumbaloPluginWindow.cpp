@@ -36,7 +36,6 @@ TumbaloPluginWindow::TumbaloPluginWindow (TumbaloAudioProcessor& p, TumbaloProce
     addChildComponent (loadingOverlay);
     loadingOverlay.setBounds (getLocalBounds());
 
-    trackClipboard.fill (0);
     processor.addChangeListener (this);
 }
 

@@ -34,7 +34,7 @@ struct SequencerSection
         };
         menus.onSavePatternRequested = [this] { ++saveRequests; };
         menus.updatePatternMenu();
-        menus.updateTempoMenu();
+        menus.showProcessorPattern(); // as the main window does when it builds its panel
     }
 
     juce::File patternsFolder() const { return processor.settings.getPatternsFolder(); }
@@ -382,6 +382,27 @@ TEST (SequencerHandOver, StripAndGridEditsReachTheClockWithinOneToThirtyTwo)
         EXPECT_EQ ((int) section.processor.arpeggiator.numSteps, c.shown) << c.stored;
         EXPECT_EQ (section.grid.getActiveSteps(), c.shown) << c.stored;
     }
+}
+
+TEST (SequencerHandOver, AGridMessageStillQueuedNeverWritesTheOldGridOverANewPattern)
+{
+    SequencerSection section;
+    section.processor.arpeggiator.steps[0][0] = 0;
+    section.processor.arpeggiator.steps[4][7] = 0;
+    section.menus.showProcessorPattern();
+    section.grid.setStep (0, 0, true, juce::sendNotificationSync); // the user's edit, message queued
+
+    // A state replaces the pattern before the grid's message is handled.
+    section.processor.arpeggiator.steps[4][7] = 1;
+    section.menus.copyGridToPattern();
+
+    EXPECT_TRUE (section.processor.arpeggiator.steps[4][7].load() != 0) << "the new pattern stays";
+    EXPECT_TRUE (section.processor.arpeggiator.steps[0][0].load() != 0) << "the user's own edit still lands";
+
+    section.menus.showProcessorPattern();
+    section.menus.copyGridToPattern();
+    EXPECT_TRUE (section.grid.getStep (4, 7));
+    EXPECT_TRUE (section.processor.arpeggiator.steps[4][7].load() != 0);
 }
 
 TEST (SequencerHandOver, IndicatorFollowsTheClockButNeverPastTheCount)
