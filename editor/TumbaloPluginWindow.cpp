@@ -36,6 +36,7 @@ TumbaloPluginWindow::TumbaloPluginWindow (TumbaloAudioProcessor& p, TumbaloProce
     addChildComponent (loadingOverlay);
     loadingOverlay.setBounds (getLocalBounds());
 
+    trackClipboard.fill (0);
     processor.addChangeListener (this);
 }
 
