@@ -153,6 +153,18 @@ public:
         Message thread. */
     juce::Result loadPatternFile (const juce::String& fullPath);
 
+    //==============================================================================
+    // The pattern as a standard MIDI file, "<temp folder>/Tumbalo.mid", for dragging out of the editor.
+
+    /** Where the export goes (the temp folder is made when missing). */
+    juce::File getMidiExportFile() const;
+
+    /** Switches the sequencer's power off (the host plays the exported notes instead), then writes
+        the active steps at the current rate with the host's last tempo and time signature, the
+        instrument notes as mapped, atomically. On failure any earlier export is deleted, so a drag
+        can never pick up a stale pattern, and the result says why. Message thread. */
+    juce::Result exportPatternToMidiFile();
+
     /** Runs the six synthesisers into a cleared two-channel buffer, then master gain, drive and reverb. */
     void renderAudio (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int numSamples) noexcept;
 
@@ -193,6 +205,9 @@ public:
     // Shared with the audio thread without a lock: each value is atomic on its own, and the audio
     // thread picks up an editor's change in its next block.
     std::atomic<double> bpm { 120.0 };
+    /** The host's last time signature, numerator << 16 | denominator in one word so that a reader
+        never pairs the numerator of one signature with the denominator of another. */
+    std::atomic<std::uint32_t> hostTimeSignature { (4u << 16) | 4u };
     std::array<std::atomic<bool>, numInstruments> instrumentMuted {};
     std::array<std::atomic<int>, numInstruments> instrumentNote { 60, 62, 64, 65, 67, 69 };
     std::atomic<int> startNote { 72 };
