@@ -37,8 +37,6 @@ TumbaloPluginWindow::TumbaloPluginWindow (TumbaloAudioProcessor& p, TumbaloProce
     addChildComponent (loadingOverlay);
     loadingOverlay.setBounds (getLocalBounds());
 
-    trackClipboard.fill (0);
-
     // A fresh process decodes its pictures on the store's thread: the window shows at once, under
     // its busy overlay, and takes the pictures when they are ready.
     if (auto* store = processor.sharedData.get(); store != nullptr && ! store->imagesReady())
@@ -50,7 +48,7 @@ TumbaloPluginWindow::TumbaloPluginWindow (TumbaloAudioProcessor& p, TumbaloProce
     }
 
     setLookAndFeel (&processor.lookAndFeel);
-    for (auto* menu : { &optionsMenu, &linksMenu, &patternMenu, &tempoMenu })
+    for (auto* menu : { &optionsMenu, &linksMenu })
         menu->setLookAndFeel (&processor.lookAndFeel);
 
     processor.addChangeListener (this);
@@ -66,7 +64,7 @@ TumbaloPluginWindow::~TumbaloPluginWindow()
 
     processor.removeChangeListener (this);
     setLookAndFeel (nullptr);
-    for (auto* menu : { &optionsMenu, &linksMenu, &patternMenu, &tempoMenu })
+    for (auto* menu : { &optionsMenu, &linksMenu })
         menu->setLookAndFeel (nullptr);
     stopTimer (refreshTimerId);
     stopTimer (lockTimerId);

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "editor/DragDropMidi.h"
+#include "editor/PatternMenus.h"
+#include "editor/SequencerWindow.h"
+#include "editor/StepsWindow.h"
 #include "framework/ComboboxSubmenu.h"
 #include "framework/CorvelButton.h"
 #include "framework/CorvelKnob.h"
@@ -115,7 +119,6 @@ public:
 
     /** Covers the window while the images are decoded or re-rendered. */
     corvel::LoadingOverlay loadingOverlay;
-    juce::StringArray patternNames;
     // The step grid, step-count strip and the small windows (About, pattern name, settings) are
     // members here, in this order, once they exist.
     corvel::NotificationWindow notificationWindow { 300 };
@@ -133,17 +136,23 @@ public:
     /** In parameter order without the mutes: each instrument's Volume, Pan, Pitch, then Drive,
         Reverb, Master Gain (the image store's slot order, 1 to 21). */
     std::array<corvel::CorvelKnob, 21> parameterKnobs;
-    juce::PopupMenu patternMenu, tempoMenu;
+    /** The step grid, the step-count strip in front of it and the MIDI drag source. */
+    SequencerWindow sequencerWindow;
+    StepsWindow stepsWindow;
+    DragDropMidi dragDropMidi;
     corvel::CorvelButton patternMenuButton, tempoMenuButton;
     juce::Label patternLabel, tempoLabel;
     corvel::CorvelButton powerButton, playButton;
     std::array<corvel::CorvelButton, 6> muteButtons, soloButtons, randomCycleButtons, randomizeButtons, clearButtons;
-    std::array<std::uint8_t, 32> trackClipboard {};
     juce::Random random;
     GlobalSettings settings;
 
     TumbaloAudioProcessor& processor;
     TumbaloProcessorEditor& editor;
+
+    /** The pattern and tempo menus, the track clipboard and the hand-over between the sequencer
+        views and the processor's pattern. */
+    PatternMenus patternMenus { processor, sequencerWindow, stepsWindow, tempoLabel };
 
     /** Knob writes with their gestures (shift moves a whole Volume, Pan or Pitch row). */
     corvel::KnobParameterWriter knobWriter;
@@ -169,6 +178,8 @@ private:
     void applySoloRule();
     void refreshSwitches();
     void applyStoredLocksToControls();
+    void initSequencerViews();
+    void askForPatternName();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TumbaloPluginWindow)
 };

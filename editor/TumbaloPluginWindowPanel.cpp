@@ -37,9 +37,7 @@ void TumbaloPluginWindow::initMainPanel()
 {
     using namespace PanelLayout;
 
-    // The step grid and step-count strip (at gridX, gridY and stripX, stripY) and the MIDI drag
-    // source (midiIconX, midiIconY) are placed here, in this order, once they exist; the panel
-    // artwork already shows their frames.
+    initSequencerViews();
 
     addAndMakeVisible (powerButton);
     powerButton.setupWithParameter (nullptr, storeImage (powerSlot + 1), storeImage (powerSlot), powerX, powerY);
