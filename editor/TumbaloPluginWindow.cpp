@@ -48,7 +48,7 @@ TumbaloPluginWindow::TumbaloPluginWindow (TumbaloAudioProcessor& p, TumbaloProce
     }
 
     setLookAndFeel (&processor.lookAndFeel);
-    for (auto* menu : { &optionsMenu, &linksMenu })
+    for (auto* menu : { &optionsMenu, &linksMenu, &patternMenus.patternMenu, &patternMenus.tempoMenu })
         menu->setLookAndFeel (&processor.lookAndFeel);
 
     processor.addChangeListener (this);
@@ -64,7 +64,7 @@ TumbaloPluginWindow::~TumbaloPluginWindow()
 
     processor.removeChangeListener (this);
     setLookAndFeel (nullptr);
-    for (auto* menu : { &optionsMenu, &linksMenu })
+    for (auto* menu : { &optionsMenu, &linksMenu, &patternMenus.patternMenu, &patternMenus.tempoMenu })
         menu->setLookAndFeel (nullptr);
     stopTimer (refreshTimerId);
     stopTimer (lockTimerId);
