@@ -222,6 +222,7 @@ void PatternMenus::tempoMenuItemChosen (int id)
     processor.currentRate = item.rate;
     tempoLabel.setText ("Tempo: " + juce::String (item.text), juce::dontSendNotification);
     rebuildTempoMenu (id);
+    processor.notifyHostOfStateChange();
 }
 
 void PatternMenus::rebuildTempoMenu (int tickedId)
@@ -265,6 +266,8 @@ void PatternMenus::setStepCount (int count)
 
 void PatternMenus::copyGridToPattern()
 {
+    bool changed = false;
+
     for (int c = 0; c < SequencerWindow::numSteps; ++c)
     {
         for (int t = 0; t < SequencerWindow::numTracks; ++t)
@@ -276,14 +279,23 @@ void PatternMenus::copyGridToPattern()
             {
                 processor.arpeggiator.steps[(size_t) t][(size_t) c] = on ? 1 : 0;
                 synchronised = on;
+                changed = true;
             }
         }
     }
+
+    // The host saves the pattern with the project only when it hears that the state changed.
+    if (changed)
+        processor.notifyHostOfStateChange();
 }
 
 void PatternMenus::applyStripStepCount()
 {
+    const int before = processor.sequencerSteps;
     setStepCount (strip.stepCount);
+
+    if (processor.sequencerSteps != before)
+        processor.notifyHostOfStateChange();
 }
 
 void PatternMenus::refreshIndicator()

@@ -49,6 +49,7 @@ void TumbaloPluginWindow::buttonClicked (juce::Button* button)
     if (button == &powerButton)
     {
         processor.sequencerPower = on;
+        processor.notifyHostOfStateChange();
         return;
     }
 
@@ -87,6 +88,7 @@ void TumbaloPluginWindow::buttonClicked (juce::Button* button)
     if (const auto track = indexIn (randomCycleButtons, button); track >= 0)
     {
         processor.arpeggiator.randomTrack[(size_t) track] = on;
+        processor.notifyHostOfStateChange();
         return;
     }
 

@@ -105,3 +105,44 @@ TEST_F (EditorSequencer, APresetOrStateAppliedBehindTheEditorShowsItsPatternAndR
     EXPECT_EQ (window().sequencerWindow.getActiveSteps(), 12);
     EXPECT_EQ (window().tempoLabel.getText(), "Tempo: 1/8T");
 }
+
+namespace
+{
+/** Counts the processor's reports to its host that the saved state changed outside a parameter. */
+struct StateChangeCounter final : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (details.nonParameterStateChanged)
+            ++count;
+    }
+
+    int count = 0;
+};
+} // namespace
+
+TEST_F (EditorSequencer, EveryPatternEditTellsTheHostSoItSavesTheProject)
+{
+    StateChangeCounter counter;
+    processor.addListener (&counter);
+    auto& w = window();
+
+    struct Case { const char* name; std::function<void()> edit; };
+    const Case cases[] = {
+        { "a grid click", [&] { clickGrid (1, 3); } },
+        { "a new step count", [&] { tumbalo::test::pressAndDrag (w.stepsWindow, { juce::Point<int> (4 + 20 * 11 + 9, 8) }); } },
+        { "a new rate", [&] { w.patternMenus.tempoMenuItemChosen (PatternMenus::tempoFirstId + 3); } },
+        { "the power switch", [&] { w.powerButton.triggerClick(); } },
+        { "a track's random flag", [&] { w.randomCycleButtons[2].triggerClick(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        counter.count = 0;
+        c.edit();
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return counter.count > 0; }, 5000)) << c.name;
+    }
+
+    processor.removeListener (&counter);
+}
