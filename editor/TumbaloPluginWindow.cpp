@@ -6,12 +6,6 @@
 
 #include "BinaryData.h"
 
-namespace
-{
-// The maker-wide switch for drawing the editor through OpenGL.
-const char* const accelerateGuiKey = "OL-AccelerateGUI";
-} // namespace
-
 TumbaloPluginWindow::TumbaloPluginWindow (TumbaloAudioProcessor& p, TumbaloProcessorEditor& e)
     : processor (p), editor (e)
 {
@@ -33,6 +27,18 @@ TumbaloPluginWindow::TumbaloPluginWindow (TumbaloAudioProcessor& p, TumbaloProce
     startTimer (refreshTimerId, juce::jmax (10, processor.guiRefreshInterval));
 
     // Full-window overlays lie above every control; the busy overlay above them all.
+    for (auto* overlay : std::initializer_list<juce::Component*> { &aboutWindow, &patternNameWindow, &settingsWindow })
+    {
+        addChildComponent (*overlay);
+        overlay->setBounds (getLocalBounds());
+    }
+    aboutWindow.setLookAndFeel (&processor.lookAndFeel);
+    patternNameWindow.setLookAndFeel (&processor.lookAndFeel);
+    patternNameWindow.addActionListener (this);
+    settingsWindow.addActionListener (this);
+    optionsMenu.setLookAndFeel (&processor.lookAndFeel);
+    initMorePopupMenu();
+
     addChildComponent (loadingOverlay);
     loadingOverlay.setBounds (getLocalBounds());
 
@@ -49,6 +55,11 @@ TumbaloPluginWindow::~TumbaloPluginWindow()
         processor.sharedData->cancelCallback (this);
 
     processor.removeChangeListener (this);
+    patternNameWindow.removeActionListener (this);
+    settingsWindow.removeActionListener (this);
+    aboutWindow.setLookAndFeel (nullptr);
+    patternNameWindow.setLookAndFeel (nullptr);
+    optionsMenu.setLookAndFeel (nullptr);
     stopTimer (refreshTimerId);
     stopTimer (lockTimerId);
 
@@ -118,9 +129,11 @@ void TumbaloPluginWindow::updateGraphics()
 
 void TumbaloPluginWindow::setAccelerated (bool shouldAccelerate)
 {
-    if (shouldAccelerate && ! openGLContext.isAttached())
+    // isAttached() turns true only once a native context exists (the window is on screen), so the
+    // attachment itself is what says whether the context is wanted.
+    if (shouldAccelerate && openGLContext.getTargetComponent() == nullptr)
         openGLContext.attachTo (*getTopLevelComponent());
-    else if (! shouldAccelerate && openGLContext.isAttached())
+    else if (! shouldAccelerate && openGLContext.getTargetComponent() != nullptr)
         openGLContext.detach();
 }
 

@@ -93,6 +93,7 @@ void TumbaloPluginWindow::initTopBar()
     bellButton.setImageDivisor (2);
 
     setupTopButton (optionsButton, morePicture, optionsX, toolButtonY, "Options");
+    optionsButton.onClick = [this] { showOptionsMenu(); };
 
     parameterButtons.add (&bypassButton);
     addAndMakeVisible (bypassButton);
