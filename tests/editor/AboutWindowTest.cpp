@@ -163,4 +163,24 @@ TEST_F (AboutWindowTest, OverlayWindowsScreenshotsAtEveryScale)
             writePng (image, juce::String (shot.name) + "-" + juce::String (scale, 1));
         }
     }
+
+    // The two refusals, as the user sees them.
+    about().setVisible (false);
+    window().openSettingsWindow();
+    window().settingsWindow.noteEditor (4)->setText ("H3", true);
+    pumpPendingMessages();
+    window().settingsWindow.saveButton->triggerClick();
+    pumpPendingMessages();
+    ASSERT_TRUE (window().settingsWindow.getProblemText().isNotEmpty());
+    for (auto scale : { 1.0f, 2.0f })
+        writePng (window().createComponentSnapshot (window().getLocalBounds(), true, scale), "settings-window-refused-" + juce::String (scale, 1));
+
+    window().settingsWindow.setVisible (false);
+    window().showPatternNameWindow();
+    window().patternNameWindow.setPatternName ("../Groove");
+    window().patternNameWindow.saveButton.triggerClick();
+    pumpPendingMessages();
+    ASSERT_TRUE (window().patternNameWindow.isVisible());
+    for (auto scale : { 1.0f, 2.0f })
+        writePng (window().createComponentSnapshot (window().getLocalBounds(), true, scale), "pattern-name-window-refused-" + juce::String (scale, 1));
 }

@@ -270,3 +270,29 @@ TEST_F (OptionsMenu, PastingTextThatIsNotOurStateChangesNothing)
         EXPECT_EQ (processor.createStateXml().toString(), before);
     }
 }
+
+TEST_F (OptionsMenu, TheOptionsButtonOpensTheMenuWithFreshTicks)
+{
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    ASSERT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+
+    // Another instance switched GUI acceleration on; the opening shows it.
+    GlobalSettings other;
+    other.loadVendorSettings();
+    other.setVendorInt ("OL-AccelerateGUI", 1, true);
+
+    window().optionsButton.triggerClick();
+    pumpPendingMessages();
+
+    // The open menu is the one modal component.
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 1);
+    EXPECT_TRUE (processor.accelerateGui);
+    EXPECT_TRUE (findItem (window().optionsMenu, "GUI Acceleration (OpenGL)")->isTicked);
+    // Only choosing the item changes the context.
+    EXPECT_EQ (window().openGLContext.getTargetComponent(), nullptr);
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    pumpPendingMessages();
+    editor->removeFromDesktop();
+}
