@@ -56,6 +56,7 @@ SettingsWindow::SettingsWindow()
 
 SettingsWindow::~SettingsWindow()
 {
+    tooltipWindow.reset();
     clearChildren();
 }
 
@@ -352,6 +353,14 @@ void SettingsWindow::paint (juce::Graphics& g)
 void SettingsWindow::mouseDown (const juce::MouseEvent&)
 {
     setVisible (false);
+}
+
+void SettingsWindow::visibilityChanged()
+{
+    if (isVisible() && tooltipWindow == nullptr)
+        tooltipWindow = std::make_unique<juce::TooltipWindow> (this, 700);
+    else if (! isVisible())
+        tooltipWindow.reset();
 }
 
 bool SettingsWindow::keyPressed (const juce::KeyPress& key)

@@ -83,6 +83,7 @@ public:
     void textEditorReturnKeyPressed (juce::TextEditor&) override;
     void textEditorEscapeKeyPressed (juce::TextEditor&) override;
     bool keyPressed (const juce::KeyPress&) override;
+    void visibilityChanged() override;
 
     //==============================================================================
     GlobalSettings settings;
@@ -103,7 +104,9 @@ public:
     lAndF tickLookAndFeel;
     int boxWidth = 329, boxHeight = 268;
     int boxX = 1, boxY = 1;
-    juce::TooltipWindow tooltipWindow { nullptr, 700 };
+    /** Exists only while the window shows, inside it: a hidden window costs no timer, and the tips
+        never need a desktop window of their own over the host. */
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
 
 private:
     void updateLayout();

@@ -221,9 +221,14 @@ TEST_F (SettingsWindowTest, FieldsKeepTheirKeysAndReturnSaves)
         EXPECT_TRUE (field->keyPressed (key)) << key.getTextDescription();
     EXPECT_TRUE (settings().keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
 
+    // The toggles' tips are shown inside the window, and only while it shows.
+    ASSERT_NE (settings().tooltipWindow, nullptr);
+    EXPECT_EQ (settings().tooltipWindow->getParentComponent(), &settings());
+
     settings().noteEditor (0)->setText ("D2", false);
     field->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
     pumpPendingMessages();
     EXPECT_FALSE (settings().isVisible());
     EXPECT_EQ (processor.instrumentNote[0].load(), 50);
+    EXPECT_EQ (settings().tooltipWindow, nullptr);
 }
