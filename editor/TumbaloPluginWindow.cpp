@@ -10,7 +10,6 @@ TumbaloPluginWindow::TumbaloPluginWindow (TumbaloAudioProcessor& p, TumbaloProce
     : processor (p), editor (e)
 {
     loadingOverlay.setAlwaysOnTop (true);
-    loadingOverlay.setInterceptsMouseClicks (true, true);
 
     openGLContext.setRenderer (this);
     openGLContext.setMultisamplingEnabled (true);
@@ -32,17 +31,29 @@ TumbaloPluginWindow::TumbaloPluginWindow (TumbaloAudioProcessor& p, TumbaloProce
         addChildComponent (*overlay);
         overlay->setBounds (getLocalBounds());
     }
-    aboutWindow.setLookAndFeel (&processor.lookAndFeel);
-    patternNameWindow.setLookAndFeel (&processor.lookAndFeel);
     patternNameWindow.addActionListener (this);
     settingsWindow.addActionListener (this);
-    optionsMenu.setLookAndFeel (&processor.lookAndFeel);
     initMorePopupMenu();
 
+    addChildComponent (notificationWindow);
+    notificationWindow.setBounds (getLocalBounds());
     addChildComponent (loadingOverlay);
     loadingOverlay.setBounds (getLocalBounds());
 
-    trackClipboard.fill (0);
+    // A fresh process decodes its pictures on the store's thread: the window shows at once, under
+    // its busy overlay, and takes the pictures when they are ready.
+    if (auto* store = processor.sharedData.get(); store != nullptr && ! store->imagesReady())
+    {
+        loadingOverlay.setVisible (true);
+        loadingOverlay.startTimer (350);
+        graphicsPending = true;
+        store->prepareImages (makeImagesReadyCallback(), this);
+    }
+
+    setLookAndFeel (&processor.lookAndFeel);
+    for (auto* menu : { &optionsMenu, &linksMenu })
+        menu->setLookAndFeel (&processor.lookAndFeel);
+
     processor.addChangeListener (this);
 }
 
@@ -57,9 +68,9 @@ TumbaloPluginWindow::~TumbaloPluginWindow()
     processor.removeChangeListener (this);
     patternNameWindow.removeActionListener (this);
     settingsWindow.removeActionListener (this);
-    aboutWindow.setLookAndFeel (nullptr);
-    patternNameWindow.setLookAndFeel (nullptr);
-    optionsMenu.setLookAndFeel (nullptr);
+    setLookAndFeel (nullptr);
+    for (auto* menu : { &optionsMenu, &linksMenu })
+        menu->setLookAndFeel (nullptr);
     stopTimer (refreshTimerId);
     stopTimer (lockTimerId);
 
@@ -72,7 +83,7 @@ TumbaloPluginWindow::~TumbaloPluginWindow()
 //==============================================================================
 juce::Image TumbaloPluginWindow::storeImage (int slot) const
 {
-    if (processor.sharedData == nullptr)
+    if (processor.sharedData == nullptr || ! processor.sharedData->imagesReady())
         return {};
 
     return processor.sharedData->getImage (slot);
@@ -108,24 +119,39 @@ void TumbaloPluginWindow::updateGraphics()
         return;
 
     loadingOverlay.setVisible (true);
+    loadingOverlay.startTimer (350);
     loadingOverlay.toFront (false);
     graphicsPending = true;
 
+    store->update (processor.brightness, processor.contrast, makeImagesReadyCallback(), this);
+}
+
+std::function<void()> TumbaloPluginWindow::makeImagesReadyCallback()
+{
     // The store calls back on its own thread while it holds the message manager lock; the safe
     // pointer is a second guard besides the destructor's cancellation.
     juce::Component::SafePointer<TumbaloPluginWindow> safeThis (this);
-    store->update (processor.brightness, processor.contrast, [safeThis]
+    return [safeThis]
     {
         const juce::MessageManagerLock messageManagerLock;
         if (auto* window = safeThis.getComponent())
         {
             window->initTopBar();
             window->initMainPanel();
+            window->loadingOverlay.stopTimer();
             window->loadingOverlay.setVisible (false);
             window->graphicsPending = false;
         }
-    }, this);
+    };
 }
+
+void TumbaloPluginWindow::paint (juce::Graphics& g)
+{
+    if (! background.getImage().isValid())
+        g.fillAll (juce::Colour (0xff2c2c2d));
+}
+
+
 
 void TumbaloPluginWindow::setAccelerated (bool shouldAccelerate)
 {

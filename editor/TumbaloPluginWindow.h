@@ -1,11 +1,19 @@
 #pragma once
 
 #include "editor/AboutWindow.h"
+#include "editor/DragDropMidi.h"
+#include "editor/PatternMenus.h"
+#include "editor/SequencerWindow.h"
 #include "editor/SetPatternNameWindow.h"
 #include "editor/SettingsWindow.h"
+#include "editor/StepsWindow.h"
 #include "framework/ComboboxSubmenu.h"
 #include "framework/CorvelButton.h"
 #include "framework/CorvelKnob.h"
+#include "framework/CorvelTopBox.h"
+#include "framework/CorvelTopNotificationAmount.h"
+#include "framework/LoadingOverlay.h"
+#include "framework/NotificationWindow.h"
 #include "framework/GlobalSettings.h"
 #include "framework/KnobParameterWriter.h"
 #include "framework/ParameterLockLearn.h"
@@ -129,12 +137,11 @@ public:
 
     /** The pattern menu's "Save Pattern": an empty name field with the keyboard. */
     void showPatternNameWindow();
-    /** "SavePatternButtonClicked": the typed name becomes a pattern file only through the
-        processor's pattern-name rule; a refused name is explained in the window and nothing is
-        written. An existing file is replaced only after the user confirms. */
-    void savePatternNamed (const juce::String& name, bool overwrite);
-    /** Called after a pattern file was written (the pattern menu refreshes its list here). */
-    std::function<void()> onPatternSaved;
+    /** "SavePatternButtonClicked": the typed name (trimmed) becomes a pattern file only through
+        the processor's pattern-name rule; a refused name is explained in the window, which stays
+        open, and nothing is written. The pattern menu writes the file, asking before it replaces
+        one, and lists it. */
+    void savePatternNamed (const juce::String& name);
 
     /** How a web page is opened; tests replace it so that no browser starts. */
     std::function<void (const juce::URL&)> openWebPage = [] (const juce::URL& url) { url.launchInDefaultBrowser(); };
@@ -152,16 +159,18 @@ public:
     void renderOpenGL() override {}
 
     void mouseDown (const juce::MouseEvent& e) override;
-    void paint (juce::Graphics&) override {}
+    /** Only the strips the background picture does not cover yet (before the images are ready). */
+    void paint (juce::Graphics& g) override;
     void visibilityChanged() override;
 
     //==============================================================================
     // The members, in the order they are built (and the reverse order they go).
 
-    /** Covers the window while the images are re-rendered; a plain stand-in until the framework's
-        busy overlay arrives. */
-    juce::Component loadingOverlay;
-    juce::StringArray patternNames;
+    /** Covers the window while the images are decoded or re-rendered. */
+    corvel::LoadingOverlay loadingOverlay;
+    // The step grid, step-count strip and the small windows (About, pattern name, settings) are
+    // members here, in this order, once they exist.
+    corvel::NotificationWindow notificationWindow { 300 };
     juce::ImageComponent background;
     juce::PopupMenu linksMenu;
     juce::PopupMenu optionsMenu;
@@ -169,6 +178,8 @@ public:
     SetPatternNameWindow patternNameWindow;
     SettingsWindow settingsWindow;
     std::array<juce::Image, numTopBarImages> buttonImages;
+    corvel::CorvelTopBox presetTopBox, toolsTopBox;
+    corvel::CorvelTopNotificationAmount notificationBadge;
     corvel::ComboboxSubmenu presetMenu;
     corvel::CorvelButton logoButton, prevButton, nextButton, saveButton, deleteButton, randomizerButton,
                          bellButton, optionsButton, bypassButton;
@@ -177,17 +188,23 @@ public:
     /** In parameter order without the mutes: each instrument's Volume, Pan, Pitch, then Drive,
         Reverb, Master Gain (the image store's slot order, 1 to 21). */
     std::array<corvel::CorvelKnob, 21> parameterKnobs;
-    juce::PopupMenu patternMenu, tempoMenu;
+    /** The step grid, the step-count strip in front of it and the MIDI drag source. */
+    SequencerWindow sequencerWindow;
+    StepsWindow stepsWindow;
+    DragDropMidi dragDropMidi;
     corvel::CorvelButton patternMenuButton, tempoMenuButton;
     juce::Label patternLabel, tempoLabel;
     corvel::CorvelButton powerButton, playButton;
     std::array<corvel::CorvelButton, 6> muteButtons, soloButtons, randomCycleButtons, randomizeButtons, clearButtons;
-    std::array<std::uint8_t, 32> trackClipboard {};
     juce::Random random;
     GlobalSettings settings;
 
     TumbaloAudioProcessor& processor;
     TumbaloProcessorEditor& editor;
+
+    /** The pattern and tempo menus, the track clipboard and the hand-over between the sequencer
+        views and the processor's pattern. */
+    PatternMenus patternMenus { processor, sequencerWindow, stepsWindow, tempoLabel };
 
     /** Knob writes with their gestures (shift moves a whole Volume, Pan or Pitch row). */
     corvel::KnobParameterWriter knobWriter;
@@ -199,7 +216,12 @@ public:
     bool graphicsPending = false;
 
 private:
+    /** The store's image of a slot; a null image while the store is still decoding (nothing here
+        ever waits for it on the message thread). */
     juce::Image storeImage (int slot) const;
+    /** What the store calls back (on its thread, under the message manager lock) once its images
+        are ready: the controls take them and the overlay goes. */
+    std::function<void()> makeImagesReadyCallback();
     juce::AudioProcessorParameter* parameter (int id) const;
     void setupTopButton (corvel::CorvelButton& button, int pictureIndex, int x, int y, const juce::String& title);
     void setupTrackButtons();
@@ -208,6 +230,8 @@ private:
     void applySoloRule();
     void refreshSwitches();
     void applyStoredLocksToControls();
+    void initSequencerViews();
+    void askForPatternName();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TumbaloPluginWindow)
 };

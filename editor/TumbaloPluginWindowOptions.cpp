@@ -1,7 +1,6 @@
 #include "editor/TumbaloPluginWindow.h"
 
 #include "editor/TumbaloProcessorEditor.h"
-#include "framework/Dialogs.h"
 #include "processor/TumbaloAudioProcessor.h"
 
 namespace
@@ -222,37 +221,17 @@ void TumbaloPluginWindow::showPatternNameWindow()
     patternNameWindow.open();
 }
 
-void TumbaloPluginWindow::savePatternNamed (const juce::String& typedName, bool overwrite)
+void TumbaloPluginWindow::savePatternNamed (const juce::String& typedName)
 {
     const auto name = typedName.trim();
-    const auto file = processor.getPatternFile (name);
 
-    if (file == juce::File())
+    // The processor's pattern-name rule decides; a refused name is explained where it was typed.
+    if (processor.getPatternFile (name) == juce::File())
     {
         patternNameWindow.showProblem (whyNotAPatternName (name));
         return;
     }
 
-    if (file.existsAsFile() && ! overwrite)
-    {
-        patternNameWindow.setVisible (false);
-        juce::Component::SafePointer<TumbaloPluginWindow> safeThis (this);
-        corvel::Dialogs::confirm (*this, "Overwrite", "Are you sure you want to overwrite " + name + "?", [safeThis, name]
-        {
-            if (auto* window = safeThis.getComponent())
-                window->savePatternNamed (name, true);
-        });
-        return;
-    }
-
     patternNameWindow.setVisible (false);
-
-    if (auto result = processor.savePatternFile (file); result.failed())
-    {
-        corvel::Dialogs::message (*this, "Problem saving pattern", result.getErrorMessage(), {});
-        return;
-    }
-
-    if (onPatternSaved != nullptr)
-        onPatternSaved();
+    patternMenus.savePatternAs (name);
 }

@@ -153,3 +153,17 @@ TEST_F (PatternNameWindowTest, AnExistingFileIsReplacedOnlyAfterConfirmation)
     pumpPendingMessages();
     EXPECT_NE (file.loadFileAsString(), "<mine/>");
 }
+
+TEST_F (PatternNameWindowTest, ThePatternMenusSaveItemOpensTheWindowAndTheSavedPatternIsListed)
+{
+    names().setPatternName ("left over");
+    ASSERT_TRUE (window().patternMenus.onSavePatternRequested != nullptr);
+    window().patternMenus.onSavePatternRequested();
+    EXPECT_TRUE (names().isVisible());
+    EXPECT_TRUE (names().nameEditor.isEmpty());
+    EXPECT_FALSE (names().saveButton.isEnabled());
+
+    typeAndSave ("Listed");
+    EXPECT_TRUE (patternsFolder().getChildFile ("Listed.ptr").existsAsFile());
+    EXPECT_NE (findItem (window().patternMenus.patternMenu, "Listed"), nullptr);
+}
