@@ -6,12 +6,6 @@
 
 #include "BinaryData.h"
 
-namespace
-{
-// The maker-wide switch for drawing the editor through OpenGL.
-const char* const accelerateGuiKey = "OL-AccelerateGUI";
-} // namespace
-
 TumbaloPluginWindow::TumbaloPluginWindow (TumbaloAudioProcessor& p, TumbaloProcessorEditor& e)
     : processor (p), editor (e)
 {
@@ -32,6 +26,15 @@ TumbaloPluginWindow::TumbaloPluginWindow (TumbaloAudioProcessor& p, TumbaloProce
     startTimer (refreshTimerId, juce::jmax (10, processor.guiRefreshInterval));
 
     // Full-window overlays lie above every control; the busy overlay above them all.
+    for (auto* overlay : std::initializer_list<juce::Component*> { &aboutWindow, &patternNameWindow, &settingsWindow })
+    {
+        addChildComponent (*overlay);
+        overlay->setBounds (getLocalBounds());
+    }
+    patternNameWindow.addActionListener (this);
+    settingsWindow.addActionListener (this);
+    initMorePopupMenu();
+
     addChildComponent (notificationWindow);
     notificationWindow.setBounds (getLocalBounds());
     addChildComponent (loadingOverlay);
@@ -63,6 +66,8 @@ TumbaloPluginWindow::~TumbaloPluginWindow()
         processor.sharedData->cancelCallback (this);
 
     processor.removeChangeListener (this);
+    patternNameWindow.removeActionListener (this);
+    settingsWindow.removeActionListener (this);
     setLookAndFeel (nullptr);
     for (auto* menu : { &optionsMenu, &linksMenu, &patternMenus.patternMenu, &patternMenus.tempoMenu })
         menu->setLookAndFeel (nullptr);
@@ -150,6 +155,8 @@ void TumbaloPluginWindow::paint (juce::Graphics& g)
 
 void TumbaloPluginWindow::setAccelerated (bool shouldAccelerate)
 {
+    // isAttached() turns true only once a native context exists (the window is on screen), so the
+    // attachment itself is what says whether the context is wanted.
     if (shouldAccelerate && openGLContext.getTargetComponent() == nullptr)
         openGLContext.attachTo (*getTopLevelComponent());
     else if (! shouldAccelerate && openGLContext.getTargetComponent() != nullptr)

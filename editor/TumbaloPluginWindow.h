@@ -1,8 +1,11 @@
 #pragma once
 
+#include "editor/AboutWindow.h"
 #include "editor/DragDropMidi.h"
 #include "editor/PatternMenus.h"
 #include "editor/SequencerWindow.h"
+#include "editor/SetPatternNameWindow.h"
+#include "editor/SettingsWindow.h"
 #include "editor/StepsWindow.h"
 #include "framework/ComboboxSubmenu.h"
 #include "framework/CorvelButton.h"
@@ -19,6 +22,7 @@
 #include <juce_opengl/juce_opengl.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class TumbaloAudioProcessor;
@@ -98,6 +102,51 @@ public:
     void setAccelerated (bool shouldAccelerate);
 
     //==============================================================================
+    // The options menu and its windows (TumbaloPluginWindowOptions.cpp).
+
+    /** The maker's page that the options menu opens; fixed, nothing read at run time changes it. */
+    static constexpr const char* makerWebAddress = "https://www.orlinde.invalid/";
+    /** Maker-wide switches, read by every product of the maker. */
+    static constexpr const char* notificationsKey = "OL-pn1";
+    static constexpr const char* leftHandedMouseKey = "OL-LHMouse";
+    static constexpr const char* accelerateGuiKey = "OL-AccelerateGUI";
+    /** The brightness and contrast steps of the graphics menu, -30% .. +30%. */
+    static constexpr std::array<float, 13> graphicsSteps { -0.30f, -0.25f, -0.20f, -0.15f, -0.10f, -0.05f, 0.0f,
+                                                           0.05f, 0.10f, 0.15f, 0.20f, 0.25f, 0.30f };
+
+    /** Empties optionsMenu and fills it again, its ticks showing the state of this moment. */
+    void initMorePopupMenu();
+    /** The options button's click: rebuilds the menu and opens it at the button. */
+    void showOptionsMenu();
+
+    /** The menu's actions, one per item. */
+    void openSettingsWindow();
+    void toggleNotifications (bool wasTicked);
+    void toggleLeftHandedMouse();
+    void toggleAcceleratedGui();
+    void setBrightnessStep (float value);
+    void setContrastStep (float value);
+    void resetGraphics();
+    void setWindowSizeStep (double windowSize, int width, int height);
+    void openMakerWebPage();
+    void openAboutWindow();
+
+    /** "SettingsUpdated": a mapping the settings window vouches for goes into the processor and
+        the settings file; the window closes. A note outside 0..127 is never applied. */
+    void applySettingsWindow();
+
+    /** The pattern menu's "Save Pattern": an empty name field with the keyboard. */
+    void showPatternNameWindow();
+    /** "SavePatternButtonClicked": the typed name (trimmed) becomes a pattern file only through
+        the processor's pattern-name rule; a refused name is explained in the window, which stays
+        open, and nothing is written. The pattern menu writes the file, asking before it replaces
+        one, and lists it. */
+    void savePatternNamed (const juce::String& name);
+
+    /** How a web page is opened; tests replace it so that no browser starts. */
+    std::function<void (const juce::URL&)> openWebPage = [] (const juce::URL& url) { url.launchInDefaultBrowser(); };
+
+    //==============================================================================
     void sliderValueChanged (juce::Slider* slider) override;
     void sliderDragStarted (juce::Slider* slider) override;
     void sliderDragEnded (juce::Slider* slider) override;
@@ -125,6 +174,9 @@ public:
     juce::ImageComponent background;
     juce::PopupMenu linksMenu;
     juce::PopupMenu optionsMenu;
+    AboutWindow aboutWindow;
+    SetPatternNameWindow patternNameWindow;
+    SettingsWindow settingsWindow;
     std::array<juce::Image, numTopBarImages> buttonImages;
     corvel::CorvelTopBox presetTopBox, toolsTopBox;
     corvel::CorvelTopNotificationAmount notificationBadge;

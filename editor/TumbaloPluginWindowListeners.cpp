@@ -219,6 +219,10 @@ void TumbaloPluginWindow::actionListenerCallback (const juce::String& message)
 
     if (message == "LockParameterUpdate" || message == "LockParameterAll" || message == "unLockParameterAll")
         updateLockedParameters();
+    else if (message == "SettingsUpdated")
+        applySettingsWindow();
+    else if (message == "SavePatternButtonClicked")
+        savePatternNamed (patternNameWindow.getPatternName());
 }
 
 void TumbaloPluginWindow::updateLockedParameters()

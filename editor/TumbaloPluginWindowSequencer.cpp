@@ -24,20 +24,6 @@ void TumbaloPluginWindow::initSequencerViews()
 
 void TumbaloPluginWindow::askForPatternName()
 {
-    // A plain name box until the pattern-name window takes its place; it reports the same way.
-    auto* box = new juce::AlertWindow ("Save Pattern", "Name of the new pattern:", juce::MessageBoxIconType::NoIcon, this);
-    box->addTextEditor ("name", {});
-    box->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    box->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-
-    juce::Component::SafePointer<TumbaloPluginWindow> self (this);
-    juce::Component::SafePointer<juce::AlertWindow> safeBox (box);
-
-    box->enterModalState (true, juce::ModalCallbackFunction::create ([self, safeBox] (int result)
-                                                                    {
-                                                                        if (self == nullptr || safeBox == nullptr || result != 1)
-                                                                            return;
-                                                                        self->patternMenus.savePatternAs (safeBox->getTextEditorContents ("name"));
-                                                                    }),
-                          true);
+    // The pattern-name window reports with "SavePatternButtonClicked" (savePatternNamed).
+    showPatternNameWindow();
 }

@@ -113,6 +113,7 @@ void TumbaloPluginWindow::initTopBar()
     notificationWindow.setAnchor (bellX + 19, toolButtonY + 3);
 
     setupTopButton (optionsButton, morePicture, optionsX, toolButtonY, "Options");
+    optionsButton.onClick = [this] { showOptionsMenu(); };
 
     parameterButtons.add (&bypassButton);
     addAndMakeVisible (bypassButton);
