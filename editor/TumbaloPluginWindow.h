@@ -3,6 +3,10 @@
 #include "framework/ComboboxSubmenu.h"
 #include "framework/CorvelButton.h"
 #include "framework/CorvelKnob.h"
+#include "framework/CorvelTopBox.h"
+#include "framework/CorvelTopNotificationAmount.h"
+#include "framework/LoadingOverlay.h"
+#include "framework/NotificationWindow.h"
 #include "framework/GlobalSettings.h"
 #include "framework/KnobParameterWriter.h"
 #include "framework/ParameterLockLearn.h"
@@ -102,20 +106,25 @@ public:
     void renderOpenGL() override {}
 
     void mouseDown (const juce::MouseEvent& e) override;
-    void paint (juce::Graphics&) override {}
+    /** Only the strips the background picture does not cover yet (before the images are ready). */
+    void paint (juce::Graphics& g) override;
     void visibilityChanged() override;
 
     //==============================================================================
     // The members, in the order they are built (and the reverse order they go).
 
-    /** Covers the window while the images are re-rendered; a plain stand-in until the framework's
-        busy overlay arrives. */
-    juce::Component loadingOverlay;
+    /** Covers the window while the images are decoded or re-rendered. */
+    corvel::LoadingOverlay loadingOverlay;
     juce::StringArray patternNames;
+    // The step grid, step-count strip and the small windows (About, pattern name, settings) are
+    // members here, in this order, once they exist.
+    corvel::NotificationWindow notificationWindow { 300 };
     juce::ImageComponent background;
     juce::PopupMenu linksMenu;
     juce::PopupMenu optionsMenu;
     std::array<juce::Image, numTopBarImages> buttonImages;
+    corvel::CorvelTopBox presetTopBox, toolsTopBox;
+    corvel::CorvelTopNotificationAmount notificationBadge;
     corvel::ComboboxSubmenu presetMenu;
     corvel::CorvelButton logoButton, prevButton, nextButton, saveButton, deleteButton, randomizerButton,
                          bellButton, optionsButton, bypassButton;
@@ -146,7 +155,12 @@ public:
     bool graphicsPending = false;
 
 private:
+    /** The store's image of a slot; a null image while the store is still decoding (nothing here
+        ever waits for it on the message thread). */
     juce::Image storeImage (int slot) const;
+    /** What the store calls back (on its thread, under the message manager lock) once its images
+        are ready: the controls take them and the overlay goes. */
+    std::function<void()> makeImagesReadyCallback();
     juce::AudioProcessorParameter* parameter (int id) const;
     void setupTopButton (corvel::CorvelButton& button, int pictureIndex, int x, int y, const juce::String& title);
     void setupTrackButtons();

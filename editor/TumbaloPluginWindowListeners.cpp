@@ -203,6 +203,7 @@ void TumbaloPluginWindow::timerCallback (int timerId)
 
     // The step indicator follows Arpeggiator::currentStep here once the step-count strip exists.
     refreshSwitches();
+    bellButton.setToggleState (notificationWindow.isVisible(), juce::dontSendNotification);
 
     for (auto* knob : knobs)
         knob->updateFromParameter();

@@ -4,7 +4,6 @@
 #include "processor/TumbaloAudioProcessor.h"
 #include "resources/PanelLayout.h"
 
-#include "BinaryData.h"
 
 namespace
 {
@@ -24,11 +23,6 @@ int parameterIdOfKnob (int knobIndex)
     return 24 + (knobIndex - 18);
 }
 
-juce::Font panelFont (float height)
-{
-    static const auto typeface = juce::Typeface::createSystemTypefaceFor (BinaryData::OpenSansRegular_ttf, (size_t) BinaryData::OpenSansRegular_ttfSize);
-    return juce::Font (typeface).withHeight (height);
-}
 } // namespace
 
 juce::String TumbaloPluginWindow::tempoText (int rateIndex, bool triplet)
@@ -60,7 +54,7 @@ void TumbaloPluginWindow::initMainPanel()
         addAndMakeVisible (*label);
         label->setColour (juce::Label::textColourId, juce::Colour (labelColour));
         label->setJustificationType (juce::Justification::centred);
-        label->setFont (panelFont (14.0f));
+        label->setFont (juce::Font (14.0f, juce::Font::plain));
         label->setInterceptsMouseClicks (false, false);
     }
     patternLabel.setBounds (patternLabelX, menuLabelY, menuLabelWidth, menuLabelHeight);
