@@ -34,13 +34,12 @@ constexpr int dedicatedIdleWaitMs = 500;
 
 // A host-driven dispatch never keeps the host's main thread for more than this many messages.
 constexpr int maximumMessagesPerTick = 256;
-} // namespace
 
 /**
     JUCE's message loop on a thread of our own, for hosts that do not drive it.
 
-    JUCE's own plug-in message thread polls its queue every millisecond, which keeps a core busy
-    for nothing while an editor is open; this one sleeps until there is work. It stops and starts
+    JUCE's own plug-in message thread looks at its queue every millisecond, a thousand wake-ups a
+    second whether or not anything happens; this one sleeps until there is work. It stops and starts
     again as hosts take over and give up the loop; like JUCE's, it never stops the message manager's
     dispatch loop, so messages can still be posted while it is paused.
 
@@ -118,6 +117,7 @@ private:
     const int wakeFd = ::eventfd (0, EFD_CLOEXEC | EFD_NONBLOCK);
     juce::WaitableEvent initialised;
 };
+} // namespace
 
 bool ClapMessageLoop::HostDriver::canDrive() const noexcept
 {
