@@ -3,6 +3,8 @@
 #include "framework/AtomicFile.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -54,6 +56,25 @@ juce::File layoutFolder (const juce::String& path, bool followLink)
 bool containsDocumentTypeDeclaration (const juce::String& text)
 {
     return text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY");
+}
+
+// JUCE's parser never returns from a processing instruction followed by text inside an element;
+// our documents hold none but the declaration at their start.
+bool containsProcessingInstructionAfterDeclaration (const juce::String& text)
+{
+    auto rest = text.trimStart();
+
+    if (rest.startsWith ("<?"))
+    {
+        const auto end = rest.indexOf ("?>");
+
+        if (end < 0)
+            return true;
+
+        rest = rest.substring (end + 2);
+    }
+
+    return rest.contains ("<?");
 }
 
 // The root again with its attributes in case-insensitive order of their names; children and text
@@ -172,11 +193,46 @@ juce::String GlobalSettings::getNotificationsCacheFile() const
 }
 
 //==============================================================================
+bool GlobalSettings::decodeText (const void* data, size_t numBytes, juce::String& text)
+{
+    text.clear();
+
+    if (numBytes == 0)
+        return true;
+
+    if (data == nullptr || numBytes > (size_t) std::numeric_limits<int>::max())
+        return false;
+
+    const auto* bytes = static_cast<const juce::uint8*> (data);
+
+    // UTF-16 never passes through the UTF-8 decoder.
+    if (numBytes >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff)))
+    {
+        text = juce::String::createStringFromData (data, (int) numBytes);
+        return true;
+    }
+
+    if (numBytes >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf)
+    {
+        bytes += 3;
+        numBytes -= 3;
+    }
+
+    const auto* chars = reinterpret_cast<const char*> (bytes);
+
+    if (std::memchr (chars, 0, numBytes) != nullptr || ! juce::CharPointer_UTF8::isValidString (chars, (int) numBytes))
+        return false;
+
+    text = juce::String::fromUTF8 (chars, (int) numBytes);
+    return true;
+}
+
 std::unique_ptr<juce::XmlElement> GlobalSettings::parseDocumentText (const juce::String& text)
 {
     // JUCE's parser accepts a root element that breaks off inside its start tag, as a file cut short
     // does; such a file must count as damaged rather than as the few attributes before the cut.
-    if (! text.trimEnd().endsWithChar ('>') || containsDocumentTypeDeclaration (text))
+    if (! text.trimEnd().endsWithChar ('>') || containsDocumentTypeDeclaration (text)
+        || containsProcessingInstructionAfterDeclaration (text))
         return {};
 
     // Parsed from text, with no input source, so nothing outside the text is ever read.
@@ -196,8 +252,10 @@ juce::XmlElement* GlobalSettings::load (Document& document, const juce::String& 
 
     std::unique_ptr<juce::XmlElement> parsed;
 
-    if (readable && ! bytes.isEmpty())
-        parsed = parseDocumentText (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()));
+    juce::String text;
+
+    if (readable && ! bytes.isEmpty() && decodeText (bytes.getData(), bytes.getSize(), text))
+        parsed = parseDocumentText (text);
 
     document.fileUnreadable = ! readable || (! bytes.isEmpty() && parsed == nullptr);
     document.setSinceLoad = false;

@@ -89,9 +89,17 @@ public:
     void setVendorDouble (const juce::String& key, double value, bool saveNow);
 
     //==============================================================================
-    /** Parses settings text; null for empty, non-XML or cut-off text and for any text with a DTD
-        (entities are never expanded, so a file cannot pull in other files or blow up in memory). */
+    /** Parses settings text; null for empty, non-XML or cut-off text, for any text with a DTD
+        (entities are never expanded, so a file cannot pull in other files or blow up in memory) and
+        for any processing instruction after the declaration (JUCE's parser can loop on one forever).
+        Every document read from outside goes through here. */
     static std::unique_ptr<juce::XmlElement> parseDocumentText (const juce::String& text);
+
+    /** The text of bytes read from outside (a file, a host's state): UTF-16 after its byte-order
+        mark, otherwise UTF-8 with or without its mark. False (text left empty) for UTF-8 that is
+        malformed or holds a zero byte: JUCE's strings and XML parser step past the end of a cut-off
+        UTF-8 sequence, so such bytes must never become a juce::String. Any thread. */
+    static bool decodeText (const void* data, size_t numBytes, juce::String& text);
 
     const juce::String productName;
     const juce::String vendorName;

@@ -63,6 +63,13 @@ bool textFromUtf8 (const juce::MemoryBlock& bytes, juce::String& text)
     const auto* data = static_cast<const char*> (bytes.getData());
     const auto size = bytes.getSize();
 
+    // An empty block has no data pointer at all (and an empty cache file is the usual first state).
+    if (size == 0)
+    {
+        text.clear();
+        return true;
+    }
+
     if (size > (size_t) std::numeric_limits<int>::max() || std::memchr (data, 0, size) != nullptr
         || ! juce::CharPointer_UTF8::isValidString (data, (int) size))
         return false;

@@ -1,5 +1,7 @@
 #include "processor/MidiLearnMap.h"
 
+#include "framework/GlobalSettings.h"
+
 namespace
 {
 // The real file is well below a kilobyte; anything far larger is not ours and is not parsed.
@@ -118,7 +120,13 @@ void MidiLearnMap::loadFromFile (const juce::File& file)
     if (! file.existsAsFile() || file.getSize() > largestReadableFile)
         return;
 
-    const auto root = juce::parseXML (file);
+    juce::MemoryBlock bytes;
+    juce::String text;
+
+    if (! file.loadFileAsData (bytes) || ! GlobalSettings::decodeText (bytes.getData(), bytes.getSize(), text))
+        return;
+
+    const auto root = GlobalSettings::parseDocumentText (text);
 
     if (root == nullptr)
         return;

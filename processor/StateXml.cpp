@@ -116,7 +116,11 @@ std::unique_ptr<juce::XmlElement> StateXml::decodeBinary (const void* data, int 
     if (textLength <= 0 || textLength > (juce::int64) sizeInBytes - headerBytes)
         return {};
 
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + headerBytes, (int) textLength);
+    juce::String text;
+
+    if (! GlobalSettings::decodeText (static_cast<const char*> (data) + headerBytes, (size_t) textLength, text))
+        return {};
+
     return GlobalSettings::parseDocumentText (text);
 }
 
@@ -141,7 +145,10 @@ juce::Result StateXml::readDocumentFile (const juce::File& file, std::unique_ptr
     if (! file.loadFileAsData (bytes))
         return juce::Result::fail ("The file " + name + " could not be read.");
 
-    root = GlobalSettings::parseDocumentText (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()));
+    juce::String text;
+
+    if (GlobalSettings::decodeText (bytes.getData(), bytes.getSize(), text))
+        root = GlobalSettings::parseDocumentText (text);
 
     if (root == nullptr)
         return juce::Result::fail ("The file " + name + " is damaged or is not an XML document.");

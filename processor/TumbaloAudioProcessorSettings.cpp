@@ -18,6 +18,12 @@ double limitedWindowSize (double value) noexcept
 {
     return std::isfinite (value) ? juce::jlimit (0.5, 2.0, value) : 1.0;
 }
+
+int midiNoteOr (int value, int fallback) noexcept
+{
+    // A note outside the MIDI range could never be played or answered: the instrument would fall silent.
+    return juce::isPositiveAndBelow (value, 128) ? value : fallback;
+}
 } // namespace
 
 void TumbaloAudioProcessor::loadGlobalSettings()
@@ -28,10 +34,10 @@ void TumbaloAudioProcessor::loadGlobalSettings()
 
     settings.loadProductSettings();
     for (size_t i = 0; i < (size_t) numInstruments; ++i)
-        setInstrumentNote ((int) i, settings.getProductInt (noteKeys[i], defaultNotes[i]));
+        setInstrumentNote ((int) i, midiNoteOr (settings.getProductInt (noteKeys[i], defaultNotes[i]), defaultNotes[i]));
 
-    startNote = settings.getProductInt ("StartNote", 72);
-    stopNote = settings.getProductInt ("StopNote", 74);
+    startNote = midiNoteOr (settings.getProductInt ("StartNote", 72), 72);
+    stopNote = midiNoteOr (settings.getProductInt ("StopNote", 74), 74);
     startWithKey = settings.getProductBool ("StartWithKey", false);
     detectNoteOff = settings.getProductBool ("DetectNoteOff", false);
     arpReset = settings.getProductBool ("ArpReset", true);

@@ -391,3 +391,43 @@ TEST_F (GlobalSettingsTest, AFailedWriteReportsFailureAndLeavesTheOldFileIntact)
     EXPECT_TRUE (settings.saveProductSettings());
     EXPECT_EQ (GlobalSettings().getProductString ("Long", {}).length(), 4000);
 }
+
+TEST (GlobalSettingsText, OnlyWellFormedTextBecomesAString)
+{
+    struct Case { const char* name; std::string bytes; bool accepted; const char* text; };
+    const Case cases[] = {
+        { "empty", "", true, "" },
+        { "plain UTF-8", "<A b=\"\xc3\xa9\"/>", true, "<A b=\"\xc3\xa9\"/>" },
+        { "UTF-8 with its mark", "\xef\xbb\xbf<A/>", true, "<A/>" },
+        { "UTF-16 with its mark", std::string ("\xff\xfe<\0A\0/\0>\0", 10), true, "<A/>" },
+        { "cut off inside a sequence", "<A b=\"\xf0", false, "" },
+        { "a stray continuation byte", "<A \x80/>", false, "" },
+        { "bytes that are never UTF-8", "<A b=\"\xff\xfe\"/>", false, "" },
+        { "a zero byte", std::string ("<A/>\0<B/>", 9), false, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::String text ("left over");
+        EXPECT_EQ (GlobalSettings::decodeText (c.bytes.data(), c.bytes.size(), text), c.accepted) << c.name;
+        EXPECT_EQ (text, juce::String::fromUTF8 (c.text)) << c.name;
+    }
+}
+
+TEST (GlobalSettingsText, DocumentsThatJucesParserMishandlesAreRefused)
+{
+    struct Case { const char* name; const char* text; bool parsed; };
+    const Case cases[] = {
+        { "a plain document", "<A b=\"1\"/>", true },
+        { "with its declaration", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<A b=\"1\"><C/></A>", true },
+        { "cut off in the start tag", "<A b=\"1\"", false },
+        { "a document type", "<!DOCTYPE A [<!ENTITY e \"x\">]><A/>", false },
+        // JUCE's parser loops forever on this one.
+        { "an instruction before text in an element", "<A><?x y?>text</A>", false },
+        { "a second declaration", "<?xml version=\"1.0\"?><?xml version=\"1.0\"?><A/>", false },
+        { "a declaration that never ends", "<?xml version=\"1.0\" <A/>", false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (GlobalSettings::parseDocumentText (c.text) != nullptr, c.parsed) << c.name;
+}

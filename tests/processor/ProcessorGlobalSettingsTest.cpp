@@ -78,6 +78,23 @@ TEST (ProcessorGlobalSettings, NotesFromTheFileReachTheTracks)
     EXPECT_EQ (processor.stopNote.load(), 50);
 }
 
+TEST (ProcessorGlobalSettings, NotesOutsideTheMidiRangeFallBackToTheDefaults)
+{
+    for (const double note : { -1.0, 128.0, 300.0, -2147483648.0 })
+    {
+        SCOPED_TRACE (note);
+        tumbalo::test::useFreshDataFolder();
+        writeProductSettings ({ { "BassDrumNote", note }, { "ClavesNote", 127 }, { "StartNote", note }, { "StopNote", note } });
+
+        TumbaloAudioProcessor processor;
+        EXPECT_EQ (processor.instrumentNote[0].load(), 60);
+        EXPECT_EQ (processor.arpeggiator.trackNote[0].load(), 60);
+        EXPECT_EQ (processor.instrumentNote[4].load(), 127);
+        EXPECT_EQ (processor.startNote.load(), 72);
+        EXPECT_EQ (processor.stopNote.load(), 74);
+    }
+}
+
 TEST (ProcessorGlobalSettings, SavingWritesTheProductKeysAndKeepsEverythingElse)
 {
     tumbalo::test::useFreshDataFolder();

@@ -27,6 +27,17 @@ juce::MemoryBlock chunkOf (const juce::XmlElement& xml)
     return block;
 }
 
+/** A chunk in the binary-XML layout around text given byte by byte, valid UTF-8 or not. */
+juce::MemoryBlock chunkOfBytes (const std::string& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.size());
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
 void setState (TumbaloAudioProcessor& processor, const juce::MemoryBlock& block)
 {
     processor.setStateInformation (block.getData(), (int) block.getSize());
@@ -147,6 +158,14 @@ TEST (ProcessorState, DamagedOrForeignStateChangesNothing)
         { "length beyond the data", lengthBeyondData },
         { "another product's element", chunkOf (juce::XmlElement ("SOMETHING_ELSE")) },
         { "a pattern instead of settings", chunkOf (juce::XmlElement ("Tumbalo_PATTERN")) },
+        // Bytes that are not UTF-8 must never reach JUCE's text and XML readers, which step past the
+        // end of a cut-off sequence.
+        { "text ending inside a UTF-8 sequence", chunkOfBytes ("<Tumbalo_SETTINGS Drive=\"1\"/><a b=\"\xf0") },
+        { "malformed UTF-8 in a value", chunkOfBytes ("<Tumbalo_SETTINGS Drive=\"\xff\xfe\"/>") },
+        // JUCE's parser never returns from this one.
+        { "a processing instruction before text in an element",
+          chunkOfBytes ("<Tumbalo_SETTINGS Drive=\"1\"><?x y?>text</Tumbalo_SETTINGS>") },
+        { "a zero byte inside the text", chunkOfBytes (std::string ("<Tumbalo_SETTINGS Drive=\"1\"/>\0<x/>", 34)) },
     };
 
     ChangeCounter editor;

@@ -71,6 +71,17 @@ TEST (ClapStateTransfer, StreamsThatMakeNoProgressOrOverreportFail)
 
 TEST (ClapStateTransfer, OnlyAStateLikeTheProcessorsOwnIsAcceptable)
 {
+    // A chunk in the binary-XML layout around text given byte by byte.
+    const auto withText = [] (const std::string& text)
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356);
+        out.writeInt ((int) text.size());
+        out.write (text.data(), text.size());
+        out.writeByte (0);
+        return out.getMemoryBlock();
+    };
+
     const auto own = ClapTestProcessor::stateWithTag ("CLAP_TEST_SETTINGS", 0.5f);
     const auto other = ClapTestProcessor::stateWithTag ("CLAP_TEST_SETTINGS", 0.25f);
     juce::MemoryBlock truncated (own.getData(), own.getSize() / 2);
@@ -83,6 +94,8 @@ TEST (ClapStateTransfer, OnlyAStateLikeTheProcessorsOwnIsAcceptable)
         { "another tag", ClapTestProcessor::stateWithTag ("SOMEONE_ELSE", 0.5f), own, false },
         { "not XML", bytes (64), own, false },
         { "processor without XML state decides", bytes (64), bytes (10), true },
+        { "text ending inside a UTF-8 sequence", withText ("<CLAP_TEST_SETTINGS/><a b=\"\xf0"), own, false },
+        { "malformed UTF-8", withText ("<CLAP_TEST_SETTINGS v=\"\xff\xfe\"/>"), own, false },
         { "empty, processor without XML state", {}, {}, false },
     };
 

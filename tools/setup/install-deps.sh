@@ -12,6 +12,7 @@ packages=(
     fonts-open-sans
     xvfb xauth python3 sox valgrind
     xdotool python3-mido x11-apps
+    clang-14 libfuzzer-14-dev libclang-rt-14-dev
 )
 
 missing=()

@@ -1,6 +1,10 @@
 #include "wrappers/clap/ClapStateTransfer.h"
 
+#include "framework/GlobalSettings.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <limits>
 
 namespace ClapStateTransfer
 {
@@ -62,7 +66,21 @@ bool isAcceptable (const juce::MemoryBlock& incoming, const juce::MemoryBlock& c
     if (ownXml == nullptr)
         return true;
 
-    const auto incomingXml = juce::AudioProcessor::getXmlFromBinary (incoming.getData(), (int) incoming.getSize());
+    // Read as the processor reads its own chunks, not by JUCE's reader, which steps past the end of a
+    // cut-off UTF-8 sequence and can loop forever on some texts.
+    constexpr size_t headerBytes = 8;
+
+    if (incoming.getSize() <= headerBytes || incoming.getSize() > (size_t) std::numeric_limits<int>::max())
+        return false;
+
+    const auto textLength = (size_t) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (incoming.getData(), 4));
+    juce::String text;
+
+    if (textLength > incoming.getSize() - headerBytes
+        || ! GlobalSettings::decodeText (juce::addBytesToPointer (incoming.getData(), headerBytes), textLength, text))
+        return false;
+
+    const auto incomingXml = GlobalSettings::parseDocumentText (text);
     return incomingXml != nullptr && incomingXml->getTagName() == ownXml->getTagName();
 }
 } // namespace ClapStateTransfer
