@@ -6,17 +6,10 @@
 
 #include "BinaryData.h"
 
-namespace
-{
-// The maker-wide switch for drawing the editor through OpenGL.
-const char* const accelerateGuiKey = "OL-AccelerateGUI";
-} // namespace
-
 TumbaloPluginWindow::TumbaloPluginWindow (TumbaloAudioProcessor& p, TumbaloProcessorEditor& e)
     : processor (p), editor (e)
 {
     loadingOverlay.setAlwaysOnTop (true);
-    loadingOverlay.setInterceptsMouseClicks (true, true);
 
     openGLContext.setRenderer (this);
     openGLContext.setMultisamplingEnabled (true);
@@ -33,10 +26,34 @@ TumbaloPluginWindow::TumbaloPluginWindow (TumbaloAudioProcessor& p, TumbaloProce
     startTimer (refreshTimerId, juce::jmax (10, processor.guiRefreshInterval));
 
     // Full-window overlays lie above every control; the busy overlay above them all.
+    for (auto* overlay : std::initializer_list<juce::Component*> { &aboutWindow, &patternNameWindow, &settingsWindow })
+    {
+        addChildComponent (*overlay);
+        overlay->setBounds (getLocalBounds());
+    }
+    patternNameWindow.addActionListener (this);
+    settingsWindow.addActionListener (this);
+    initMorePopupMenu();
+
+    addChildComponent (notificationWindow);
+    notificationWindow.setBounds (getLocalBounds());
     addChildComponent (loadingOverlay);
     loadingOverlay.setBounds (getLocalBounds());
 
-    trackClipboard.fill (0);
+    // A fresh process decodes its pictures on the store's thread: the window shows at once, under
+    // its busy overlay, and takes the pictures when they are ready.
+    if (auto* store = processor.sharedData.get(); store != nullptr && ! store->imagesReady())
+    {
+        loadingOverlay.setVisible (true);
+        loadingOverlay.startTimer (350);
+        graphicsPending = true;
+        store->prepareImages (makeImagesReadyCallback(), this);
+    }
+
+    setLookAndFeel (&processor.lookAndFeel);
+    for (auto* menu : { &optionsMenu, &linksMenu, &patternMenus.patternMenu, &patternMenus.tempoMenu })
+        menu->setLookAndFeel (&processor.lookAndFeel);
+
     processor.addChangeListener (this);
 }
 
@@ -49,6 +66,11 @@ TumbaloPluginWindow::~TumbaloPluginWindow()
         processor.sharedData->cancelCallback (this);
 
     processor.removeChangeListener (this);
+    patternNameWindow.removeActionListener (this);
+    settingsWindow.removeActionListener (this);
+    setLookAndFeel (nullptr);
+    for (auto* menu : { &optionsMenu, &linksMenu, &patternMenus.patternMenu, &patternMenus.tempoMenu })
+        menu->setLookAndFeel (nullptr);
     stopTimer (refreshTimerId);
     stopTimer (lockTimerId);
 
@@ -61,7 +83,7 @@ TumbaloPluginWindow::~TumbaloPluginWindow()
 //==============================================================================
 juce::Image TumbaloPluginWindow::storeImage (int slot) const
 {
-    if (processor.sharedData == nullptr)
+    if (processor.sharedData == nullptr || ! processor.sharedData->imagesReady())
         return {};
 
     return processor.sharedData->getImage (slot);
@@ -97,30 +119,47 @@ void TumbaloPluginWindow::updateGraphics()
         return;
 
     loadingOverlay.setVisible (true);
+    loadingOverlay.startTimer (350);
     loadingOverlay.toFront (false);
     graphicsPending = true;
 
+    store->update (processor.brightness, processor.contrast, makeImagesReadyCallback(), this);
+}
+
+std::function<void()> TumbaloPluginWindow::makeImagesReadyCallback()
+{
     // The store calls back on its own thread while it holds the message manager lock; the safe
     // pointer is a second guard besides the destructor's cancellation.
     juce::Component::SafePointer<TumbaloPluginWindow> safeThis (this);
-    store->update (processor.brightness, processor.contrast, [safeThis]
+    return [safeThis]
     {
         const juce::MessageManagerLock messageManagerLock;
         if (auto* window = safeThis.getComponent())
         {
             window->initTopBar();
             window->initMainPanel();
+            window->loadingOverlay.stopTimer();
             window->loadingOverlay.setVisible (false);
             window->graphicsPending = false;
         }
-    }, this);
+    };
 }
+
+void TumbaloPluginWindow::paint (juce::Graphics& g)
+{
+    if (! background.getImage().isValid())
+        g.fillAll (juce::Colour (0xff2c2c2d));
+}
+
+
 
 void TumbaloPluginWindow::setAccelerated (bool shouldAccelerate)
 {
-    if (shouldAccelerate && ! openGLContext.isAttached())
+    // isAttached() turns true only once a native context exists (the window is on screen), so the
+    // attachment itself is what says whether the context is wanted.
+    if (shouldAccelerate && openGLContext.getTargetComponent() == nullptr)
         openGLContext.attachTo (*getTopLevelComponent());
-    else if (! shouldAccelerate && openGLContext.isAttached())
+    else if (! shouldAccelerate && openGLContext.getTargetComponent() != nullptr)
         openGLContext.detach();
 }
 

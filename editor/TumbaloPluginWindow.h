@@ -1,8 +1,19 @@
 #pragma once
 
+#include "editor/AboutWindow.h"
+#include "editor/DragDropMidi.h"
+#include "editor/PatternMenus.h"
+#include "editor/SequencerWindow.h"
+#include "editor/SetPatternNameWindow.h"
+#include "editor/SettingsWindow.h"
+#include "editor/StepsWindow.h"
 #include "framework/ComboboxSubmenu.h"
 #include "framework/CorvelButton.h"
 #include "framework/CorvelKnob.h"
+#include "framework/CorvelTopBox.h"
+#include "framework/CorvelTopNotificationAmount.h"
+#include "framework/LoadingOverlay.h"
+#include "framework/NotificationWindow.h"
 #include "framework/GlobalSettings.h"
 #include "framework/KnobParameterWriter.h"
 #include "framework/ParameterLockLearn.h"
@@ -11,6 +22,7 @@
 #include <juce_opengl/juce_opengl.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class TumbaloAudioProcessor;
@@ -90,6 +102,51 @@ public:
     void setAccelerated (bool shouldAccelerate);
 
     //==============================================================================
+    // The options menu and its windows (TumbaloPluginWindowOptions.cpp).
+
+    /** The maker's page that the options menu opens; fixed, nothing read at run time changes it. */
+    static constexpr const char* makerWebAddress = "https://www.orlinde.invalid/";
+    /** Maker-wide switches, read by every product of the maker. */
+    static constexpr const char* notificationsKey = "OL-pn1";
+    static constexpr const char* leftHandedMouseKey = "OL-LHMouse";
+    static constexpr const char* accelerateGuiKey = "OL-AccelerateGUI";
+    /** The brightness and contrast steps of the graphics menu, -30% .. +30%. */
+    static constexpr std::array<float, 13> graphicsSteps { -0.30f, -0.25f, -0.20f, -0.15f, -0.10f, -0.05f, 0.0f,
+                                                           0.05f, 0.10f, 0.15f, 0.20f, 0.25f, 0.30f };
+
+    /** Empties optionsMenu and fills it again, its ticks showing the state of this moment. */
+    void initMorePopupMenu();
+    /** The options button's click: rebuilds the menu and opens it at the button. */
+    void showOptionsMenu();
+
+    /** The menu's actions, one per item. */
+    void openSettingsWindow();
+    void toggleNotifications (bool wasTicked);
+    void toggleLeftHandedMouse();
+    void toggleAcceleratedGui();
+    void setBrightnessStep (float value);
+    void setContrastStep (float value);
+    void resetGraphics();
+    void setWindowSizeStep (double windowSize, int width, int height);
+    void openMakerWebPage();
+    void openAboutWindow();
+
+    /** "SettingsUpdated": a mapping the settings window vouches for goes into the processor and
+        the settings file; the window closes. A note outside 0..127 is never applied. */
+    void applySettingsWindow();
+
+    /** The pattern menu's "Save Pattern": an empty name field with the keyboard. */
+    void showPatternNameWindow();
+    /** "SavePatternButtonClicked": the typed name (trimmed) becomes a pattern file only through
+        the processor's pattern-name rule; a refused name is explained in the window, which stays
+        open, and nothing is written. The pattern menu writes the file, asking before it replaces
+        one, and lists it. */
+    void savePatternNamed (const juce::String& name);
+
+    /** How a web page is opened; tests replace it so that no browser starts. */
+    std::function<void (const juce::URL&)> openWebPage = [] (const juce::URL& url) { url.launchInDefaultBrowser(); };
+
+    //==============================================================================
     void sliderValueChanged (juce::Slider* slider) override;
     void sliderDragStarted (juce::Slider* slider) override;
     void sliderDragEnded (juce::Slider* slider) override;
@@ -102,20 +159,27 @@ public:
     void renderOpenGL() override {}
 
     void mouseDown (const juce::MouseEvent& e) override;
-    void paint (juce::Graphics&) override {}
+    /** Only the strips the background picture does not cover yet (before the images are ready). */
+    void paint (juce::Graphics& g) override;
     void visibilityChanged() override;
 
     //==============================================================================
     // The members, in the order they are built (and the reverse order they go).
 
-    /** Covers the window while the images are re-rendered; a plain stand-in until the framework's
-        busy overlay arrives. */
-    juce::Component loadingOverlay;
-    juce::StringArray patternNames;
+    /** Covers the window while the images are decoded or re-rendered. */
+    corvel::LoadingOverlay loadingOverlay;
+    // The step grid, step-count strip and the small windows (About, pattern name, settings) are
+    // members here, in this order, once they exist.
+    corvel::NotificationWindow notificationWindow { 300 };
     juce::ImageComponent background;
     juce::PopupMenu linksMenu;
     juce::PopupMenu optionsMenu;
+    AboutWindow aboutWindow;
+    SetPatternNameWindow patternNameWindow;
+    SettingsWindow settingsWindow;
     std::array<juce::Image, numTopBarImages> buttonImages;
+    corvel::CorvelTopBox presetTopBox, toolsTopBox;
+    corvel::CorvelTopNotificationAmount notificationBadge;
     corvel::ComboboxSubmenu presetMenu;
     corvel::CorvelButton logoButton, prevButton, nextButton, saveButton, deleteButton, randomizerButton,
                          bellButton, optionsButton, bypassButton;
@@ -124,17 +188,23 @@ public:
     /** In parameter order without the mutes: each instrument's Volume, Pan, Pitch, then Drive,
         Reverb, Master Gain (the image store's slot order, 1 to 21). */
     std::array<corvel::CorvelKnob, 21> parameterKnobs;
-    juce::PopupMenu patternMenu, tempoMenu;
+    /** The step grid, the step-count strip in front of it and the MIDI drag source. */
+    SequencerWindow sequencerWindow;
+    StepsWindow stepsWindow;
+    DragDropMidi dragDropMidi;
     corvel::CorvelButton patternMenuButton, tempoMenuButton;
     juce::Label patternLabel, tempoLabel;
     corvel::CorvelButton powerButton, playButton;
     std::array<corvel::CorvelButton, 6> muteButtons, soloButtons, randomCycleButtons, randomizeButtons, clearButtons;
-    std::array<std::uint8_t, 32> trackClipboard {};
     juce::Random random;
     GlobalSettings settings;
 
     TumbaloAudioProcessor& processor;
     TumbaloProcessorEditor& editor;
+
+    /** The pattern and tempo menus, the track clipboard and the hand-over between the sequencer
+        views and the processor's pattern. */
+    PatternMenus patternMenus { processor, sequencerWindow, stepsWindow, tempoLabel };
 
     /** Knob writes with their gestures (shift moves a whole Volume, Pan or Pitch row). */
     corvel::KnobParameterWriter knobWriter;
@@ -146,7 +216,12 @@ public:
     bool graphicsPending = false;
 
 private:
+    /** The store's image of a slot; a null image while the store is still decoding (nothing here
+        ever waits for it on the message thread). */
     juce::Image storeImage (int slot) const;
+    /** What the store calls back (on its thread, under the message manager lock) once its images
+        are ready: the controls take them and the overlay goes. */
+    std::function<void()> makeImagesReadyCallback();
     juce::AudioProcessorParameter* parameter (int id) const;
     void setupTopButton (corvel::CorvelButton& button, int pictureIndex, int x, int y, const juce::String& title);
     void setupTrackButtons();
@@ -155,6 +230,8 @@ private:
     void applySoloRule();
     void refreshSwitches();
     void applyStoredLocksToControls();
+    void initSequencerViews();
+    void askForPatternName();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TumbaloPluginWindow)
 };

@@ -49,6 +49,7 @@ void TumbaloPluginWindow::buttonClicked (juce::Button* button)
     if (button == &powerButton)
     {
         processor.sequencerPower = on;
+        processor.notifyHostOfStateChange();
         return;
     }
 
@@ -87,6 +88,7 @@ void TumbaloPluginWindow::buttonClicked (juce::Button* button)
     if (const auto track = indexIn (randomCycleButtons, button); track >= 0)
     {
         processor.arpeggiator.randomTrack[(size_t) track] = on;
+        processor.notifyHostOfStateChange();
         return;
     }
 
@@ -97,8 +99,36 @@ void TumbaloPluginWindow::buttonClicked (juce::Button* button)
         return;
     }
 
-    // The randomize and clear buttons, and the pattern and tempo hot-spots, act on the step grid
-    // and its menus, which take these places once they exist.
+    if (const auto track = indexIn (randomizeButtons, button); track >= 0)
+    {
+        sequencerWindow.randomizeTrack (track);
+        return;
+    }
+
+    if (const auto track = indexIn (clearButtons, button); track >= 0)
+    {
+        sequencerWindow.clearTrack (track);
+        return;
+    }
+
+    if (button == &patternMenuButton || button == &tempoMenuButton)
+    {
+        const bool isPatternMenu = button == &patternMenuButton;
+        auto& menu = isPatternMenu ? patternMenus.patternMenu : patternMenus.tempoMenu;
+        juce::Component::SafePointer<TumbaloPluginWindow> self (this);
+
+        // Answers that arrive after the window has gone are dropped.
+        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (button),
+                            [self, isPatternMenu] (int result)
+                            {
+                                if (self == nullptr || result == 0)
+                                    return;
+                                if (isPatternMenu)
+                                    self->patternMenus.patternMenuItemChosen (result);
+                                else
+                                    self->patternMenus.tempoMenuItemChosen (result);
+                            });
+    }
 }
 
 void TumbaloPluginWindow::applySoloRule()
@@ -128,6 +158,25 @@ void TumbaloPluginWindow::changeListenerCallback (juce::ChangeBroadcaster* sourc
         return;
     }
 
+    if (source == &sequencerWindow)
+    {
+        patternMenus.copyGridToPattern();
+        return;
+    }
+
+    if (source == &stepsWindow)
+    {
+        patternMenus.applyStripStepCount();
+        return;
+    }
+
+    if (source == &dragDropMidi)
+    {
+        dragDropMidi.setExportResult (processor.exportPatternToMidiFile());
+        refreshSwitches();
+        return;
+    }
+
     if (source == &processor)
     {
         // A state, preset or pattern applied behind the editor's back (host recall, paste, the
@@ -145,7 +194,7 @@ void TumbaloPluginWindow::refreshControlsFromProcessor()
         button->updateFromParameter();
 
     refreshSwitches();
-    tempoLabel.setText (tempoText (processor.currentRate, processor.stepperTriplet), juce::dontSendNotification);
+    patternMenus.showProcessorPattern();
     presetMenu.setCurrentPreset (processor.getCurrentPresetName(), false, false);
 }
 
@@ -170,6 +219,10 @@ void TumbaloPluginWindow::actionListenerCallback (const juce::String& message)
 
     if (message == "LockParameterUpdate" || message == "LockParameterAll" || message == "unLockParameterAll")
         updateLockedParameters();
+    else if (message == "SettingsUpdated")
+        applySettingsWindow();
+    else if (message == "SavePatternButtonClicked")
+        savePatternNamed (patternNameWindow.getPatternName());
 }
 
 void TumbaloPluginWindow::updateLockedParameters()
@@ -201,8 +254,9 @@ void TumbaloPluginWindow::timerCallback (int timerId)
     if (timerId != refreshTimerId)
         return;
 
-    // The step indicator follows Arpeggiator::currentStep here once the step-count strip exists.
+    patternMenus.refreshIndicator();
     refreshSwitches();
+    bellButton.setToggleState (notificationWindow.isVisible(), juce::dontSendNotification);
 
     for (auto* knob : knobs)
         knob->updateFromParameter();

@@ -4,7 +4,6 @@
 #include "processor/TumbaloAudioProcessor.h"
 #include "resources/PanelLayout.h"
 
-#include "BinaryData.h"
 
 namespace
 {
@@ -24,11 +23,6 @@ int parameterIdOfKnob (int knobIndex)
     return 24 + (knobIndex - 18);
 }
 
-juce::Font panelFont (float height)
-{
-    static const auto typeface = juce::Typeface::createSystemTypefaceFor (BinaryData::OpenSansRegular_ttf, (size_t) BinaryData::OpenSansRegular_ttfSize);
-    return juce::Font (typeface).withHeight (height);
-}
 } // namespace
 
 juce::String TumbaloPluginWindow::tempoText (int rateIndex, bool triplet)
@@ -43,9 +37,7 @@ void TumbaloPluginWindow::initMainPanel()
 {
     using namespace PanelLayout;
 
-    // The step grid and step-count strip (at gridX, gridY and stripX, stripY) and the MIDI drag
-    // source (midiIconX, midiIconY) are placed here, in this order, once they exist; the panel
-    // artwork already shows their frames.
+    initSequencerViews();
 
     addAndMakeVisible (powerButton);
     powerButton.setupWithParameter (nullptr, storeImage (powerSlot + 1), storeImage (powerSlot), powerX, powerY);
@@ -60,7 +52,7 @@ void TumbaloPluginWindow::initMainPanel()
         addAndMakeVisible (*label);
         label->setColour (juce::Label::textColourId, juce::Colour (labelColour));
         label->setJustificationType (juce::Justification::centred);
-        label->setFont (panelFont (14.0f));
+        label->setFont (juce::Font (14.0f, juce::Font::plain));
         label->setInterceptsMouseClicks (false, false);
     }
     patternLabel.setBounds (patternLabelX, menuLabelY, menuLabelWidth, menuLabelHeight);

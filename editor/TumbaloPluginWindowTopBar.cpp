@@ -1,5 +1,7 @@
 #include "editor/TumbaloPluginWindow.h"
 
+#include "framework/Dialogs.h"
+
 #include "processor/CorvelParameter.h"
 #include "processor/TumbaloAudioProcessor.h"
 #include "resources/PanelLayout.h"
@@ -69,6 +71,17 @@ void TumbaloPluginWindow::initTopBar()
         linksMenu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&logoButton).withStandardItemHeight (24));
     };
 
+    for (auto* box : { &presetTopBox, &toolsTopBox })
+    {
+        addAndMakeVisible (*box);
+        box->fillColour = juce::Colour (0xff232323);
+        box->outlineColour = juce::Colour (0xff333535).withAlpha (0.7f);
+        box->innerOutlineColour = juce::Colour (0xff0a0a0b);
+        box->repaint();
+    }
+    presetTopBox.setBounds (presetBoxX, presetBoxY, presetBoxWidth, presetBoxHeight);
+    toolsTopBox.setBounds (toolsBoxX, toolsBoxY, toolsBoxWidth, toolsBoxHeight);
+
     setupTopButton (prevButton, prevPicture, prevX, prevY, "Prev Preset");
     prevButton.onClick = [this] { presetMenu.previousPreset(); };
     setupTopButton (nextButton, nextPicture, nextX, nextY, "Next Preset");
@@ -79,6 +92,7 @@ void TumbaloPluginWindow::initTopBar()
     presetMenu.addChangeListener (this);
     presetMenu.setCurrentPreset (processor.getCurrentPresetName(), false, false);
     presetMenu.setTitle ("Preset Box");
+    presetMenu.setMenuLookAndFeel (&processor.lookAndFeel);
     presetMenu.setExcludedFolders ({ "Patterns" });
 
     setupTopButton (saveButton, savePicture, presetMenu.getRight() + 1, presetButtonY, "Save Preset");
@@ -91,8 +105,15 @@ void TumbaloPluginWindow::initTopBar()
     setupTopButton (bellButton, bellPicture, bellX, toolButtonY, "Notifications");
     bellButton.setClickingTogglesState (true);
     bellButton.setImageDivisor (2);
+    bellButton.onClick = [this] { showNotifications(); };
+    addAndMakeVisible (notificationBadge);
+    notificationBadge.setBounds (badgeX, badgeY, badgeWidth, badgeHeight);
+    notificationBadge.count = processor.notifications.hasNewNotifications() ? 1 : 0;
+    notificationBadge.repaint();
+    notificationWindow.setAnchor (bellX + 19, toolButtonY + 3);
 
     setupTopButton (optionsButton, morePicture, optionsX, toolButtonY, "Options");
+    optionsButton.onClick = [this] { showOptionsMenu(); };
 
     parameterButtons.add (&bypassButton);
     addAndMakeVisible (bypassButton);
@@ -163,29 +184,21 @@ void TumbaloPluginWindow::savePresetNamed (const juce::String& name, bool overwr
     // The one name rule of the project: a name can only ever name a file directly in its folder.
     if (! TumbaloAudioProcessor::isValidPatternName (name))
     {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Problem saving preset",
-                                                "\"" + name + "\" cannot be a preset name.", {}, this);
+        corvel::Dialogs::message (*this, "Problem saving preset", "\"" + name + "\" cannot be a preset name.", {});
         return;
     }
 
     const auto file = settings.getPresetsFolder().getChildFile ("User").getChildFile (name + ".olp");
     if (file.existsAsFile() && ! overwrite)
     {
-        juce::Component::SafePointer<TumbaloPluginWindow> safeThis (this);
-        juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Overwrite",
-                                            "Are you sure you want to overwrite " + name + "?", {}, {}, this,
-                                            juce::ModalCallbackFunction::create ([safeThis, name] (int result)
-        {
-            if (auto* window = safeThis.getComponent(); window != nullptr && result != 0)
-                window->savePresetNamed (name, true);
-        }));
+        corvel::Dialogs::confirm (*this, "Overwrite", "Are you sure you want to overwrite " + name + "?",
+                                  [this, name] { savePresetNamed (name, true); });
         return;
     }
 
     if (auto result = processor.savePresetToFile (file); result.failed())
     {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Problem saving preset",
-                                                result.getErrorMessage(), {}, this);
+        corvel::Dialogs::message (*this, "Problem saving preset", result.getErrorMessage(), {});
         return;
     }
 
@@ -198,14 +211,9 @@ void TumbaloPluginWindow::deleteCurrentPreset()
     const auto path = presetMenu.getCurrentPresetPath();
     const auto name = juce::File::isAbsolutePath (path) ? juce::File (path).getFileNameWithoutExtension() : juce::String();
 
-    juce::Component::SafePointer<TumbaloPluginWindow> safeThis (this);
-    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Delete Preset",
-                                        "Are you sure you want to delete " + name + "?", {}, {}, this,
-                                        juce::ModalCallbackFunction::create ([safeThis] (int result)
-    {
-        if (auto* window = safeThis.getComponent(); window != nullptr && result != 0)
-            window->deleteCurrentPresetConfirmed();
-    }));
+    // The box calls back only on OK and only while this window exists.
+    corvel::Dialogs::confirm (*this, "Delete Preset", "Are you sure you want to delete " + name + "?",
+                              [this] { deleteCurrentPresetConfirmed(); });
 }
 
 void TumbaloPluginWindow::deleteCurrentPresetConfirmed()
@@ -224,5 +232,34 @@ void TumbaloPluginWindow::deleteCurrentPresetConfirmed()
 
 void TumbaloPluginWindow::showNotifications()
 {
-    // The notification panel and its badge take this place once they exist.
+    notificationWindow.clearNotifications();
+
+    settings.loadVendorSettings();
+    if (! settings.getVendorBool (corvel::PluginNotifications::switchKey, true))
+    {
+        notificationWindow.addNotification ("Notifications are off", "Turn them on in the options menu to hear about new versions.",
+                                            "#", corvel::NotificationWindow::emptyIconToken);
+        notificationWindow.showNotifications (1);
+        return;
+    }
+
+    // Snapshots never change once published and live as long as the notifications object.
+    const auto* latest = processor.notifications.getNumNotifications() > 0 ? processor.notifications.getLatestNotifications() : nullptr;
+    if (latest != nullptr && ! latest->isEmpty())
+    {
+        // The panel opens only the maker's fixed https link, whatever an entry carries.
+        for (const auto& notification : *latest)
+            notificationWindow.addNotification (notification.title, notification.text, notification.link, notification.type);
+    }
+    else
+    {
+        notificationWindow.addNotification ("No new notifications", "Tumbalo is up to date.", "#",
+                                            corvel::NotificationWindow::emptyIconToken);
+    }
+
+    notificationWindow.showNotifications (1);
+    notificationBadge.setSize (PanelLayout::badgeWidth, PanelLayout::badgeHeight);
+    notificationBadge.count = 0;
+    notificationBadge.repaint();
+    processor.notifications.clearNewNotifications();
 }

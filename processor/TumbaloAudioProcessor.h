@@ -44,6 +44,8 @@ public:
     static constexpr int numInstruments = 6;
     static constexpr int numParameters = 28;
     static constexpr int takesPerInstrument = 10;
+    /** "Bypass", the last parameter. */
+    static constexpr int bypassParameterIndex = 27;
 
     class CorvelParameter;
 
@@ -52,6 +54,15 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
     bool hasEditor() const override;
+
+    /** "Bypass": hosts draw their own bypass switch from it, and JUCE's VST2 wrapper routes the
+        host's bypass request into it instead of skipping processBlock. */
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+
+    /** Tells the host that the saved state changed outside the parameters (pattern, sequencer
+        values, notes), so that it offers to save it. The editor calls it after each such edit, and
+        the processor after its own (pattern files, clipboard, presets). Message thread. */
+    void notifyHostOfStateChange();
 
     /** The AAX plug-in id for a main bus configuration; only an AAX wrapper asks for it. */
     juce::int32 getPluginIDForMainBusConfig (const juce::AudioChannelSet& mainInputLayout,
@@ -142,6 +153,18 @@ public:
         Message thread. */
     juce::Result loadPatternFile (const juce::String& fullPath);
 
+    //==============================================================================
+    // The pattern as a standard MIDI file, "<temp folder>/Tumbalo.mid", for dragging out of the editor.
+
+    /** Where the export goes (the temp folder is made when missing). */
+    juce::File getMidiExportFile() const;
+
+    /** Switches the sequencer's power off (the host plays the exported notes instead), then writes
+        the active steps at the current rate with the host's last tempo and time signature, the
+        instrument notes as mapped, atomically. On failure any earlier export is deleted, so a drag
+        can never pick up a stale pattern, and the result says why. Message thread. */
+    juce::Result exportPatternToMidiFile();
+
     /** Runs the six synthesisers into a cleared two-channel buffer, then master gain, drive and reverb. */
     void renderAudio (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int numSamples) noexcept;
 
@@ -182,6 +205,9 @@ public:
     // Shared with the audio thread without a lock: each value is atomic on its own, and the audio
     // thread picks up an editor's change in its next block.
     std::atomic<double> bpm { 120.0 };
+    /** The host's last time signature, numerator << 16 | denominator in one word so that a reader
+        never pairs the numerator of one signature with the denominator of another. */
+    std::atomic<std::uint32_t> hostTimeSignature { (4u << 16) | 4u };
     std::array<std::atomic<bool>, numInstruments> instrumentMuted {};
     std::array<std::atomic<int>, numInstruments> instrumentNote { 60, 62, 64, 65, 67, 69 };
     std::atomic<int> startNote { 72 };

@@ -141,6 +141,8 @@ void TumbaloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     const auto host = readHostTransport (getPlayHead());
     bpm = host.bpm;
+    hostTimeSignature = ((std::uint32_t) juce::jlimit (1, 0xffff, host.numerator) << 16)
+                        | (std::uint32_t) juce::jlimit (1, 0xffff, host.denominator);
     stepLength = stepLengthFor (currentRate, stepperTriplet, (double) host.numerator / (double) host.denominator);
 
     const bool wasRunning = sequencerRunning;

@@ -59,7 +59,7 @@ constexpr std::array<int, 7> columnEdges { 16, 159, 280, 399, 519, 639, 756 };
 // The sequencer. Step cells are 19 x 19 on a 20-pixel pitch; row 0 is the top (maracas) row.
 constexpr int gridX = 148, gridY = 410, gridWidth = 645, gridHeight = 145;
 constexpr int firstCellX = gridX + 2, firstCellY = gridY + 22, cellPitch = 20, cellSize = 19;
-constexpr int stripX = 146, stripY = 413;
+constexpr int stripX = 146, stripY = 413, stripWidth = 645, stripHeight = 20;
 constexpr int numberX = stripX + 4, numberWidth = 19, numberHeight = 16;
 
 /** y of the per-track buttons of each instrument (instrument order). */

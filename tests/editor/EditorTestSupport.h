@@ -84,8 +84,17 @@ class EditorFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
+        openEditor();
+    }
+
+    /** Opens a new editor and waits until its pictures are in place (on a fresh image store they
+        are decoded on the store's thread while the window shows its busy overlay). */
+    void openEditor()
+    {
+        editor.reset();
         editor.reset (dynamic_cast<TumbaloProcessorEditor*> (processor.createEditor()));
         ASSERT_NE (editor, nullptr);
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return ! editor->getPluginWindow().graphicsPending; }));
     }
 
     void TearDown() override { editor.reset(); }

@@ -133,7 +133,7 @@ TEST_F (EditorWindow, AStoredLockShowsOnItsKnobOnlyWithTheExactName)
 {
     editor.reset();
     processor.setLockedParameters ({ "Bass Drum Volume", "CongaLowPan" });
-    editor.reset (dynamic_cast<TumbaloProcessorEditor*> (processor.createEditor()));
+    openEditor();
 
     for (auto* knob : window().knobs)
         EXPECT_EQ (knob->locked, knob->parameter == &parameter (0)) << knob->parameter->getName (50);
@@ -179,6 +179,26 @@ TEST_F (EditorWindow, ABrightnessChangeRebuildsTheControlsAndHidesTheOverlayWhen
     ASSERT_TRUE (pumpMessagesUntil ([&] { return ! w.graphicsPending; }));
 }
 
+TEST (EditorImages, AWindowOnAFreshStoreShowsAtOnceUnderItsOverlayAndTakesThePicturesWhenReady)
+{
+    // A store of its own, not yet decoded, as in a process whose first editor opens.
+    TumbaloAudioProcessor processor;
+    processor.sharedData = std::make_shared<SharedData>();
+    ASSERT_FALSE (processor.sharedData->imagesReady());
+
+    std::unique_ptr<TumbaloProcessorEditor> editor (dynamic_cast<TumbaloProcessorEditor*> (processor.createEditor()));
+    auto& window = editor->getPluginWindow();
+    EXPECT_TRUE (window.loadingOverlay.isVisible());
+    EXPECT_TRUE (window.graphicsPending);
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! window.graphicsPending; }));
+    EXPECT_FALSE (window.loadingOverlay.isVisible());
+    EXPECT_TRUE (window.background.getImage().isValid());
+    EXPECT_EQ (window.parameterKnobs[0].getPosition(), juce::Point<int> (PanelLayout::knobs[0].x, PanelLayout::knobs[0].y));
+    EXPECT_GT (window.parameterKnobs[0].getWidth(), 0);
+    EXPECT_EQ (window.powerButton.getBounds(), juce::Rectangle<int> (24, 365, 64, 41));
+}
+
 TEST_F (EditorWindow, ClosingTheEditorDuringABrightnessChangeNeverReachesTheClosedWindow)
 {
     auto store = processor.sharedData;
@@ -204,4 +224,36 @@ TEST_F (EditorWindow, ClosingTheEditorDuringABrightnessChangeNeverReachesTheClos
     ASSERT_TRUE (pumpMessagesUntil ([&] { return ! window().graphicsPending; }));
     EXPECT_FALSE (window().loadingOverlay.isVisible());
     EXPECT_EQ (window().knobs.size(), 21);
+}
+
+TEST_F (EditorWindow, TheMakerWideSwitchAttachesTheOpenGLContext)
+{
+    // The context is attached to the window; its native part exists only once the window is on screen.
+    EXPECT_EQ (window().openGLContext.getTargetComponent(), nullptr);
+
+    GlobalSettings settings;
+    for (const bool accelerated : { true, false })
+    {
+        settings.setVendorInt ("OL-AccelerateGUI", accelerated ? 1 : 0, true);
+        openEditor();
+        EXPECT_EQ (window().openGLContext.getTargetComponent() == &window(), accelerated);
+    }
+}
+
+TEST_F (EditorWindow, TheBellShowsOneEntryWhenSwitchedOffAndClearsTheBadgeWhenOn)
+{
+    GlobalSettings settings;
+    struct Case { bool switchedOn; int badgeBefore; int badgeAfter; };
+    for (const auto& c : { Case { false, 1, 1 }, Case { true, 1, 0 } })
+    {
+        settings.setVendorInt (corvel::PluginNotifications::switchKey, c.switchedOn ? 1 : 0, true);
+        window().notificationBadge.count = c.badgeBefore;
+        window().bellButton.triggerClick();
+        pumpPendingMessages();
+
+        EXPECT_EQ (window().notificationWindow.getNumEntries(), 1) << c.switchedOn;
+        EXPECT_EQ (window().notificationBadge.count, c.badgeAfter) << c.switchedOn;
+        EXPECT_EQ (window().notificationBadge.getBounds(), juce::Rectangle<int> (821, 22, 11, 16));
+        window().notificationWindow.setVisible (false);
+    }
 }

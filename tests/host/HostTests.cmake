@@ -43,8 +43,17 @@ add_dependencies(tumbalo_host_tests tumbalo-render tumbalo_not_a_plugin ${TUMBAL
 
 gtest_discover_tests(tumbalo_host_tests
     TEST_PREFIX "host."
+    TEST_FILTER "-*RealWindow*"
     NO_PRETTY_VALUES
     PROPERTIES LABELS host TIMEOUT 300
+    DISCOVERY_TIMEOUT 60)
+# Real windows driven by real input measure first frames and resident memory: they run alone, so a
+# busy machine running other tests beside them cannot starve them.
+gtest_discover_tests(tumbalo_host_tests
+    TEST_PREFIX "host."
+    TEST_FILTER "*RealWindow*"
+    NO_PRETTY_VALUES
+    PROPERTIES LABELS host TIMEOUT 300 RUN_SERIAL TRUE
     DISCOVERY_TIMEOUT 60)
 
 foreach(_deliverable IN LISTS TUMBALO_HOST_DELIVERABLES)

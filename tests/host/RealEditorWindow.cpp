@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <vector>
 
 extern char** environ;
@@ -15,13 +16,20 @@ namespace tumbalo::host
 {
 namespace
 {
-int spawnAndWait (const std::vector<std::string>& command)
+std::vector<char*> pointersTo (std::vector<std::string>& strings)
+{
+    std::vector<char*> pointers;
+    for (auto& s : strings)
+        pointers.push_back (s.data());
+    pointers.push_back (nullptr);
+    return pointers;
+}
+
+int spawnAndWait (const std::vector<std::string>& command, std::vector<std::string> env)
 {
     std::vector<std::string> storage (command);
-    std::vector<char*> argv;
-    for (auto& s : storage)
-        argv.push_back (s.data());
-    argv.push_back (nullptr);
+    auto argv = pointersTo (storage);
+    auto envp = pointersTo (env);
 
     // xdotool's own chatter stays out of the test log.
     posix_spawn_file_actions_t actions;
@@ -29,7 +37,7 @@ int spawnAndWait (const std::vector<std::string>& command)
     posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
 
     pid_t child = 0;
-    const auto spawned = posix_spawnp (&child, argv[0], &actions, nullptr, argv.data(), environ);
+    const auto spawned = posix_spawnp (&child, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy (&actions);
     if (spawned != 0)
         return -1;
@@ -40,9 +48,65 @@ int spawnAndWait (const std::vector<std::string>& command)
 }
 } // namespace
 
+bool RealEditorWindow::startXServer()
+{
+    // The server picks a free display number and writes it to the pipe once it is ready.
+    int fds[2] = { -1, -1 };
+    if (pipe2 (fds, O_CLOEXEC) != 0)
+        return false;
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_adddup2 (&actions, fds[1], 3);
+    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
+
+    std::vector<std::string> command { "Xvfb", "-displayfd", "3", "-screen", "0", "1920x1200x24", "-nolisten", "tcp" };
+    auto argv = pointersTo (command);
+    const auto spawned = posix_spawnp (&xServer, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+    ::close (fds[1]);
+
+    if (spawned != 0)
+    {
+        xServer = 0;
+        ::close (fds[0]);
+        return false;
+    }
+
+    std::string number;
+    pollfd fd { fds[0], POLLIN, 0 };
+    while (::poll (&fd, 1, 20000) > 0)
+    {
+        char c = 0;
+        if (::read (fds[0], &c, 1) != 1 || c == '\n')
+            break;
+        number += c;
+    }
+    ::close (fds[0]);
+
+    if (number.empty())
+        return false;
+
+    display = ":" + juce::String (number);
+    return true;
+}
+
+std::vector<std::string> RealEditorWindow::environment() const
+{
+    std::vector<std::string> env;
+    for (auto** entry = environ; *entry != nullptr; ++entry)
+        if (std::strncmp (*entry, "DISPLAY=", 8) != 0)
+            env.emplace_back (*entry);
+    env.push_back ("DISPLAY=" + display.toStdString());
+    return env;
+}
+
 RealEditorWindow::RealEditorWindow (const juce::StringArray& toolArguments)
 {
     errFile = juce::File::createTempFile (".stderr.txt");
+    if (! startXServer())
+        return;
 
     std::vector<std::string> storage { TUMBALO_RENDER_PATH };
     for (const auto& argument : toolArguments)
@@ -61,7 +125,9 @@ RealEditorWindow::RealEditorWindow (const juce::StringArray& toolArguments)
     posix_spawn_file_actions_adddup2 (&actions, fds[1], 1);
     posix_spawn_file_actions_addopen (&actions, 2, errFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 
-    if (posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+    auto env = environment();
+    auto envp = pointersTo (env);
+    if (posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
         pid = 0;
 
     posix_spawn_file_actions_destroy (&actions);
@@ -80,6 +146,13 @@ RealEditorWindow::~RealEditorWindow()
 
     if (outPipe >= 0)
         ::close (outPipe);
+
+    if (xServer > 0)
+    {
+        ::kill (xServer, SIGTERM);
+        int status = 0;
+        while (waitpid (xServer, &status, 0) < 0 && errno == EINTR) {}
+    }
 
     errFile.deleteFile();
 }
@@ -141,17 +214,17 @@ juce::String RealEditorWindow::waitForLine (const juce::String& prefix, int time
     }
 }
 
-int RealEditorWindow::xdotool (const juce::StringArray& arguments)
+int RealEditorWindow::xdotool (const juce::StringArray& arguments) const
 {
     std::vector<std::string> command { "xdotool" };
     for (const auto& argument : arguments)
         command.push_back (argument.toStdString());
-    return spawnAndWait (command);
+    return spawnAndWait (command, environment());
 }
 
 bool RealEditorWindow::haveXdotool()
 {
-    return spawnAndWait ({ "xdotool", "version" }) == 0;
+    return juce::File ("/usr/bin/xdotool").existsAsFile();
 }
 
 bool RealEditorWindow::click (juce::Point<int> at)

@@ -4,6 +4,9 @@
 
 #include <sys/types.h>
 
+#include <string>
+#include <vector>
+
 namespace tumbalo::host
 {
 /**
@@ -13,6 +16,9 @@ namespace tumbalo::host
     Start it with the tool's arguments, wait for the window ("Editor window: ..."), drive it with
     click() and drag() in the editor's own pixels, then finish() and look at the saved state and
     the tool's report.
+
+    Each one runs the tool on an X server of its own (Xvfb), so that the real pointer it moves
+    meets no other test's windows when tests run in parallel.
 
     Threads: the test's thread only.
 */
@@ -45,14 +51,19 @@ public:
     /** Every "Editor closed: resident N KiB" figure so far, in order. */
     juce::Array<juce::int64> getResidentKiBAfterEachClosing() const;
 
-    /** Runs xdotool with these arguments against this window's display; its exit code. */
-    static int xdotool (const juce::StringArray& arguments);
+    /** Runs xdotool with these arguments on this window's X server; its exit code. */
+    int xdotool (const juce::StringArray& arguments) const;
 
     /** True when xdotool is installed. */
     static bool haveXdotool();
 
 private:
     bool readMore (int timeoutMs);
+    bool startXServer();
+    std::vector<std::string> environment() const;
+
+    pid_t xServer = 0;
+    juce::String display;
 
     pid_t pid = 0;
     int outPipe = -1;

@@ -10,11 +10,6 @@ using namespace tumbalo::host;
 
 namespace
 {
-bool haveDisplay()
-{
-    return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty();
-}
-
 juce::File screenshotFolder()
 {
     return juce::File (TUMBALO_SCREENSHOT_DIR);
@@ -34,8 +29,8 @@ class RealWindow : public HostDeliverable
 protected:
     void SetUp() override
     {
-        if (! haveDisplay())
-            GTEST_FAIL() << "the editor needs an X display: run ctest under xvfb-run";
+        if (! juce::File ("/usr/bin/Xvfb").existsAsFile())
+            GTEST_FAIL() << "Xvfb is missing: tools/setup/install-deps.sh installs it";
         if (! RealEditorWindow::haveXdotool())
             GTEST_FAIL() << "xdotool is missing: tools/setup/install-deps.sh installs it";
     }
@@ -91,7 +86,7 @@ TEST_P (RealWindow, EditorOpensAndClosesFiftyTimesWhileTheSequencerPlaysWithoutE
 
 TEST_P (RealWindow, RealMouseInputReachesTheWindowWhileItPlays)
 {
-    RealEditorWindow tool (toolArguments ({ "--seconds", "3", "--editor", "2" }));
+    RealEditorWindow tool (toolArguments ({ "--seconds", "10", "--editor", "8" }));
     ASSERT_TRUE (tool.waitForLine ("Editor window:").isNotEmpty()) << tool.getOutput() << tool.getErrors();
     ASSERT_NE (tool.getWindowId(), 0u);
 
@@ -107,8 +102,12 @@ TEST_P (RealWindow, ABypassClickAndAKnobDragInTheRealWindowReachTheSavedState)
 {
     TemporaryFolder temp;
     const auto stateFile = temp.getFile ("state.bin");
-    RealEditorWindow tool (toolArguments ({ "--seconds", "4", "--editor", "3", "--save-state", stateFile.getFullPathName() }));
+    RealEditorWindow tool (toolArguments ({ "--seconds", "11", "--editor", "9", "--save-state", stateFile.getFullPathName() }));
     ASSERT_TRUE (tool.waitForLine ("Editor window:").isNotEmpty()) << tool.getOutput() << tool.getErrors();
+
+    // A fresh process shows its first frame under the busy overlay while the pictures are decoded;
+    // the controls take input once they are in place.
+    juce::Thread::sleep (3000);
 
     // Design pixels to window pixels: an earlier editor of this test run may have left another scale.
     const auto scale = tool.getWindowSize().getWidth() / 915.0;

@@ -97,7 +97,7 @@ void EditorSession::timerCallback()
                 }
 
                 phase = Phase::open;
-                shownAtMs = now;
+                shownAtMs = juce::Time::getMillisecondCounterHiRes();
                 startTimer (openPollIntervalMs);
             }
             break;
@@ -105,21 +105,22 @@ void EditorSession::timerCallback()
 
         case Phase::open:
             // Announced once the view has painted (and any scale was asked for and settled), so that
-            // whoever drives the window finds it ready.
-            // The editor stays for its time after its first frame, however long a loaded machine took
-            // to show that frame.
-            if (now - shownAtMs > juce::jmax (1.0, options.editorSeconds * 1000.0))
+            // whoever drives the window finds it ready; the editor then stays for its whole time,
+            // however long a loaded machine took to get there.
+            if (! announced)
             {
-                closeCurrent();
+                if (options.editorScale <= 0.0 || now - shownAtMs > 300.0)
+                {
+                    const auto bounds = plugin.getEditorBounds();
+                    out << "Editor window: " << hexId (plugin.getEditorWindowId()) << " " << bounds.getWidth() << "x" << bounds.getHeight() << std::endl;
+                    announced = true;
+                    announcedAtMs = now;
+                }
                 break;
             }
 
-            if (! announced && (options.editorScale <= 0.0 || now - shownAtMs > 300.0))
-            {
-                const auto bounds = plugin.getEditorBounds();
-                out << "Editor window: " << hexId (plugin.getEditorWindowId()) << " " << bounds.getWidth() << "x" << bounds.getHeight() << std::endl;
-                announced = true;
-            }
+            if (now - announcedAtMs > juce::jmax (1.0, options.editorSeconds * 1000.0))
+                closeCurrent();
             break;
 
         case Phase::finished:

@@ -57,6 +57,7 @@ private:
     int openingsDone = 0;
     double openedAtMs = 0.0;
     double shownAtMs = 0.0;
+    double announcedAtMs = 0.0;
     bool announced = false;
     juce::Result result = juce::Result::ok();
 

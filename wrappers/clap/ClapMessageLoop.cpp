@@ -5,20 +5,118 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
-#include <juce_audio_plugin_client/utility/juce_LinuxMessageThread.h>
+
+namespace juce
+{
+// JUCE's Linux message queue (juce_linux_Messaging.cpp): dispatches what is pending, if anything.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
 
 #include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <vector>
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 namespace
 {
-// Short enough for smooth editor animation, long enough to leave the host's main thread alone.
-constexpr uint32_t hostTimerPeriodMs = 10;
+// Every message, timer and X event reaches a host-driven loop through the file descriptors the
+// host watches; the timer only picks up what arrives without a descriptor waking (descriptors JUCE
+// opened since, X events already read into Xlib's queue), so it can be slow.
+constexpr uint32_t hostTimerPeriodMs = 50;
+
+// A dedicated thread sleeps in poll until one of JUCE's descriptors or its own wake-up descriptor
+// is readable; the timeout only bounds how long a descriptor JUCE opened meanwhile goes unwatched.
+constexpr int dedicatedIdleWaitMs = 500;
 
 // A host-driven dispatch never keeps the host's main thread for more than this many messages.
 constexpr int maximumMessagesPerTick = 256;
+
+/**
+    JUCE's message loop on a thread of our own, for hosts that do not drive it.
+
+    JUCE's own plug-in message thread looks at its queue every millisecond, a thousand wake-ups a
+    second whether or not anything happens; this one sleeps until there is work. It stops and starts
+    again as hosts take over and give up the loop; like JUCE's, it never stops the message manager's
+    dispatch loop, so messages can still be posted while it is paused.
+
+    Threads: start and stop on the host's main thread (never on this thread); run on its own.
+*/
+class DedicatedMessageThread final : public juce::Thread
+{
+public:
+    DedicatedMessageThread() : juce::Thread ("Tumbalo Message Thread")
+    {
+        start();
+    }
+
+    ~DedicatedMessageThread() override
+    {
+        stop();
+        if (wakeFd >= 0)
+            ::close (wakeFd);
+    }
+
+    void start()
+    {
+        startThread (Priority::high);
+        // The thread is JUCE's message thread before anyone posts to it.
+        initialised.wait (10000);
+    }
+
+    void stop()
+    {
+        signalThreadShouldExit();
+        wake();
+        stopThread (-1);
+    }
+
+    bool isRunning() const noexcept { return isThreadRunning(); }
+
+private:
+    void wake()
+    {
+        const uint64_t one = 1;
+        if (wakeFd >= 0)
+            [[maybe_unused]] const auto written = ::write (wakeFd, &one, sizeof (one));
+    }
+
+    void run() override
+    {
+        juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+        juce::XWindowSystem::getInstance();
+        initialised.signal();
+
+        std::vector<pollfd> watched;
+
+        while (! threadShouldExit())
+        {
+            if (juce::dispatchNextMessageOnSystemQueue (true))
+                continue;
+
+            // Fetched afresh each time: JUCE opens and closes descriptors as windows come and go.
+            watched.clear();
+            for (auto fd : juce::LinuxEventLoopInternal::getRegisteredFds())
+                watched.push_back ({ fd, POLLIN, 0 });
+
+            if (wakeFd >= 0)
+                watched.push_back ({ wakeFd, POLLIN, 0 });
+
+            if (::poll (watched.data(), (nfds_t) watched.size(), dedicatedIdleWaitMs) > 0 && wakeFd >= 0
+                && (watched.back().revents & POLLIN) != 0)
+            {
+                uint64_t count = 0;
+                [[maybe_unused]] const auto got = ::read (wakeFd, &count, sizeof (count));
+            }
+        }
+    }
+
+    const int wakeFd = ::eventfd (0, EFD_CLOEXEC | EFD_NONBLOCK);
+    juce::WaitableEvent initialised;
+};
 } // namespace
 
 bool ClapMessageLoop::HostDriver::canDrive() const noexcept
@@ -119,7 +217,7 @@ private:
     void runDedicatedThread()
     {
         if (dedicatedThread == nullptr)
-            dedicatedThread = std::make_unique<juce::MessageThread>();
+            dedicatedThread = std::make_unique<DedicatedMessageThread>();
         else if (! dedicatedThread->isRunning())
             dedicatedThread->start();
     }
@@ -133,7 +231,7 @@ private:
 
     void startDrivingWith (const Client& client)
     {
-        // The dedicated thread is paused, not deleted: deleting it would stop JUCE's message posting.
+        // The dedicated thread is paused, not deleted, so that it can take over again later.
         if (dedicatedThread != nullptr && dedicatedThread->isRunning())
             dedicatedThread->stop();
 
@@ -200,7 +298,7 @@ private:
     }
 
     std::vector<Client> clients;
-    std::unique_ptr<juce::MessageThread> dedicatedThread;
+    std::unique_ptr<DedicatedMessageThread> dedicatedThread;
     const void* drivingClient = nullptr;
     clapabi::ClapId timerId = clapabi::invalidId;
     bool timerRegistered = false;

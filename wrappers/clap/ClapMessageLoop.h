@@ -11,8 +11,9 @@
     JUCE on Linux needs its messages dispatched (timers, asynchronous updates, X11 events). When an
     instance's host offers both timer-support and posix-fd-support, the host drives the loop: its
     main thread becomes JUCE's message thread, JUCE's file descriptors are registered with the host
-    and a short host timer dispatches whatever is pending. Otherwise a dedicated thread runs the
-    loop, as JUCE's own Linux plug-in wrappers do. When the driving instance goes, another capable
+    and a slow host timer catches whatever arrived without waking a descriptor. Otherwise a
+    dedicated thread runs the loop, sleeping in poll on JUCE's descriptors until there is work (an
+    open, idle editor costs next to nothing). When the driving instance goes, another capable
     instance takes over, or the dedicated thread starts again.
 
     Either way, work that must run on JUCE's message thread is done through

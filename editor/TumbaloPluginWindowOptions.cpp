@@ -1,0 +1,237 @@
+#include "editor/TumbaloPluginWindow.h"
+
+#include "editor/TumbaloProcessorEditor.h"
+#include "processor/TumbaloAudioProcessor.h"
+
+namespace
+{
+const char* const stepLabels[13] { "-30%", "-25%", "-20%", "-15%", "-10%", "-5%", "0%", "+5%", "+10%", "+15%", "+20%", "+25%", "+30%" };
+
+struct WindowSizeItem
+{
+    const char* text;
+    double windowSize;
+    int width, height;
+};
+
+const WindowSizeItem windowSizes[3] {
+    { "Small (75%)", 0.75, 686, 438 },
+    { "Normal (100%)", 1.0, 915, 585 },
+    { "Large (125%)", 1.25, 1143, 731 },
+};
+
+// The processor's pattern-name rule decides; this only says which part of it a refused name broke.
+juce::String whyNotAPatternName (const juce::String& name)
+{
+    if (name.isEmpty())
+        return "Type a name for the pattern.";
+    if (name.containsAnyOf ("/\\"))
+        return "A name cannot hold / or \\.";
+    if (name == "." || name == "..")
+        return "A name cannot be . or ..";
+    if (name.startsWithChar ('~'))
+        return "A name cannot begin with ~.";
+    for (auto character : name)
+        if (character < 0x20 || character == 0x7f)
+            return "A name cannot hold control characters.";
+    return "That name is too long.";
+}
+
+bool windowSizeTicked (int item, double windowSize)
+{
+    switch (item)
+    {
+        case 0: return windowSize >= 0.5 && windowSize < 0.99;
+        case 1: return windowSize >= 0.99 && windowSize <= 1.01;
+        default: return windowSize > 1.01 && windowSize <= 2.0;
+    }
+}
+} // namespace
+
+//==============================================================================
+void TumbaloPluginWindow::showOptionsMenu()
+{
+    initMorePopupMenu();
+    optionsMenu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&optionsButton));
+}
+
+void TumbaloPluginWindow::initMorePopupMenu()
+{
+    optionsMenu.clear();
+
+    optionsMenu.addItem ("Settings", [this] { openSettingsWindow(); });
+    optionsMenu.addSeparator();
+
+    juce::PopupMenu copyPaste;
+    copyPaste.addItem ("Copy Settings", [this] { processor.copyStateToClipboard(); });
+    copyPaste.addItem ("Paste Settings", [this] { processor.pasteStateFromClipboard(); });
+    optionsMenu.addSubMenu ("Copy / Paste", copyPaste);
+    optionsMenu.addSeparator();
+
+    settings.loadVendorSettings();
+    const auto notificationsOn = settings.getVendorBool (notificationsKey, true);
+    optionsMenu.addItem ("Show Notifications", true, notificationsOn, [this, notificationsOn] { toggleNotifications (notificationsOn); });
+    optionsMenu.addItem ("Left-Handed Mouse", true, processor.leftHandedMouse, [this] { toggleLeftHandedMouse(); });
+    optionsMenu.addSeparator();
+
+    // Another instance may have switched it; the tick shows the file, the context changes only
+    // when the item is chosen.
+    processor.accelerateGui = settings.getVendorBool (accelerateGuiKey, false);
+    optionsMenu.addItem ("GUI Acceleration (OpenGL)", true, processor.accelerateGui, [this] { toggleAcceleratedGui(); });
+
+    juce::PopupMenu brightnessMenu, contrastMenu;
+    for (size_t i = 0; i < graphicsSteps.size(); ++i)
+    {
+        const auto value = graphicsSteps[i];
+        brightnessMenu.addItem (stepLabels[i], true, std::equal_to<float>() (processor.brightness, value), [this, value] { setBrightnessStep (value); });
+        contrastMenu.addItem (stepLabels[i], true, std::equal_to<float>() (processor.contrast, value), [this, value] { setContrastStep (value); });
+    }
+
+    juce::PopupMenu graphicsMenu;
+    graphicsMenu.addSubMenu ("Brightness", brightnessMenu);
+    graphicsMenu.addSubMenu ("Contrast", contrastMenu);
+    graphicsMenu.addSeparator();
+    graphicsMenu.addItem ("Reset", [this] { resetGraphics(); });
+    optionsMenu.addSubMenu ("Graphics", graphicsMenu);
+
+    juce::PopupMenu sizeMenu;
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto& size = windowSizes[i];
+        sizeMenu.addItem (size.text, true, windowSizeTicked (i, processor.windowSize),
+                          [this, size] { setWindowSizeStep (size.windowSize, size.width, size.height); });
+    }
+    optionsMenu.addSubMenu ("Window Size", sizeMenu);
+    optionsMenu.addSeparator();
+
+    optionsMenu.addItem ("Visit orlinde.invalid", [this] { openMakerWebPage(); });
+    optionsMenu.addItem ("About Tumbalo", [this] { openAboutWindow(); });
+}
+
+//==============================================================================
+void TumbaloPluginWindow::openSettingsWindow()
+{
+    for (int track = 0; track < TumbaloAudioProcessor::numInstruments; ++track)
+        settingsWindow.notes[(size_t) track] = processor.instrumentNote[(size_t) track].load();
+    settingsWindow.notes[SettingsWindow::startSlot] = processor.startNote.load();
+    settingsWindow.notes[SettingsWindow::stopSlot] = processor.stopNote.load();
+
+    settingsWindow.startWithKeysToggle->setToggleState (processor.startWithKey.load(), juce::dontSendNotification);
+    settingsWindow.noteOffToggle->setToggleState (processor.detectNoteOff.load(), juce::dontSendNotification);
+    settingsWindow.resetToggle->setToggleState (processor.arpReset.load(), juce::dontSendNotification);
+    settingsWindow.updateFromValues();
+
+    settingsWindow.setVisible (true);
+    settingsWindow.toFront (false);
+}
+
+void TumbaloPluginWindow::toggleNotifications (bool wasTicked)
+{
+    settings.loadVendorSettings();
+    settings.setVendorInt (notificationsKey, wasTicked ? 0 : 1, false);
+    settings.saveVendorSettings();
+}
+
+void TumbaloPluginWindow::toggleLeftHandedMouse()
+{
+    settings.loadVendorSettings();
+    processor.leftHandedMouse = ! processor.leftHandedMouse;
+    settings.setVendorInt (leftHandedMouseKey, processor.leftHandedMouse ? 1 : 0, false);
+    settings.saveVendorSettings();
+
+    for (auto* knob : knobs)
+        knob->setLeftHandedMouse (processor.leftHandedMouse);
+    for (auto* button : parameterButtons)
+        button->leftHandedMouse = processor.leftHandedMouse;
+}
+
+void TumbaloPluginWindow::toggleAcceleratedGui()
+{
+    processor.accelerateGui = ! processor.accelerateGui;
+    settings.loadVendorSettings();
+    settings.setVendorInt (accelerateGuiKey, processor.accelerateGui ? 1 : 0, false);
+    settings.saveVendorSettings();
+    setAccelerated (processor.accelerateGui);
+}
+
+void TumbaloPluginWindow::setBrightnessStep (float value)
+{
+    processor.brightness = value;
+    processor.saveGlobalSettings();
+    updateGraphics();
+}
+
+void TumbaloPluginWindow::setContrastStep (float value)
+{
+    processor.contrast = value;
+    processor.saveGlobalSettings();
+    updateGraphics();
+}
+
+void TumbaloPluginWindow::resetGraphics()
+{
+    processor.brightness = 0.0f;
+    processor.contrast = 0.0f;
+    processor.saveGlobalSettings();
+    updateGraphics();
+}
+
+void TumbaloPluginWindow::setWindowSizeStep (double windowSize, int width, int height)
+{
+    // A real size change derives the scale from the new width inside setSize; that is the value saved.
+    processor.windowSize = windowSize;
+    editor.setSize (width, height);
+    processor.saveGlobalSettings();
+}
+
+void TumbaloPluginWindow::openMakerWebPage()
+{
+    if (openWebPage != nullptr)
+        openWebPage (juce::URL (makerWebAddress));
+}
+
+void TumbaloPluginWindow::openAboutWindow()
+{
+    aboutWindow.show (1);
+}
+
+//==============================================================================
+void TumbaloPluginWindow::applySettingsWindow()
+{
+    // The window refuses to send an unplayable mapping; checked once more where it takes effect.
+    const auto& notes = settingsWindow.notes;
+    for (auto note : notes)
+        if (! juce::isPositiveAndBelow (note, 128))
+            return;
+
+    for (int track = 0; track < TumbaloAudioProcessor::numInstruments; ++track)
+        processor.setInstrumentNote (track, notes[(size_t) track]);
+    processor.startNote = notes[SettingsWindow::startSlot];
+    processor.stopNote = notes[SettingsWindow::stopSlot];
+    processor.startWithKey = settingsWindow.startWithKeysToggle->getToggleState();
+    processor.detectNoteOff = settingsWindow.noteOffToggle->getToggleState();
+    processor.arpReset = settingsWindow.resetToggle->getToggleState();
+    processor.saveGlobalSettings();
+
+    settingsWindow.setVisible (false);
+}
+
+void TumbaloPluginWindow::showPatternNameWindow()
+{
+    patternNameWindow.open();
+}
+
+void TumbaloPluginWindow::savePatternNamed (const juce::String& typedName)
+{
+    const auto name = typedName.trim();
+
+    // The processor's pattern-name rule decides; a refused name is explained where it was typed.
+    if (processor.getPatternFile (name) == juce::File())
+    {
+        patternNameWindow.showProblem (whyNotAPatternName (name));
+        return;
+    }
+
+    patternNameWindow.setVisible (false);
+    patternMenus.savePatternAs (name);
+}

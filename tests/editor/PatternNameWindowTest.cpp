@@ -1,0 +1,169 @@
+// The pattern-name window: its "Save" button, Return and Escape, its closing clicks, and which
+// typed names become pattern files.
+
+#include "OverlaySupport.h"
+
+using namespace tumbalo::editortest;
+
+namespace
+{
+class PatternNameWindowTest : public EditorFixture
+{
+protected:
+    SetPatternNameWindow& names() { return window().patternNameWindow; }
+
+    void typeAndSave (const juce::String& text)
+    {
+        window().showPatternNameWindow();
+        names().nameEditor.setText (text, true);
+        pumpPendingMessages();
+        names().saveButton.triggerClick();
+        pumpPendingMessages();
+    }
+
+    juce::File patternsFolder() { return window().settings.getPatternsFolder(); }
+
+    /** Every file below the maker folder, so a write anywhere shows. */
+    juce::StringArray allFiles()
+    {
+        juce::StringArray paths;
+        for (const auto& entry : juce::RangedDirectoryIterator (window().settings.getVendorFolder().getParentDirectory(), true, "*", juce::File::findFiles))
+            paths.add (entry.getFile().getFullPathName());
+        paths.sort (false);
+        return paths;
+    }
+};
+
+struct MessageCounter : juce::ActionListener
+{
+    void actionListenerCallback (const juce::String& message) override { messages.add (message); }
+    juce::StringArray messages;
+};
+} // namespace
+
+TEST_F (PatternNameWindowTest, SaveIsEnabledOnlyWhileTheFieldHoldsText)
+{
+    window().showPatternNameWindow();
+    EXPECT_TRUE (names().isVisible());
+    EXPECT_TRUE (names().nameEditor.isEmpty());
+    EXPECT_FALSE (names().saveButton.isEnabled());
+
+    names().nameEditor.insertTextAtCaret ("x");
+    pumpPendingMessages();
+    EXPECT_TRUE (names().saveButton.isEnabled());
+
+    names().nameEditor.keyPressed (juce::KeyPress (juce::KeyPress::backspaceKey));
+    pumpPendingMessages();
+    EXPECT_FALSE (names().saveButton.isEnabled());
+}
+
+TEST_F (PatternNameWindowTest, ReturnSavesLikeSaveAndAnEmptyFieldSendsNothing)
+{
+    MessageCounter counter;
+    names().addActionListener (&counter);
+
+    names().setPatternName ("");
+    names().textEditorReturnKeyPressed (names().nameEditor);
+    pumpPendingMessages();
+    EXPECT_TRUE (counter.messages.isEmpty());
+
+    names().setPatternName ("Groove");
+    names().nameEditor.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    pumpPendingMessages();
+    EXPECT_EQ (counter.messages, juce::StringArray ({ "SavePatternButtonClicked" }));
+    EXPECT_EQ (names().getPatternName(), "Groove");
+
+    // The name stays the one saved, whatever the field holds after Cancel.
+    names().setPatternName ("Other");
+    names().cancelButton.triggerClick();
+    EXPECT_EQ (names().getPatternName(), "Groove");
+    names().removeActionListener (&counter);
+}
+
+TEST_F (PatternNameWindowTest, ClicksInsideTheBoxKeepItOpenAndOutsideCloseIt)
+{
+    window().showPatternNameWindow();
+    // Inside the box, away from the controls: the box component takes the click.
+    auto* hit = names().getComponentAt (names().boxX + 5, names().boxY + 100);
+    EXPECT_EQ (hit, &names().boxComponent);
+    EXPECT_TRUE (names().isVisible());
+
+    EXPECT_EQ (names().getComponentAt (5, 5), &names());
+    names().mouseDown (pressAt (names(), { 5, 5 }));
+    EXPECT_FALSE (names().isVisible());
+
+    window().showPatternNameWindow();
+    names().nameEditor.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    pumpPendingMessages();
+    EXPECT_FALSE (names().isVisible());
+}
+
+TEST_F (PatternNameWindowTest, GoodNamesBecomeFilesInThePatternsFolder)
+{
+    const char* const goodNames[] { "Groove", "Four on the floor 2", "Tumba.v2", "Conga (dry)", "Ñandú ritmo" };
+    for (const auto* name : goodNames)
+    {
+        SCOPED_TRACE (name);
+        typeAndSave (name);
+        EXPECT_TRUE (patternsFolder().getChildFile (juce::String (name) + ".ptr").existsAsFile());
+        EXPECT_FALSE (names().isVisible());
+    }
+    EXPECT_EQ (patternsFolder().findChildFiles (juce::File::findFiles, false).size(), (int) std::size (goodNames));
+}
+
+TEST_F (PatternNameWindowTest, HostileNamesAreRefusedWithAMessageAndNothingIsWritten)
+{
+    const auto before = allFiles();
+    const char* const hostileNames[] {
+        "../Escaped", "..", ".", "../../../../tmp/x", "a/b", "a\\b", "/etc/passwd", "~", "~/home", "   ",
+        "bell\x07", "line\nbreak", "tab\there",
+    };
+
+    for (const auto* name : hostileNames)
+    {
+        SCOPED_TRACE (juce::String (name).replace ("\n", "\\n"));
+        typeAndSave (name);
+        EXPECT_TRUE (names().isVisible());
+        EXPECT_NE (names().getPromptText(), "Set a name for this preset:");
+        EXPECT_EQ (allFiles(), before);
+    }
+
+    // Typing again puts the prompt back.
+    names().nameEditor.setText ("fine", true);
+    pumpPendingMessages();
+    EXPECT_EQ (names().getPromptText(), "Set a name for this preset:");
+}
+
+TEST_F (PatternNameWindowTest, AnExistingFileIsReplacedOnlyAfterConfirmation)
+{
+    typeAndSave ("Keep");
+    const auto file = patternsFolder().getChildFile ("Keep.ptr");
+    ASSERT_TRUE (file.existsAsFile());
+    file.replaceWithText ("<mine/>");
+
+    typeAndSave ("Keep");
+    EXPECT_FALSE (names().isVisible());
+    EXPECT_EQ (file.loadFileAsString(), "<mine/>");
+
+    // OK in the question box writes.
+    auto* box = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (box->getName(), "Overwrite");
+    box->exitModalState (1);
+    pumpPendingMessages();
+    EXPECT_NE (file.loadFileAsString(), "<mine/>");
+}
+
+TEST_F (PatternNameWindowTest, ThePatternMenusSaveItemOpensTheWindowAndTheSavedPatternIsListed)
+{
+    names().setPatternName ("left over");
+    ASSERT_TRUE (window().patternMenus.onSavePatternRequested != nullptr);
+    window().patternMenus.onSavePatternRequested();
+    EXPECT_TRUE (names().isVisible());
+    EXPECT_TRUE (names().nameEditor.isEmpty());
+    EXPECT_FALSE (names().saveButton.isEnabled());
+
+    typeAndSave ("Listed");
+    EXPECT_TRUE (patternsFolder().getChildFile ("Listed.ptr").existsAsFile());
+    EXPECT_NE (findItem (window().patternMenus.patternMenu, "Listed"), nullptr);
+}
