@@ -2,6 +2,7 @@
 // with 19 categories each), every file a real preset written by the processor with its metadata.
 // Targets: a full scan within 1 s on the scanner's one thread, a search keystroke within 16 ms, and the
 // scanner stopped within 50 ms wherever it is.
+//   build/bench/tumbalo-bench --benchmark_filter='Scan|Search|Stop|HandOver|Metadata'
 
 #include <benchmark/benchmark.h>
 
