@@ -32,6 +32,113 @@ void ClapSynth::setNoteForAllSounds (int note)
             sound->rootNote.store (note, std::memory_order_relaxed);
 }
 
+void ClapSynth::chokeVoices (int midiChannel, int midiNoteNumber) noexcept
+{
+    const juce::ScopedLock sl (lock);
+
+    for (int i = 0; i < numClapVoices; ++i)
+    {
+        auto* voice = clapVoices[(size_t) i];
+
+        if (! voice->isVoiceActive())
+            continue;
+
+        if (midiNoteNumber >= 0 && voice->getCurrentlyPlayingNote() != midiNoteNumber)
+            continue;
+
+        if (midiChannel > 0 && ! voice->isPlayingChannel (midiChannel))
+            continue;
+
+        voice->fadeOutNow();
+    }
+}
+
+void ClapSynth::silenceAllVoices() noexcept
+{
+    const juce::ScopedLock sl (lock);
+
+    for (int i = 0; i < numClapVoices; ++i)
+        clapVoices[(size_t) i]->silenceNow();
+}
+
+void ClapSynth::renderFadesOnly (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples) noexcept
+{
+    const juce::ScopedLock sl (lock);
+
+    for (int i = 0; i < numClapVoices; ++i)
+        clapVoices[(size_t) i]->renderFadesOnly (outputBuffer, startSample, numSamples);
+}
+
+juce::SynthesiserVoice* ClapSynth::findVoiceToSteal (juce::SynthesiserSound* soundToPlay, int midiChannel,
+                                                     int midiNoteNumber) const
+{
+    // The same rules as JUCE's chooser, in the same order, over a fixed table sorted by start
+    // time (insertion sort: the table is tiny). More voices than the table holds fall back to
+    // JUCE's own chooser.
+    constexpr int capacity = 32;
+
+    if (voices.size() > capacity)
+        return juce::Synthesiser::findVoiceToSteal (soundToPlay, midiChannel, midiNoteNumber);
+
+    std::array<juce::SynthesiserVoice*, capacity> usable {};
+    int count = 0;
+    juce::SynthesiserVoice* low = nullptr; // lowest held note, not released
+    juce::SynthesiserVoice* top = nullptr; // highest held note, not released
+
+    for (auto* voice : voices)
+    {
+        if (! voice->canPlaySound (soundToPlay))
+            continue;
+
+        int at = count++;
+
+        while (at > 0 && voice->wasStartedBefore (*usable[(size_t) at - 1]))
+        {
+            usable[(size_t) at] = usable[(size_t) at - 1];
+            --at;
+        }
+
+        usable[(size_t) at] = voice;
+
+        if (! voice->isPlayingButReleased())
+        {
+            const int note = voice->getCurrentlyPlayingNote();
+
+            if (low == nullptr || note < low->getCurrentlyPlayingNote())
+                low = voice;
+
+            if (top == nullptr || note > top->getCurrentlyPlayingNote())
+                top = voice;
+        }
+    }
+
+    if (top == low)
+        top = nullptr;
+
+    const auto first = [&] (auto&& wanted) -> juce::SynthesiserVoice*
+    {
+        for (int i = 0; i < count; ++i)
+            if (wanted (usable[(size_t) i]))
+                return usable[(size_t) i];
+
+        return nullptr;
+    };
+
+    if (auto* voice = first ([&] (auto* v) { return v->getCurrentlyPlayingNote() == midiNoteNumber; }))
+        return voice;
+
+    if (auto* voice = first ([&] (auto* v) { return v != low && v != top && v->isPlayingButReleased(); }))
+        return voice;
+
+    if (auto* voice = first ([&] (auto* v) { return v != low && v != top && ! v->isKeyDown(); }))
+        return voice;
+
+    if (auto* voice = first ([&] (auto* v) { return v != low && v != top; }))
+        return voice;
+
+    return top != nullptr ? top : low;
+}
+
 void ClapSynth::noteOn (int midiChannel, int midiNoteNumber, float velocity)
 {
     const juce::ScopedLock sl (lock);

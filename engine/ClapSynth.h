@@ -15,7 +15,8 @@ class ClapVoice;
 
     Threads:
     - audio thread: noteOn, handleMidiEvent and rendering, all inside JUCE's renderNextBlock and
-      under the synthesiser's lock.
+      under the synthesiser's lock; chokeVoices, silenceAllVoices and renderFadesOnly between
+      blocks (they take the same lock).
     - message thread: construction, addClapVoice, the sound list (only while processing is
       suspended) and setNoteForAllSounds (no lock; the sounds' root notes are atomic).
     - any thread: getClapVoice, which the parameters use to reach the voices without the
@@ -38,6 +39,27 @@ public:
 
     /** Gives every sound this root note; sounding voices are left alone. */
     void setNoteForAllSounds (int note);
+
+    /** Ends the matching hits within ClapVoice::fadeSeconds with a short fade; their voices are
+        free at once. midiChannel 1 to 16 or 0 for any, note 0 to 127 or -1 for any. Audio thread,
+        between blocks or sub-blocks; takes the synthesiser's lock. */
+    void chokeVoices (int midiChannel, int midiNoteNumber) noexcept;
+
+    /** chokeVoices for every hit. */
+    void fadeOutAllVoices() noexcept { chokeVoices (0, -1); }
+
+    /** Silences every voice at once, without a fade. Audio thread; takes the synthesiser's lock. */
+    void silenceAllVoices() noexcept;
+
+    /** Adds only the fades in progress, without MIDI and without advancing any hit: for a
+        synthesiser that is otherwise not rendered. Takes the synthesiser's lock. */
+    void renderFadesOnly (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples) noexcept;
+
+    /** The voice JUCE's own chooser would steal, found without its temporary list (which
+        allocates on every steal): the oldest voice on this note, else the oldest released one
+        that is neither the lowest nor the highest held note, and so on through JUCE's rules. */
+    juce::SynthesiserVoice* findVoiceToSteal (juce::SynthesiserSound* soundToPlay, int midiChannel,
+                                              int midiNoteNumber) const override;
 
     /** The sound the next note-on uses; moves once per note-on that reaches the synthesiser. */
     int roundRobinIndex = 0;

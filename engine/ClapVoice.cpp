@@ -1,19 +1,13 @@
 #include "engine/ClapVoice.h"
 
 #include "engine/ClapSound.h"
+#include "engine/CpuDispatch.h"
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
-
-// The interpolation loop vectorises twice as wide with AVX2, chosen at load time where the CPU has it.
-// Only the vector width changes (no fused multiply-add, which AVX2 alone does not bring), so both
-// versions compute the same values.
-#if (defined (__GNUC__) || defined (__clang__)) && defined (__x86_64__) && defined (__linux__)
- #define TUMBALO_WITH_AVX2_CLONE __attribute__ ((target_clones ("avx2", "default")))
-#else
- #define TUMBALO_WITH_AVX2_CLONE
-#endif
+#include <mutex>
+#include <utility>
 
 namespace OrlindeCorvel
 {
@@ -22,14 +16,18 @@ namespace
 constexpr float silentLevel = 1.0e-6f;
 } // namespace
 
-void ClapVoice::applyEnvelopeSettings (AdsrEnvelope& envelope) noexcept
+void ClapVoice::applyEnvelopeSettings (AdsrEnvelope& envelope, double sampleRate) noexcept
 {
+    // The lengths are 44100 Hz samples; 44100 itself keeps them exactly.
+    const double rate = sampleRate > 0.0 ? sampleRate : 44100.0;
+    const auto scaled = [rate] (double samplesAt44100) { return (float) (samplesAt44100 * rate / 44100.0); };
+
     envelope.setAttackOvershoot (0.0001f);
     envelope.setDecayOvershoot (0.0001f);
     envelope.setAttackSamples (0.0f);
-    envelope.setDecaySamples (1.0f);
+    envelope.setDecaySamples (scaled (1.0));
     envelope.setSustainLevel (1.0f);
-    envelope.setReleaseSamples (220500.0f);
+    envelope.setReleaseSamples (scaled (220500.0));
 }
 
 //==============================================================================
@@ -80,23 +78,37 @@ const float* ClapVoice::ReleaseCurve::levelsAfter (float currentLevel, float rel
     return levels.data() + next;
 }
 
-const ClapVoice::ReleaseCurve& ClapVoice::standardReleaseCurve()
+std::shared_ptr<const ClapVoice::ReleaseCurve> ClapVoice::releaseCurveForRate (double rate)
 {
-    static const ReleaseCurve curve = []
-    {
-        AdsrEnvelope envelope;
-        applyEnvelopeSettings (envelope);
-        return ReleaseCurve (envelope);
-    }();
+    // One curve per rate in use, shared by all voices (a few megabytes at the highest rates);
+    // a rate no voice uses any more lets its curve go.
+    static std::mutex cacheLock;
+    static std::vector<std::pair<double, std::weak_ptr<const ReleaseCurve>>> cache;
 
+    const std::lock_guard<std::mutex> guard (cacheLock);
+
+    for (auto& [cachedRate, weak] : cache)
+        if (cachedRate == rate)
+            if (auto curve = weak.lock())
+                return curve;
+
+    AdsrEnvelope envelope;
+    applyEnvelopeSettings (envelope, rate);
+    auto curve = std::make_shared<const ReleaseCurve> (envelope);
+
+    cache.erase (std::remove_if (cache.begin(), cache.end(), [rate] (const auto& entry)
+                                 { return entry.first == rate || entry.second.expired(); }),
+                 cache.end());
+    cache.emplace_back (rate, curve);
     return curve;
 }
 
 //==============================================================================
 ClapVoice::ClapVoice()
-    : releaseCurve (&standardReleaseCurve())
+    : releaseCurve (releaseCurveForRate (44100.0))
 {
     applyEnvelopeSettings (ampEnvelope);
+    fadeLength = juce::jmax (1, (int) (fadeSeconds * playbackSampleRate));
 }
 
 ClapVoice::~ClapVoice() = default;
@@ -167,6 +179,18 @@ double ClapVoice::pitchRatioForNote (float t) const noexcept
 
 void ClapVoice::startNote (int midiNoteNumber, float, juce::SynthesiserSound* sound, int)
 {
+    // Ramps glide only across sound that is playing: a voice that starts from silence plays its
+    // attack at the present settings, whatever changed while it was quiet.
+    const bool rampsAreAudible = std::exchange (restartedWhileSounding, false) || isSounding();
+    gainRamp.applyRequestedTarget();
+    panRamp.applyRequestedTarget();
+
+    if (! rampsAreAudible)
+    {
+        gainRamp.snapToTarget();
+        panRamp.snapToTarget();
+    }
+
     noteNumber = midiNoteNumber;
     playingSound = dynamic_cast<ClapSound*> (sound);
 
@@ -185,12 +209,154 @@ void ClapVoice::startNote (int midiNoteNumber, float, juce::SynthesiserSound* so
     pitchRatio = pitchRatioForNote (detunedNote());
 }
 
-void ClapVoice::stopNote (float, bool)
+void ClapVoice::stopNote (float, bool allowTailOff)
 {
-    // Always a tail-off, also when JUCE asks for a hard stop; the voice frees itself in
-    // renderNextBlock once the release has died away.
+    // JUCE asks for a hard stop only when it steals the voice for the next hit: the old hit ends
+    // with the short fade instead of a cut, and the voice is free for the new one.
+    if (! allowTailOff && isSounding())
+    {
+        restartedWhileSounding = true;
+        fadeOutNow();
+        return;
+    }
+
+    // Otherwise always a tail-off; the voice frees itself in renderNextBlock once the release
+    // has died away.
     ampEnvelope.startRelease();
     tailingOff = true;
+}
+
+bool ClapVoice::isSounding() const noexcept
+{
+    return playingSound != nullptr && envelopeLevel > silentLevel && ampEnvelope.stage != AdsrEnvelope::idle
+           && (int) readPosition + 1 < playingSound->sampleLength;
+}
+
+bool ClapVoice::isFading() const noexcept
+{
+    for (const auto& fade : fades)
+        if (fade.remaining > 0)
+            return true;
+
+    return false;
+}
+
+void ClapVoice::beginFade() noexcept
+{
+    if (! isSounding())
+        return;
+
+    // A free slot, or else the one closest to its end.
+    auto* slot = &fades[0];
+
+    for (auto& fade : fades)
+        if (fade.remaining < slot->remaining)
+            slot = &fade;
+
+    const float gain = gainRamp.isRamping() ? gainRamp.currentValue : gainRamp.targetValue;
+    const float pan = panRamp.isRamping() ? panRamp.currentValue : panRamp.targetValue;
+    const auto a = (float) ((double) pan * 0.78539816339745);
+
+    slot->soundHolder = getCurrentlyPlayingSound();
+    slot->sound = playingSound;
+    slot->position = readPosition;
+    slot->ratio = pitchRatio;
+    slot->amp = envelopeLevel * hitLevel * gain;
+    slot->leftGain = approximateSine (1.5707964f + a);
+    slot->rightGain = approximateSine (a);
+    slot->remaining = fadeLength;
+}
+
+void ClapVoice::freeVoiceNow() noexcept
+{
+    if (getCurrentlyPlayingSound() != nullptr || getCurrentlyPlayingNote() >= 0)
+        clearCurrentNote();
+
+    playingSound = nullptr;
+    tailingOff = false;
+    ampEnvelope.stage = AdsrEnvelope::idle;
+    ampEnvelope.currentLevel = 0.0f;
+    envelopeLevel = 0.0f;
+}
+
+void ClapVoice::fadeOutNow() noexcept
+{
+    beginFade();
+    freeVoiceNow();
+}
+
+void ClapVoice::silenceNow() noexcept
+{
+    for (auto& fade : fades)
+    {
+        fade.remaining = 0;
+        fade.sound = nullptr;
+        fade.soundHolder = nullptr;
+    }
+
+    freeVoiceNow();
+    restartedWhileSounding = false;
+
+    gainRamp.applyRequestedTarget();
+    gainRamp.snapToTarget();
+    panRamp.applyRequestedTarget();
+    panRamp.snapToTarget();
+}
+
+void ClapVoice::renderFades (float* left, float* right, int numSamples) noexcept
+{
+    const float scale = 1.0f / (float) (fadeLength + 1);
+
+    for (auto& fade : fades)
+    {
+        if (fade.remaining <= 0)
+            continue;
+
+        const int length = fade.sound != nullptr ? fade.sound->sampleLength : 0;
+        const float* src = fade.sound != nullptr && fade.sound->sampleData.getNumChannels() > 0
+                               ? fade.sound->sampleData.getReadPointer (0) : nullptr;
+        int j = 0;
+
+        for (; j < numSamples && fade.remaining > 0 && src != nullptr; ++j)
+        {
+            if ((int) fade.position + 1 >= length)
+            {
+                fade.remaining = 0;
+                break;
+            }
+
+            const float s = interpolate (src, fade.position);
+            const float amp = fade.amp * ((float) fade.remaining * scale);
+
+            left[j] += fade.leftGain * amp * s;
+
+            if (right != nullptr)
+                right[j] += fade.rightGain * amp * s;
+
+            fade.position += fade.ratio;
+            --fade.remaining;
+        }
+
+        if (src == nullptr)
+            fade.remaining = 0;
+
+        if (fade.remaining <= 0)
+        {
+            fade.remaining = 0;
+            fade.sound = nullptr;
+            fade.soundHolder = nullptr;
+        }
+    }
+}
+
+void ClapVoice::renderFadesOnly (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples) noexcept
+{
+    if (! isFading() || outputBuffer.getNumChannels() < 1 || numSamples <= 0)
+        return;
+
+    renderFades (outputBuffer.getWritePointer (0, startSample),
+                 outputBuffer.getNumChannels() == 2 ? outputBuffer.getWritePointer (1, startSample) : nullptr,
+                 numSamples);
 }
 
 void ClapVoice::pitchWheelMoved (int) {}
@@ -200,6 +366,11 @@ void ClapVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int sta
 {
     gainRamp.applyRequestedTarget();
     panRamp.applyRequestedTarget();
+
+    if (playingSound == nullptr)
+        restartedWhileSounding = false;
+
+    renderFadesOnly (outputBuffer, startSample, numSamples);
 
     if (playingSound != nullptr && outputBuffer.getNumChannels() > 0 && numSamples > 0)
     {
@@ -218,7 +389,9 @@ void ClapVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int sta
 
         if (takeEnded)
         {
-            stopNote (0.0f, false);
+            // The take has run out: the voice tails off silently and frees itself later.
+            ampEnvelope.startRelease();
+            tailingOff = true;
             return;
         }
     }
@@ -546,6 +719,14 @@ void ClapVoice::setCurrentPlaybackSampleRate (double newRate)
 {
     const double rate = newRate > 0.0 ? newRate : 44100.0;
     const int steps = LinearRamp::stepsForRate (rate);
+
+    if (rate != playbackSampleRate || releaseCurve == nullptr)
+    {
+        releaseCurve = releaseCurveForRate (rate);
+        releaseCurveHint = 0;
+        applyEnvelopeSettings (ampEnvelope, rate);
+        fadeLength = juce::jmax (1, (int) (fadeSeconds * rate));
+    }
 
     gainRamp.applyRequestedTarget();
     gainRamp.reset (rate, steps);

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 #include <vector>
 
 namespace OrlindeCorvel
@@ -51,8 +52,38 @@ public:
     void setPitch (float normalisedPitch) noexcept;
 
     /** The fixed envelope of every hit, set in this order: attack and decay overshoot 0.0001,
-        attack 0 samples, decay 1, sustain 1.0, release 220500 samples. */
-    static void applyEnvelopeSettings (AdsrEnvelope& envelope) noexcept;
+        attack 0 samples, decay 1, sustain 1.0, release 220500 samples. These are the lengths at
+        44100 Hz; at another rate each is scaled by rate / 44100, so a hit lasts as long in
+        seconds at every rate. */
+    static void applyEnvelopeSettings (AdsrEnvelope& envelope, double sampleRate = 44100.0) noexcept;
+
+    //==============================================================================
+    // Quick stops. A hit that must end now (a stolen voice, a choke, a mute or a bypass) is not
+    // cut: its last state moves into one of a few fixed fade slots and plays out over fadeSeconds
+    // while the voice itself is already free (or already playing its next hit). No allocation.
+
+    /** The length of the fade that ends a hit quickly. */
+    static constexpr double fadeSeconds = 0.0015;
+
+    /** Ends the present hit with the short fade and frees the voice at once. Audio thread, under
+        the synthesiser's lock. */
+    void fadeOutNow() noexcept;
+
+    /** Silences the voice at once, without a fade (fades in progress stop as well); the ramps jump
+        to their targets. Audio thread, under the synthesiser's lock. */
+    void silenceNow() noexcept;
+
+    /** Adds only the fades in progress; the voice's own hit is not rendered and nothing advances
+        but the fades. For a synthesiser that is otherwise not rendered. */
+    void renderFadesOnly (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples) noexcept;
+
+    bool isFading() const noexcept;
+
+    /** True while the present hit can still be heard: a take that has not ended, above silence. */
+    bool isSounding() const noexcept;
+
+    /** The fade length in samples at the present rate: fadeSeconds, at least one sample. */
+    int getFadeLength() const noexcept { return fadeLength; }
 
     /** The cubic sine approximation of the pan law (x in radians). */
     static float approximateSine (float x) noexcept;
@@ -97,7 +128,23 @@ private:
         std::vector<float> levels;
     };
 
-    static const ReleaseCurve& standardReleaseCurve();
+    /** The stored release curve of the voice's envelope at a rate, shared by every voice at
+        that rate; built on first use (allocates, so from setCurrentPlaybackSampleRate only). */
+    static std::shared_ptr<const ReleaseCurve> releaseCurveForRate (double rate);
+
+    struct FadingHit
+    {
+        juce::SynthesiserSound::Ptr soundHolder; // keeps the take alive while it fades
+        const ClapSound* sound = nullptr;
+        double position = 0.0, ratio = 1.0;
+        float amp = 0.0f, leftGain = 0.0f, rightGain = 0.0f;
+        int remaining = 0;
+    };
+
+    /** Moves the present hit, if it can be heard, into a fade slot. */
+    void beginFade() noexcept;
+    void renderFades (float* left, float* right, int numSamples) noexcept;
+    void freeVoiceNow() noexcept;
     static float interpolate (const float* src, double position) noexcept;
 
     /** Interpolates count samples from position on, the position advancing by ratio after each
@@ -121,8 +168,15 @@ private:
     // The sound JUCE gave the voice in startNote; the base class holds the reference that keeps it
     // alive, this raw copy only spares the audio thread a reference-count round trip per block.
     ClapSound* playingSound = nullptr;
-    const ReleaseCurve* releaseCurve = nullptr;
+    std::shared_ptr<const ReleaseCurve> releaseCurve;
     size_t releaseCurveHint = 0;
+
+    static constexpr int maxFades = 3;
+    std::array<FadingHit, maxFades> fades {};
+    int fadeLength = 66;
+    // Set when a sounding hit was stopped to make way for the next one on this voice, so that the
+    // next startNote knows its ramps are gliding across sound that is playing.
+    bool restartedWhileSounding = false;
 
     static constexpr int scratchSize = 256;
     std::array<float, scratchSize> sampleScratch {};

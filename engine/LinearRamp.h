@@ -63,6 +63,14 @@ public:
         countdown = -1;
     }
 
+    /** Ends a running ramp at once: the value jumps to the target. For a ramp whose sound is
+        idle, so that the next sound starts at the setting rather than gliding in from an old one. */
+    void snapToTarget() noexcept
+    {
+        currentValue = targetValue;
+        countdown = -1;
+    }
+
     /** True while a ramp is running; an idle ramp returns its target unchanged. */
     bool isRamping() const noexcept { return countdown > 0; }
 

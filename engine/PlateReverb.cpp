@@ -154,6 +154,16 @@ void PlateReverb::clear()
     prepare();
 }
 
+void PlateReverb::silence() noexcept
+{
+    for (auto& line : lines)
+        std::fill (line.buffer.begin(), line.buffer.end(), 0.0f);
+
+    std::fill (predelayBuffer.begin(), predelayBuffer.end(), 0.0f);
+    clearFilterStates();
+    leftToRight = rightToLeft = 0.0f;
+}
+
 void PlateReverb::computeLayout (bool includeInputSide, bool includeTank)
 {
     const auto rate = (double) sampleRate;

@@ -33,6 +33,10 @@ public:
         smoothed values, the cross-feeds and every setting. May allocate. */
     void prepare();
 
+    /** Zeroes what the reverb is holding (every line, the predelay, the filter states and the
+        cross-feed) so its tail stops at once; the settings and smoothed values stay. No allocation. */
+    void silence() noexcept;
+
     /** size = 0.525; clears the tank's eight lines and recomputes their lengths and taps. */
     void resetTank();
 

@@ -4,6 +4,7 @@
 // in the same order, so both paths give identical output.
 
 #include "engine/PlateReverb.h"
+#include "engine/CpuDispatch.h"
 
 #include <algorithm>
 #include <cstring>
@@ -144,11 +145,8 @@ void PlateReverb::processSteadyBlock (const float* inLeft, const float* inRight,
     decayDiffusion = std::clamp ((float) ((double) smoothedDecay + 0.15), 0.25f, 0.5f);
 }
 
-// Wider vectors where the CPU has AVX2, chosen at load time; no fused multiply-add (AVX2 alone
-// does not bring it), so both versions compute the same values.
-#if (defined (__GNUC__) || defined (__clang__)) && defined (__x86_64__) && defined (__linux__)
-__attribute__ ((target_clones ("avx2", "default")))
-#endif
+// Wider vectors where the CPU has AVX2, chosen at load time (see CpuDispatch.h).
+TUMBALO_WITH_AVX2_CLONE
 void PlateReverb::processChunk (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count) noexcept
 {
     enum Scratch

@@ -11,6 +11,12 @@ namespace
 // rounding. It is far below one sample, so it never moves an event.
 constexpr double boundaryTolerance = 1.0e-4;
 
+// The coarsest position a host is expected to report: CLAP carries beat time in fixed point with
+// 2^31 steps per quarter note. Where a few such steps span more samples than boundaryTolerance
+// (high rates at slow tempos), the slack widens to cover them, so a position rounded down by the
+// host still lands on its boundary. Still far below one sample.
+constexpr double hostPositionSteps = 4.0 / 2147483648.0;
+
 // A host that reports its position up to this many samples behind the clock, just after the clock
 // crossed into the next step, is taken to agree with the clock rather than to have jumped back.
 constexpr double hostLagTolerance = 2.0;
@@ -81,6 +87,9 @@ void Arpeggiator::setTiming (double newBpm, double newStepLength, double newSamp
     // A whole note lasts 240000 / bpm milliseconds. Below one sample per step the clock could not
     // advance once per step any more.
     samplesPerStep = juce::jmax (1.0, (240000.0 / bpm) * stepLength * (sampleRate / 1000.0));
+
+    const double samplesPerQuarter = (60.0 / bpm) * sampleRate;
+    stepTolerance = juce::jlimit (boundaryTolerance, 0.01, samplesPerQuarter * hostPositionSteps);
 }
 
 void Arpeggiator::reset() noexcept
@@ -124,9 +133,9 @@ void Arpeggiator::setPpqPosition (double ppq) noexcept
         return;
     }
 
-    const double position = x + boundaryTolerance / samplesPerStep;
+    const double position = x + stepTolerance / samplesPerStep;
     const double whole = std::floor (position);
-    const double withinStep = (position - whole) * samplesPerStep - boundaryTolerance;
+    const double withinStep = (position - whole) * samplesPerStep - stepTolerance;
     const int step = (int) std::fmod (whole, (double) count);
     const int current = currentStep.load (std::memory_order_relaxed);
     const bool leavingPreRoll = std::exchange (parked, false);
@@ -187,7 +196,7 @@ void Arpeggiator::renderSteps (juce::MidiBuffer& out, int startSample, int numSa
         ++renderedSamples;
         sampleCounter += 1.0;
 
-        if (sampleCounter + boundaryTolerance >= samplesPerStep)
+        if (sampleCounter + stepTolerance >= samplesPerStep)
         {
             int next = currentStep.load (std::memory_order_relaxed) + 1;
 
@@ -206,13 +215,13 @@ void Arpeggiator::renderSteps (juce::MidiBuffer& out, int startSample, int numSa
 
             // After a large drop of the step length the count may still hold more than a step;
             // start the new step afresh rather than racing through several steps sample by sample.
-            if (sampleCounter + boundaryTolerance >= samplesPerStep)
+            if (sampleCounter + stepTolerance >= samplesPerStep)
                 sampleCounter = 0.0;
 
             stepChanged = true;
             parked = false;
         }
-        else if (gate == 1 && sampleCounter + boundaryTolerance >= 0.5 * samplesPerStep)
+        else if (gate == 1 && sampleCounter + stepTolerance >= 0.5 * samplesPerStep)
         {
             gate = 2;
         }

@@ -104,6 +104,8 @@ private:
     // Clock state: audio thread only.
     bool running = false;
     double samplesPerStep = 22050.0;
+    /** Slack in samples for step-boundary comparisons (see setTiming). */
+    double stepTolerance = 1.0e-4;
     double sampleCounter = 0.0;
     double bpm = 0.0;
     double stepLength = 42.0;

@@ -4,6 +4,7 @@
 #include "engine/ClapSynth.h"
 #include "engine/LinearRamp.h"
 #include "engine/PlateReverb.h"
+#include "framework/CorvelLookAndFeel.h"
 #include "framework/GlobalSettings.h"
 #include "framework/PluginNotifications.h"
 #include "framework/SharedData.h"
@@ -64,6 +65,18 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
+
+    /** Clears all sound at once: every voice is silent and free, the reverb holds nothing and the
+        master-gain, drive and reverb ramps stand at their targets. The sequencer clock is left
+        alone. Hosts call it on seek and loop; it takes the callback lock and allocates nothing,
+        so any thread that is not inside processBlock may call it. */
+    void reset() override;
+
+    /** Ends the matching hits quickly (within ClapVoice::fadeSeconds, with a short fade that does
+        not click) and frees their voices: midiChannel 1 to 16 or 0 for any, key 0 to 127 or -1 for
+        any; other values choke nothing. For a host's choke events between sub-blocks of one
+        block; audio thread (the callback lock held, as around a block). */
+    void chokeNotes (int midiChannel, int key) noexcept;
 
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     juce::AudioProcessorEditor* createEditor() override;
@@ -130,7 +143,7 @@ public:
     juce::Result loadPatternFile (const juce::String& fullPath);
 
     /** Runs the six synthesisers into a cleared two-channel buffer, then master gain, drive and reverb. */
-    void renderAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numSamples) noexcept;
+    void renderAudio (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int numSamples) noexcept;
 
     /** Prepares the render chain for a sample rate and largest block (a rate of 0 or less counts as
         44100, a block below 1 as 256): sizes reverbBuffer, gives the synthesisers the rate, resets
@@ -205,6 +218,9 @@ public:
     // destruction, and the last instance's release destroys it.
     std::shared_ptr<SharedData> sharedData;
 
+    // Every window of the editor draws with it; the editor is always destroyed before it.
+    corvel::CorvelLookAndFeel lookAndFeel;
+
     // The render chain's effects (audio thread once prepared; prepareRenderChain sizes them).
     juce::AudioBuffer<float> reverbBuffer;
     PlateReverb reverb;
@@ -213,9 +229,23 @@ public:
     float driveScale = 24.0f;
     float driveOutputLevel = 0.2f;
 
+    // Audio thread only: what the last block did, so that a change that begins now can be ended
+    // cleanly (a mute or bypass fades its voices out; a silent chain takes new settings at once).
+    std::array<bool, numInstruments> mutedInLastBlock {};
+    bool bypassedInLastBlock = false;
+    int bypassFadePosition = -1; // samples of the bypass fade done; -1 when none runs
+    bool chainSilent = true;
+    const juce::MidiBuffer noMidi;
+
     BufferHelper bufferHelper;
 
 private:
+    static bool isSilent (const float* samples, int numSamples) noexcept;
+
+    /** The first bypassed blocks: the chain's output (with every voice already fading) fades to
+        silence over ClapVoice::fadeSeconds, then the voices and the reverb are emptied. */
+    void fadeOutForBypass (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+
     /** applyStateXml's work; the initial preset is applied without announcing a pattern change,
         since nothing listens while the processor is being built. */
     bool applySettings (const juce::XmlElement* xml, bool fromPresetFile, bool announcePatternChange);

@@ -265,36 +265,65 @@ void TumbaloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         }
     }
 
-    // While the sequencer has a say in this block, its events replace the host's.
-    if (wasRunning || sequencerRunning || ! sequencerMidi.isEmpty())
-    {
+    // While the sequencer has a say in this block, its events replace the host's. They are
+    // rendered from the sequencer's own buffer, whose room is reserved: copying them into the
+    // host's buffer could make that grow on the audio thread.
+    const bool sequencerHasItsSay = wasRunning || sequencerRunning || ! sequencerMidi.isEmpty();
+
+    if (sequencerHasItsSay)
         midi.clear();
-        midi.addEvents (sequencerMidi, 0, numSamples, 0);
-    }
+
+    const auto& blockMidi = sequencerHasItsSay ? sequencerMidi : midi;
 
     if (renderedMidiProbe != nullptr)
     {
         renderedMidiProbe->clear();
-        renderedMidiProbe->addEvents (midi, 0, -1, 0);
+        renderedMidiProbe->addEvents (blockMidi, 0, -1, 0);
     }
 
-    if (! bypassed)
+    const bool bypassNow = bypassed;
+
+    if (bypassNow && ! bypassedInLastBlock)
+    {
+        // What was sounding ends with a short fade rather than a cut, and nothing is left to
+        // resume when the bypass ends. The fade may span several small blocks.
+        for (auto& synth : synths)
+            if (synth != nullptr)
+                synth->fadeOutAllVoices();
+
+        bypassFadePosition = 0;
+    }
+    else if (! bypassNow)
+    {
+        bypassFadePosition = -1;
+    }
+
+    bypassedInLastBlock = bypassNow;
+    const bool bypassFading = bypassNow && bypassFadePosition >= 0;
+
+    // The block's notes are not played once the bypass has begun.
+    const auto& renderMidi = bypassFading ? noMidi : blockMidi;
+
+    if (! bypassNow || bypassFading)
     {
         // Never reallocates within the prepared block size; a host that exceeds it gets room.
         reverbBuffer.setSize (2, numSamples, false, false, true);
 
         if (numChannels == 2 && buffer.getNumChannels() >= 2)
         {
-            renderAudio (buffer, midi, numSamples);
+            renderAudio (buffer, renderMidi, numSamples);
         }
         else if (numChannels == 1 && buffer.getNumChannels() >= 1)
         {
             // The mono output is the left channel of the stereo mix.
             monoBuffer.setSize (2, numSamples, false, false, true);
             monoBuffer.clear();
-            renderAudio (monoBuffer, midi, numSamples);
+            renderAudio (monoBuffer, renderMidi, numSamples);
             bufferHelper.copyFirstChannel (buffer, monoBuffer, numSamples);
         }
+
+        if (bypassFading)
+            fadeOutForBypass (buffer, numSamples);
     }
 
     midi.clear();

@@ -1,5 +1,6 @@
 #include "processor/TumbaloAudioProcessor.h"
 
+#include "engine/ClapVoice.h"
 #include "processor/CorvelParameter.h"
 
 #include <cmath>
@@ -24,6 +25,7 @@ void TumbaloAudioProcessor::prepareRenderChain (double newSampleRate, int maximu
     }
 
     driveOutputLevel = 0.6f;
+    chainSilent = true;
 
     reverb.sampleRate = (float) rate;
     reverb.coefficientInterval = (int) (reverb.sampleRate / 1000.0f);
@@ -34,17 +36,27 @@ void TumbaloAudioProcessor::prepareRenderChain (double newSampleRate, int maximu
             parameter->setValue (parameter->getValue());
 }
 
-void TumbaloAudioProcessor::renderAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numSamples) noexcept
+void TumbaloAudioProcessor::renderAudio (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int numSamples) noexcept
 {
     const juce::ScopedNoDenormals noDenormals;
 
-    // Parameter changes made since the last block start their ramps here.
-    masterGainRamp.applyRequestedTarget();
-    driveRamp.applyRequestedTarget();
-    reverbAmountRamp.applyRequestedTarget();
-
     const int numChannels = buffer.getNumChannels();
     const int n = juce::jmin (numSamples, buffer.getNumSamples());
+
+    // Parameter changes made since the last block start their ramps here. Ramps glide only
+    // across sound: when the last block ended silent and nothing is in the buffer yet, each one
+    // stands at its target when sound starts.
+    const bool idle = chainSilent && n > 0 && numChannels > 0
+                      && isSilent (buffer.getReadPointer (0), n)
+                      && (numChannels < 2 || isSilent (buffer.getReadPointer (1), n));
+
+    for (auto* ramp : { &masterGainRamp, &driveRamp, &reverbAmountRamp })
+    {
+        ramp->applyRequestedTarget();
+
+        if (idle)
+            ramp->snapToTarget();
+    }
 
     if (n <= 0 || numChannels < 1)
     {
@@ -53,8 +65,29 @@ void TumbaloAudioProcessor::renderAudio (juce::AudioBuffer<float>& buffer, juce:
     }
 
     for (size_t i = 0; i < (size_t) numInstruments; ++i)
-        if (synths[i] != nullptr && ! instrumentMuted[i].load (std::memory_order_relaxed))
-            synths[i]->renderNextBlock (buffer, midi, 0, n);
+    {
+        auto* synth = synths[i].get();
+        const bool muted = instrumentMuted[i].load (std::memory_order_relaxed);
+
+        if (synth == nullptr)
+            continue;
+
+        if (! muted)
+        {
+            synth->renderNextBlock (buffer, midi, 0, n);
+        }
+        else
+        {
+            // A muted instrument sees no MIDI and is not rendered, but what was sounding when the
+            // mute began ends with a short fade instead of freezing (and resuming on unmute).
+            if (! mutedInLastBlock[i])
+                synth->fadeOutAllVoices();
+
+            synth->renderFadesOnly (buffer, 0, n);
+        }
+
+        mutedInLastBlock[i] = muted;
+    }
 
     float* left = buffer.getWritePointer (0);
     float* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
@@ -133,5 +166,74 @@ void TumbaloAudioProcessor::renderAudio (juce::AudioBuffer<float>& buffer, juce:
             if (right != nullptr)
                 juce::FloatVectorOperations::addWithMultiply (right + start, wetRight, reverbAmountRamp.targetValue, count);
         }
+    }
+
+    chainSilent = isSilent (left, n) && (right == nullptr || isSilent (right, n));
+}
+
+bool TumbaloAudioProcessor::isSilent (const float* samples, int numSamples) noexcept
+{
+    // The voices' own silence threshold.
+    const auto range = juce::FloatVectorOperations::findMinAndMax (samples, numSamples);
+    return range.getStart() >= -1.0e-6f && range.getEnd() <= 1.0e-6f;
+}
+
+void TumbaloAudioProcessor::reset()
+{
+    const juce::ScopedLock sl (getCallbackLock());
+
+    for (auto& synth : synths)
+        if (synth != nullptr)
+            synth->silenceAllVoices();
+
+    reverb.silence();
+
+    for (auto* ramp : { &masterGainRamp, &driveRamp, &reverbAmountRamp })
+    {
+        ramp->applyRequestedTarget();
+        ramp->snapToTarget();
+    }
+
+    chainSilent = true;
+}
+
+void TumbaloAudioProcessor::chokeNotes (int midiChannel, int key) noexcept
+{
+    if (! (juce::isPositiveAndNotGreaterThan (midiChannel, 16) && key >= -1 && key <= 127))
+        return;
+
+    for (auto& synth : synths)
+        if (synth != nullptr)
+            synth->chokeVoices (midiChannel, key);
+}
+
+void TumbaloAudioProcessor::fadeOutForBypass (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+{
+    const int length = juce::jmax (1, (int) (OrlindeCorvel::ClapVoice::fadeSeconds * sampleRate));
+    const float scale = 1.0f / (float) (length + 1);
+    const int n = juce::jmin (numSamples, buffer.getNumSamples());
+    const int from = juce::jmax (0, bypassFadePosition);
+
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        float* samples = buffer.getWritePointer (c);
+
+        for (int j = 0; j < n; ++j)
+            samples[j] *= from + j < length ? (float) (length - from - j) * scale : 0.0f;
+    }
+
+    bypassFadePosition = from + n;
+
+    if (bypassFadePosition >= length)
+    {
+        // Faded out: what the voices and the reverb still held would otherwise resume when the
+        // bypass ends.
+        for (auto& synth : synths)
+            if (synth != nullptr)
+                synth->silenceAllVoices();
+
+        reverb.silence();
+        chainSilent = true;
+        bypassFadePosition = -1;
     }
 }

@@ -212,14 +212,29 @@ TEST (ClapVoice, AnEmptyTakeTailsOffSilently)
     EXPECT_TRUE (v.voice->tailingOff);
 }
 
-TEST (ClapVoice, RampsWaitWhileTheVoiceIsFreeAndARepeatedGainDoesNotRestartThem)
+TEST (ClapVoice, RampsWaitWhileTheVoiceIsFreeThenStandAtTheirTargetsWhenAHitStarts)
 {
     OneVoice v (tumbalo::test::constantBuffer (44100, 0.5f));
     v.voice->setGain (0.25f);
+    v.voice->setPan (0.0f);
     v.render (100);
     EXPECT_EQ (v.voice->gainRamp.countdown, 441) << "taken over, but not advanced without a sound";
 
+    // The attack plays at the new setting: nothing of the old one glides in.
     v.hit();
+    const auto out = v.render (100);
+    EXPECT_FALSE (v.voice->gainRamp.isRamping());
+    EXPECT_FLOAT_EQ (out.getSample (0, 0), panGain (0.0f, true) * v.voice->hitLevel * 0.25f * 0.5f);
+    EXPECT_EQ (out.getSample (1, 0), 0.0f) << "hard left from the first sample";
+}
+
+TEST (ClapVoice, RampsGlideWhileAHitSoundsAndARepeatedGainDoesNotRestartThem)
+{
+    OneVoice v (tumbalo::test::constantBuffer (44100, 0.5f));
+    v.hit();
+    v.render (100);
+
+    v.voice->setGain (0.25f);
     v.render (100);
     EXPECT_EQ (v.voice->gainRamp.countdown, 341);
 

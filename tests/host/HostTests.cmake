@@ -27,6 +27,11 @@ set_target_properties(tumbalo_not_a_plugin PROPERTIES PREFIX "" SUFFIX ".so")
 file(GLOB _host_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
 add_executable(tumbalo_host_tests ${_host_test_sources})
 target_link_libraries(tumbalo_host_tests PRIVATE tumbalo_test_main tumbalo_render_host)
+# The audio-thread allocation test counts heap calls through its own malloc family; exporting them
+# makes the plug-ins it loads (and their C++ runtime) call those too.
+foreach(_symbol malloc calloc realloc free memalign aligned_alloc posix_memalign)
+    target_link_options(tumbalo_host_tests PRIVATE "LINKER:--export-dynamic-symbol=${_symbol}")
+endforeach()
 target_compile_definitions(tumbalo_host_tests PRIVATE
     "TUMBALO_HOST_DELIVERABLES=\"${_deliverable_files}\""
     "TUMBALO_RENDER_PATH=\"$<TARGET_FILE:tumbalo-render>\""

@@ -397,3 +397,65 @@ TEST_P (HostDeliverable, ToolPlaysAStepFromItsSample)
     ASSERT_FALSE (left.empty());
     EXPECT_EQ (firstSoundFrom (left, 0), 16538) << "step 3 of 1/16 at 120 bpm";
 }
+
+// Slow tempos at high rates stretch a host's position resolution over more samples (CLAP carries
+// beat time in fixed point): both formats must still start every bar on its own sample.
+TEST_P (HostDeliverable, BarsStartOnTheirSampleAtHighRatesAndSlowTempos)
+{
+    SKIP_WITHOUT_SEQUENCER_STATE (deliverable());
+
+    struct Case
+    {
+        double rate, bpm;
+        int numerator, denominator;
+        int blockSize;
+    };
+
+    const Case cases[] = {
+        { 192000.0, 20.0, 3, 16, 512 },
+        { 192000.0, 20.0, 3, 16, 61 },
+        { 96000.0, 27.0, 7, 8, 256 },
+        { 176400.0, 41.0, 5, 8, 1024 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const double samplesPerBar = 4.0 * (double) c.numerator / (double) c.denominator * 60.0 / c.bpm * c.rate;
+        std::vector<juce::int64> expected;
+        for (int bar = 0; bar < 4; ++bar)
+            expected.push_back ((juce::int64) std::ceil (bar * samplesPerBar - 1.0e-6));
+
+        auto plugin = load (deliverable());
+        ASSERT_NE (plugin, nullptr);
+        plugin->loadState (sequencerState (0, false, { 0, 1, 2, 3, 4, 5, 6, 7 }));
+        for (int k = 1; k < numInstruments; ++k)
+            plugin->setParameter (muteParameterOf (k), 1.0);
+        ASSERT_TRUE (plugin->prepare (c.rate, c.blockSize, 2));
+
+        const TransportClock clock (c.rate, c.bpm, c.numerator, c.denominator, true);
+        const auto numSamples = expected.back() + 4096;
+        juce::AudioBuffer<float> buffer (2, c.blockSize);
+        juce::MidiBuffer midi;
+        std::vector<juce::int64> onsets;
+        juce::int64 lastSound = -1000000;
+
+        for (juce::int64 position = 0; position < numSamples; position += c.blockSize)
+        {
+            buffer.clear();
+            plugin->process (buffer, midi, clock.at (position));
+
+            for (int i = 0; i < c.blockSize; ++i)
+            {
+                if (std::abs (buffer.getSample (0, i)) > onsetThreshold)
+                {
+                    if (position + i - lastSound > 20000)
+                        onsets.push_back (position + i);
+                    lastSound = position + i;
+                }
+            }
+        }
+
+        EXPECT_EQ (onsets, expected) << c.rate << " Hz, " << c.bpm << " bpm, " << c.numerator << "/" << c.denominator
+                                     << ", blocks of " << c.blockSize;
+    }
+}

@@ -91,11 +91,16 @@ struct ChecksumCase
 
 TEST (RenderChainChecksum, ABusyPatternRendersBitForBitAsBefore)
 {
+    // From the third hit of an instrument on, each hit takes the voice of the one before last, whose
+    // old hit now fades out over 1.5 ms instead of being cut; and at 48 kHz the release lasts its
+    // 5 s (240000 samples) rather than 220500 samples. With those two left out the pattern still
+    // renders to the hashes it had before them (0x9414ac223f307619, 0xd9cf693cd8756cc9,
+    // 0xb77be1cf5529b4eb, 0xb5c2efb62e3e16d2).
     const ChecksumCase cases[] = {
-        { "stand-in takes, dry", true, 0.0f, 0.0f, 0x9414ac223f307619ull },
-        { "stand-in takes, drive and reverb", true, 0.5f, 0.5f, 0xd9cf693cd8756cc9ull },
-        { "embedded takes, dry", false, 0.0f, 0.0f, 0xb77be1cf5529b4ebull },
-        { "embedded takes, drive and reverb", false, 0.5f, 0.5f, 0xb5c2efb62e3e16d2ull },
+        { "stand-in takes, dry", true, 0.0f, 0.0f, 0xf54c2027d49f8378ull },
+        { "stand-in takes, drive and reverb", true, 0.5f, 0.5f, 0x5df685a49c0a63c9ull },
+        { "embedded takes, dry", false, 0.0f, 0.0f, 0x6ed4eb5a651fc299ull },
+        { "embedded takes, drive and reverb", false, 0.5f, 0.5f, 0x2779f66cc5456754ull },
     };
 
     for (const auto& c : cases)

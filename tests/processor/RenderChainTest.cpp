@@ -205,14 +205,14 @@ TEST (RenderChain, SilenceStaysExactlyZeroWithTheSendClosedAndFiniteWithItOpen)
     }
 }
 
-TEST (RenderChain, AMutedInstrumentIsNotRenderedAndResumesWhereItStopped)
+TEST (RenderChain, AMutedInstrumentIsNotRenderedAndItsHitFadesOutInsteadOfResuming)
 {
     Prepared chain;
     chain.render (chain.silence(), true);
 
     auto* bass = chain.processor.synths[0]->getClapVoice (0);
-    const double position = bass->readPosition;
-    ASSERT_GT (position, 0.0);
+    ASSERT_GT (bass->readPosition, 0.0);
+    ASSERT_TRUE (bass->isVoiceActive());
     // Every synthesiser saw all six note-ons.
     const int index = chain.processor.synths[0]->roundRobinIndex;
     EXPECT_EQ (index, 6);
@@ -221,15 +221,20 @@ TEST (RenderChain, AMutedInstrumentIsNotRenderedAndResumesWhereItStopped)
     for (int i = 1; i < TumbaloAudioProcessor::numInstruments; ++i)
         chain.set (i * 4 + 3, 1.0f);
 
-    // With everything muted only the (closed) reverb send remains, and a hit is never played.
+    // With everything muted the hits that were sounding fade out over the first samples, the
+    // (closed) reverb send adds nothing, and a hit sent now is never played.
+    const int fade = bass->getFadeLength();
     const auto muted = chain.render (chain.silence(), true);
-    EXPECT_EQ (muted.getMagnitude (0, blockSize), 0.0f);
-    EXPECT_EQ (bass->readPosition, position);
+    EXPECT_GT (muted.getMagnitude (0, 0, fade), 0.0f);
+    EXPECT_EQ (muted.getMagnitude (0, fade, blockSize - fade), 0.0f);
+    EXPECT_FALSE (bass->isVoiceActive());
     EXPECT_EQ (chain.processor.synths[0]->roundRobinIndex, index);
 
+    // Unmuted, nothing of the old hit comes back.
     chain.set (3, 0.0f);
-    chain.render (chain.silence());
-    EXPECT_GT (bass->readPosition, position);
+    const auto unmuted = chain.render (chain.silence());
+    EXPECT_EQ (unmuted.getMagnitude (0, blockSize), 0.0f);
+    EXPECT_FALSE (bass->isVoiceActive());
     EXPECT_EQ (chain.processor.synths[0]->roundRobinIndex, index);
 }
 

@@ -80,26 +80,33 @@ void ClapInputEventList::addParamValue (uint32_t time, clapabi::ClapId id, doubl
 //==============================================================================
 ClapOutputEventList::ClapOutputEventList (size_t c) : capacity (c)
 {
+    // Room for a busy block up front, and cleared without giving memory back, so a plug-in's
+    // events reach the host on its audio thread without a heap call once blocks run.
+    storage.reserve (16384);
+    offsets.reserve (1024);
+
     list.ctx = this;
     list.tryPush = [] (const clapabi::OutputEvents* l, const clapabi::EventHeader* event)
     {
         auto& self = *static_cast<ClapOutputEventList*> (l->ctx);
-        if (event == nullptr || event->size < sizeof (clapabi::EventHeader) || self.events.size() >= self.capacity)
+        if (event == nullptr || event->size < sizeof (clapabi::EventHeader) || self.offsets.size() >= self.capacity)
             return false;
 
-        std::vector<std::max_align_t> copy (slotsFor (event->size));
-        std::memcpy (copy.data(), event, event->size);
-        self.events.push_back (std::move (copy));
+        const size_t offset = self.storage.size();
+        self.storage.resize (offset + slotsFor (event->size));
+        std::memcpy (self.storage.data() + offset, event, event->size);
+        self.offsets.push_back (offset);
         return true;
     };
 }
 
 void ClapOutputEventList::clear() noexcept
 {
-    events.clear();
+    storage.clear();
+    offsets.clear();
 }
 
 const clapabi::EventHeader& ClapOutputEventList::operator[] (size_t index) const noexcept
 {
-    return *reinterpret_cast<const clapabi::EventHeader*> (events[index].data());
+    return *reinterpret_cast<const clapabi::EventHeader*> (storage.data() + offsets[index]);
 }

@@ -51,7 +51,7 @@ public:
     void clear() noexcept;
     void setCapacity (size_t newCapacity) noexcept { capacity = newCapacity; }
 
-    size_t size() const noexcept { return events.size(); }
+    size_t size() const noexcept { return offsets.size(); }
     const clapabi::EventHeader& operator[] (size_t index) const noexcept;
 
     template <typename Event>
@@ -60,7 +60,8 @@ public:
     const clapabi::OutputEvents* get() const noexcept { return &list; }
 
 private:
-    std::vector<std::vector<std::max_align_t>> events;
+    std::vector<std::max_align_t> storage; // the events one after another, each in whole slots
+    std::vector<size_t> offsets;           // where each event starts in storage
     size_t capacity;
     clapabi::OutputEvents list {};
 };

@@ -1,7 +1,7 @@
 #include "BackgroundPainter.h"
 
 #include "KnobRenderer.h"
-#include "PanelLayout.h"
+#include "resources/PanelLayout.h"
 #include "PanelStyle.h"
 #include "SequencerPanelPainter.h"
 

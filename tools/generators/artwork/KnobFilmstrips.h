@@ -2,7 +2,7 @@
 
 #include "ArtworkWriter.h"
 #include "KnobRenderer.h"
-#include "PanelLayout.h"
+#include "resources/PanelLayout.h"
 
 /**
     The 21 knob filmstrips: 65 frames stacked vertically, frame i showing the value i / 64, each

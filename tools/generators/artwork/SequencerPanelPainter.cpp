@@ -1,6 +1,6 @@
 #include "SequencerPanelPainter.h"
 
-#include "PanelLayout.h"
+#include "resources/PanelLayout.h"
 #include "PanelStyle.h"
 
 namespace

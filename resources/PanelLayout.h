@@ -5,7 +5,8 @@
 /**
     Where the editor places the controls that sit on the painted panel, in the window's 915 x 585
     design space. The background is painted around exactly these places, and the knob filmstrips are
-    cut to exactly these frame sizes, so both must agree with the editor's layout.
+    cut to exactly these frame sizes. The artwork generator and the editor both include this one
+    table, so the painted panel and the controls placed on it cannot drift apart.
 */
 namespace PanelLayout
 {

@@ -1,0 +1,345 @@
+#include "framework/ComboboxSubmenu.h"
+
+#include <climits>
+#include <cstdlib>
+
+namespace
+{
+// The preset store's temporary siblings (".corvel-<name>.writing", ".importing", ".backup").
+constexpr const char* storeWorkingPrefix = ".corvel-";
+
+bool isStoreWorkingEntry (const juce::File& f)
+{
+    return f.getFileName().startsWith (storeWorkingPrefix);
+}
+
+// The folder's real path with every link resolved; empty when it cannot be resolved.
+juce::String canonicalPath (const juce::File& folder)
+{
+    char resolved[PATH_MAX];
+
+    if (::realpath (folder.getFullPathName().toRawUTF8(), resolved) == nullptr)
+        return {};
+
+    return juce::String::fromUTF8 (resolved);
+}
+
+void sortNaturally (juce::Array<juce::File>& files)
+{
+    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
+    {
+        const auto order = a.getFileName().compareNatural (b.getFileName(), false);
+        return order != 0 ? order < 0 : a.getFileName() < b.getFileName();
+    });
+}
+} // namespace
+
+namespace corvel
+{
+ComboboxSubmenu::ComboboxSubmenu()
+{
+    presetMenu.setLookAndFeel (&getLookAndFeel());
+
+    addAndMakeVisible (presetLabel);
+    presetLabel.setJustificationType (juce::Justification::centred);
+    presetLabel.setInterceptsMouseClicks (false, false);
+    presetLabel.setFont (juce::Font (14.0f, juce::Font::plain));
+    presetLabel.setColour (juce::Label::textColourId, juce::Colour (0xffd2d2d2));
+
+    setMouseCursor (juce::MouseCursor::PointingHandCursor);
+}
+
+ComboboxSubmenu::~ComboboxSubmenu()
+{
+    presetLabel.setLookAndFeel (nullptr);
+    presetMenu.setLookAndFeel (nullptr);
+}
+
+void ComboboxSubmenu::setMenuLookAndFeel (juce::LookAndFeel* laf)
+{
+    presetLabel.setLookAndFeel (laf);
+    presetMenu.setLookAndFeel (laf);
+}
+
+void ComboboxSubmenu::setLabelFont (const juce::Font& font)
+{
+    presetLabel.setFont (font);
+    repaint();
+}
+
+void ComboboxSubmenu::setRootFolder (const juce::String& path)
+{
+    rootFolder = path;
+    refreshMenu (false);
+}
+
+void ComboboxSubmenu::setExtraFolders (const juce::StringArray& paths)
+{
+    extraFolders = paths;
+    refreshMenu (false);
+}
+
+void ComboboxSubmenu::setExcludedFolders (const juce::StringArray& names)
+{
+    excludedFolderNames = names;
+    refreshMenu (false);
+}
+
+juce::File ComboboxSubmenu::getRootFolder() const
+{
+    if (rootFolder.isNotEmpty() && juce::File::isAbsolutePath (rootFolder))
+        return juce::File (rootFolder);
+
+    return settings.getPresetsFolder();
+}
+
+//==============================================================================
+void ComboboxSubmenu::refreshMenu (bool resetSelection)
+{
+    if (resetSelection)
+    {
+        selectedItemId = -1;
+        startTimer (1000);
+        return;
+    }
+
+    presetMenu.clear();
+    itemPaths.clear();
+    nextItemId = 1;
+
+    int foldersLeft = maxFolders;
+    juce::StringArray ancestors;
+
+    if (extraFolders.isEmpty())
+    {
+        listFolder (getRootFolder(), presetMenu, ancestors, 0, foldersLeft);
+    }
+    else
+    {
+        for (const auto& path : extraFolders)
+            if (juce::File::isAbsolutePath (path))
+                listFolder (juce::File (path), presetMenu, ancestors, 0, foldersLeft);
+    }
+
+    presetMenu.addSeparator();
+    presetMenu.addItem (openFolderItemId, "Open presets folder");
+    menuBuilt = true;
+}
+
+bool ComboboxSubmenu::isListableFolder (const juce::File& folder) const
+{
+    if (isStoreWorkingEntry (folder))
+        return false;
+
+    if (! excludedFolderNames.isEmpty() && excludedFolderNames.contains (folder.getFileName()))
+        return false;
+
+    if (hideEmptyFolders
+        && folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*.olp") == 0)
+        return false;
+
+    return true;
+}
+
+void ComboboxSubmenu::listFolder (const juce::File& folder, juce::PopupMenu& menu, juce::StringArray& ancestors,
+                                  int depth, int& foldersLeft)
+{
+    // A folder that is already being listed further up (reached again through a link) would
+    // list itself for ever; so would a tree deeper than any real preset library.
+    const auto real = canonicalPath (folder);
+
+    if (real.isEmpty() || ancestors.contains (real) || depth > maxFolderDepth || foldersLeft <= 0)
+        return;
+
+    --foldersLeft;
+    ancestors.add (real);
+
+    auto subFolders = folder.findChildFiles (juce::File::findDirectories, false, "*", juce::File::FollowSymlinks::yes);
+    sortNaturally (subFolders);
+
+    for (auto sub : subFolders)
+    {
+        if (isStoreWorkingEntry (sub))
+            continue;
+
+        if (sub.isSymbolicLink())
+        {
+            const auto target = sub.getLinkedTarget();
+            if (! target.isDirectory())
+                continue;
+            sub = target;
+        }
+
+        if (! sub.isDirectory() || ! isListableFolder (sub))
+            continue;
+
+        juce::PopupMenu subMenu;
+        listFolder (sub, subMenu, ancestors, depth + 1, foldersLeft);
+        menu.addSubMenu (sub.getFileName(), subMenu, true);
+    }
+
+    auto presets = folder.findChildFiles (juce::File::findFiles, false, "*.olp", juce::File::FollowSymlinks::yes);
+    sortNaturally (presets);
+
+    for (const auto& preset : presets)
+    {
+        // Ids stop short of the "Open presets folder" item; a dangling link names no preset.
+        if (isStoreWorkingEntry (preset) || ! preset.existsAsFile() || nextItemId >= openFolderItemId)
+            continue;
+
+        menu.addItem (nextItemId, preset.getFileNameWithoutExtension(), true, nextItemId == selectedItemId);
+        itemPaths.add (preset.getFullPathName());
+        ++nextItemId;
+    }
+
+    ancestors.removeString (real);
+}
+
+//==============================================================================
+juce::String ComboboxSubmenu::withoutDrivePrefix (const juce::String& path)
+{
+    if (path.length() >= 2 && path[1] == ':' && path[0] >= 'C' && path[0] <= 'Z')
+        return path.substring (2);
+
+    return path;
+}
+
+void ComboboxSubmenu::setCurrentPreset (const juce::String& path, bool showAsGiven, bool refreshFirst)
+{
+    if (refreshFirst)
+        refreshMenu (false);
+
+    if (showAsGiven)
+    {
+        presetLabel.setText (path, juce::dontSendNotification);
+        return;
+    }
+
+    if (path == "Init")
+    {
+        presetLabel.setText ("Init", juce::dontSendNotification);
+        selectedItemId = 1;
+        return;
+    }
+
+    const auto cleaned = withoutDrivePrefix (path.replaceCharacter ('\\', '/'));
+    const auto file = juce::File::isAbsolutePath (cleaned) ? juce::File (cleaned) : juce::File();
+
+    if (file.existsAsFile())
+    {
+        presetLabel.setText (file.getFileNameWithoutExtension(), juce::dontSendNotification);
+        selectedItemId = itemPaths.indexOf (file.getFullPathName()) + 1;
+    }
+    else
+    {
+        const auto name = cleaned.fromLastOccurrenceOf ("/", false, false);
+        presetLabel.setText (name.upToLastOccurrenceOf (".", false, false), juce::dontSendNotification);
+    }
+
+    if (! menuBuilt)
+        refreshMenu (false);
+}
+
+juce::String ComboboxSubmenu::getCurrentPresetPath() const
+{
+    if (selectedItemId > 0 && selectedItemId < nextItemId)
+        return itemPaths[selectedItemId - 1];
+
+    return {};
+}
+
+void ComboboxSubmenu::nextPreset()      { step (1); }
+void ComboboxSubmenu::previousPreset()  { step (-1); }
+
+void ComboboxSubmenu::step (int delta)
+{
+    const auto count = nextItemId - 1;
+
+    // Nothing listed, or nothing selected: there is no neighbour to step to.
+    if (count <= 0 || selectedItemId < 1 || selectedItemId > count)
+        return;
+
+    auto id = selectedItemId + delta;
+    if (id > count)
+        id = 1;
+    else if (id < 1)
+        id = count;
+
+    selectedItemId = id;
+    const juce::String path = itemPaths[id - 1];   // a copy: the refresh below rebuilds itemPaths
+    setCurrentPreset (path, false, true);
+    sendChangeMessage();
+}
+
+void ComboboxSubmenu::menuItemChosen (int result, ComboboxSubmenu* box)
+{
+    if (box != nullptr)
+        box->menuItemChosen (result);
+}
+
+void ComboboxSubmenu::menuItemChosen (int result)
+{
+    if (result == 0)
+        return;
+
+    if (result == openFolderItemId)
+    {
+        revealFolder (getRootFolder());
+        return;
+    }
+
+    selectedItemId = result;
+    const auto path = (result > 0 && result < nextItemId) ? itemPaths[result - 1] : juce::String();
+    setCurrentPreset (path, false, true);
+    sendChangeMessage();
+}
+
+void ComboboxSubmenu::revealFolder (const juce::File& folder)
+{
+    folder.revealToUser();
+}
+
+void ComboboxSubmenu::setModified (bool isModified)
+{
+    const auto becameModified = isModified && ! modifiedMark;
+    modifiedMark = isModified;
+
+    if (becameModified && ! presetLabel.getText().endsWith ("*"))
+        presetLabel.setText (presetLabel.getText() + " *", juce::dontSendNotification);
+}
+
+//==============================================================================
+void ComboboxSubmenu::showMenu()
+{
+    presetMenu.showMenuAsync (juce::PopupMenu::Options()
+                                  .withTargetComponent (this)
+                                  .withMinimumWidth (getWidth())
+                                  .withMaximumNumColumns (2)
+                                  .withStandardItemHeight (24),
+                              juce::ModalCallbackFunction::forComponent (menuItemChosen, this));
+}
+
+void ComboboxSubmenu::mouseDown (const juce::MouseEvent&)
+{
+    if (onClick)
+        onClick();
+    else
+        showMenu();
+}
+
+void ComboboxSubmenu::lookAndFeelChanged()
+{
+    presetMenu.setLookAndFeel (&getLookAndFeel());
+}
+
+void ComboboxSubmenu::resized()
+{
+    presetLabel.setBounds (getLocalBounds());
+}
+
+void ComboboxSubmenu::timerCallback()
+{
+    stopTimer();
+    refreshMenu (false);
+}
+} // namespace corvel

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "framework/GlobalSettings.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace corvel
+{
+/**
+    The preset box: a centred label with the current preset's name, and a pop-up menu listing every
+    ".olp" file of the presets folder tree, one sub-menu per folder (sub-folders first, then files,
+    each in natural order: "Pad 2" before "Pad 10"), with "Open presets folder" (id 99999) last.
+
+    Item ids run 1, 2, 3 ... through the tree in menu order; itemPaths holds each item's full path
+    at index id - 1. The owner sets the current preset, steps with nextPreset / previousPreset (which
+    wrap around), listens for change messages and reads getCurrentPresetPath(). With onClick set a
+    press calls it instead of showing the menu.
+
+    The folder scan follows symbolic links but never enters a folder that is already being listed
+    further up (so a link to a parent cannot loop), stops at a fixed depth and folder count, skips
+    folders it cannot read, and never lists the preset store's own ".corvel-" working entries.
+
+    Threads: message thread only; the scan runs there, synchronously.
+*/
+class ComboboxSubmenu : public juce::Component,
+                        public juce::ChangeBroadcaster,
+                        public juce::Timer
+{
+public:
+    static constexpr int openFolderItemId = 99999;
+    static constexpr int maxFolderDepth = 24;
+    static constexpr int maxFolders = 4096;
+
+    ComboboxSubmenu();
+    ~ComboboxSubmenu() override;
+
+    void setMenuLookAndFeel (juce::LookAndFeel* laf);
+    void setLabelFont (const juce::Font& font);
+    void setHideEmptyFolders (bool shouldHide)  { hideEmptyFolders = shouldHide; }
+    void setRootFolder (const juce::String& path);
+    void setExtraFolders (const juce::StringArray& paths);
+    void setExcludedFolders (const juce::StringArray& names);
+
+    /** false: rebuilds the menu now. true: clears the selection and rebuilds once, 1000 ms later. */
+    void refreshMenu (bool resetSelection);
+
+    void setCurrentPreset (const juce::String& path, bool showAsGiven, bool refreshFirst);
+
+    /** The selected item's full path; empty when nothing is selected. */
+    juce::String getCurrentPresetPath() const;
+
+    /** Step the selection, wrapping at both ends, and send a change message. With nothing selected
+        or nothing listed they do nothing. */
+    void nextPreset();
+    void previousPreset();
+
+    static void menuItemChosen (int result, ComboboxSubmenu* box);
+    void menuItemChosen (int result);
+
+    void setModified (bool isModified);
+
+    /** The folder that is listed and revealed: the root folder when set, else the presets folder. */
+    juce::File getRootFolder() const;
+
+    /** The label text shown now. */
+    juce::String getLabelText() const { return presetLabel.getText(); }
+    const juce::PopupMenu& getMenu() const noexcept { return presetMenu; }
+
+    /** Removes a leading drive prefix "C:" to "Z:" (upper case) from a path whose backslashes were
+        already turned into slashes; nothing else in the path changes. */
+    static juce::String withoutDrivePrefix (const juce::String& path);
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void lookAndFeelChanged() override;
+    void resized() override;
+    void timerCallback() override;
+
+    std::function<void()> onClick;
+    bool menuBuilt = false;
+    bool modifiedMark = false;
+    juce::Label presetLabel;
+    juce::PopupMenu presetMenu;
+    juce::StringArray itemPaths;
+    juce::String rootFolder;
+    juce::StringArray excludedFolderNames;
+    bool hideEmptyFolders = false;
+    juce::StringArray extraFolders;
+    int nextItemId = 1;
+    int selectedItemId = -1;
+    GlobalSettings settings;
+
+protected:
+    /** Shows the folder in the desktop's file manager. */
+    virtual void revealFolder (const juce::File& folder);
+
+private:
+    void listFolder (const juce::File& folder, juce::PopupMenu& menu, juce::StringArray& ancestors, int depth, int& foldersLeft);
+    bool isListableFolder (const juce::File& folder) const;
+    void step (int delta);
+    void showMenu();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ComboboxSubmenu)
+};
+} // namespace corvel

@@ -1,0 +1,197 @@
+#include "framework/ParameterLockLearn.h"
+
+#include "framework/ControlMenuSupport.h"
+#include "framework/CorvelButton.h"
+#include "framework/CorvelKnob.h"
+#include "processor/CorvelProcessor.h"
+#include "processor/MidiLearnMap.h"
+
+namespace corvel
+{
+juce::AudioProcessorParameter* ParameterLockLearn::Control::parameter() const
+{
+    return knob != nullptr ? knob->parameter : button->parameter;
+}
+
+bool ParameterLockLearn::Control::isLockable() const  { return knob != nullptr ? knob->lockable : button->lockable; }
+bool ParameterLockLearn::Control::isLocked() const    { return knob != nullptr ? knob->locked : button->locked; }
+int ParameterLockLearn::Control::learnState() const   { return knob != nullptr ? knob->midiLearnState : button->midiLearnState; }
+
+void ParameterLockLearn::Control::setLocked (bool shouldBeLocked) const
+{
+    if (knob != nullptr)
+        knob->setLocked (shouldBeLocked);
+    else
+        button->setLocked (shouldBeLocked);
+}
+
+void ParameterLockLearn::Control::showLearnState (int state, int controller)
+{
+    shownState = state;
+
+    if (knob != nullptr)
+    {
+        knob->midiLearnState = state;
+        knob->midiLearnCC = controller;
+        knob->updatePopupMenu();
+    }
+    else
+    {
+        button->midiLearnState = state;
+        button->midiLearnCC = controller;
+        button->updatePopupMenu();
+    }
+}
+
+//==============================================================================
+ParameterLockLearn::ParameterLockLearn (CorvelProcessor& p, MidiLearnMap& map, juce::File file)
+    : processor (p), learnMap (map), learnFile (std::move (file))
+{
+}
+
+void ParameterLockLearn::addControl (CorvelKnob* knob)
+{
+    if (knob != nullptr)
+        controls.push_back ({ knob, nullptr, knob->midiLearnState });
+}
+
+void ParameterLockLearn::addControl (CorvelButton* button)
+{
+    if (button != nullptr)
+        controls.push_back ({ nullptr, button, button->midiLearnState });
+}
+
+int ParameterLockLearn::indexOf (juce::AudioProcessorParameter* p) const
+{
+    if (p == nullptr)
+        return -1;
+
+    const auto index = p->getParameterIndex();
+    return index >= 0 && index < learnMap.getNumParameters() ? index : -1;
+}
+
+bool ParameterLockLearn::handleAction (const juce::String& action)
+{
+    using namespace controlmenu;
+
+    if (action == lockParameterUpdate)
+        rebuildLockedList();
+    else if (action == lockParameterAll)
+        setAllLocked (true);
+    else if (action == unlockParameterAll)
+        setAllLocked (false);
+    else if (action == midiLearning)
+        armLearn();
+    else if (action == midiLearnCancel)
+        cancelLearn();
+    else if (action == removeMidiLearned)
+        removeLearned();
+    else
+        return false;
+
+    return true;
+}
+
+void ParameterLockLearn::rebuildLockedList()
+{
+    juce::StringArray names;
+
+    for (const auto& c : controls)
+        if (auto* p = c.parameter(); p != nullptr && c.isLockable() && c.isLocked())
+            names.addIfNotAlreadyThere (p->getName (50));
+
+    processor.setLockedParameters (names);
+}
+
+void ParameterLockLearn::setAllLocked (bool shouldBeLocked)
+{
+    for (const auto& c : controls)
+        if (c.parameter() != nullptr && c.isLockable())
+            c.setLocked (shouldBeLocked);
+
+    rebuildLockedList();
+}
+
+void ParameterLockLearn::applyProcessorLocks()
+{
+    const auto names = processor.getLockedParameters();
+
+    for (const auto& c : controls)
+        if (auto* p = c.parameter(); p != nullptr && c.isLockable())
+            c.setLocked (names.contains (p->getName (50)));
+}
+
+void ParameterLockLearn::armLearn()
+{
+    for (auto& c : controls)
+    {
+        const auto index = indexOf (c.parameter());
+
+        if (index >= 0 && c.shownState != 1 && c.learnState() == 1)
+        {
+            // One learn at a time: arming another control drops the earlier request.
+            learnMap.learningIndex.store (index);
+            break;
+        }
+    }
+
+    refreshLearnState();
+}
+
+void ParameterLockLearn::cancelLearn()
+{
+    for (auto& c : controls)
+    {
+        auto index = indexOf (c.parameter());
+
+        // Only the request still pending is cancelled; a learn the audio thread completed stays.
+        if (index >= 0 && c.shownState == 1 && c.learnState() == 0)
+            learnMap.learningIndex.compare_exchange_strong (index, -1);
+    }
+
+    refreshLearnState();
+}
+
+void ParameterLockLearn::removeLearned()
+{
+    bool changed = false;
+
+    for (auto& c : controls)
+    {
+        const auto index = indexOf (c.parameter());
+
+        if (index >= 0 && c.shownState == 2 && c.learnState() == 0
+            && learnMap.parameterToController[(size_t) index].load() >= 0)
+        {
+            learnMap.assign (index, MidiLearnMap::numControllers);
+            changed = true;
+        }
+    }
+
+    if (changed)
+        learnMap.saveToFile (learnFile);
+
+    refreshLearnState();
+}
+
+void ParameterLockLearn::refreshLearnState()
+{
+    const auto armed = learnMap.learningIndex.load();
+
+    for (auto& c : controls)
+    {
+        const auto index = indexOf (c.parameter());
+        if (index < 0)
+            continue;
+
+        const auto controller = learnMap.parameterToController[(size_t) index].load();
+
+        if (index == armed)
+            c.showLearnState (1, controller);
+        else if (controller >= 0)
+            c.showLearnState (2, controller);
+        else
+            c.showLearnState (0, -1);
+    }
+}
+} // namespace corvel

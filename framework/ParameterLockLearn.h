@@ -1,0 +1,87 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+class CorvelProcessor;
+class MidiLearnMap;
+
+namespace corvel
+{
+class CorvelKnob;
+class CorvelButton;
+
+/**
+    Carries the knobs' and parameter buttons' menu choices into the processor: the locked-parameter
+    list and the MIDI-learn map. The plug-in window registers its controls once and hands every
+    action string it receives to handleAction().
+
+    Action strings carry no sender, so the controls' own state tells which one acted: the menu has
+    already set the chosen control's lock flag or learn state when the string arrives, and it is
+    compared with the state this object last showed on the control. Call refreshLearnState() once
+    after the controls are registered, so that they show the map's state.
+
+    - "LockParameterUpdate": the list is rebuilt from every lockable and locked control (names as
+      getName (50) gives them).
+    - "LockParameterAll" / "unLockParameterAll": every control is locked or unlocked, then the list
+      is rebuilt.
+    - "midiLearning": the control now in learn state 1 whose parameter is not armed yet becomes the
+      map's learning index (a learn that was armed for another control is dropped).
+    - "midiLearnCancel": an armed control back in state 0 disarms the map.
+    - "removeMidiLearned": a control back in state 0 whose parameter still has a controller loses it,
+      and the MIDI-learn file is rewritten.
+    Afterwards every control shows the map's state (1 while armed, 2 with the controller number,
+    0 otherwise). refreshLearnState() does the same after the audio thread completed a learn.
+
+    Threads: message thread only. The map's learning index and tables are atomics that the audio
+    thread reads and completes.
+*/
+class ParameterLockLearn
+{
+public:
+    ParameterLockLearn (CorvelProcessor& processor, MidiLearnMap& learnMap, juce::File learnFile);
+
+    void addControl (CorvelKnob* knob);
+    void addControl (CorvelButton* button);
+
+    /** True when the string was one of the controls' action strings. */
+    bool handleAction (const juce::String& action);
+
+    /** Locks every control whose parameter name is in the processor's list. */
+    void applyProcessorLocks();
+
+    /** Rebuilds the processor's list from the controls' flags. */
+    void rebuildLockedList();
+
+    void setAllLocked (bool shouldBeLocked);
+
+    /** Shows the map's state on every control. */
+    void refreshLearnState();
+
+private:
+    struct Control
+    {
+        CorvelKnob* knob = nullptr;
+        CorvelButton* button = nullptr;
+        int shownState = 0;   // the learn state this object last gave the control
+
+        juce::AudioProcessorParameter* parameter() const;
+        bool isLockable() const;
+        bool isLocked() const;
+        void setLocked (bool) const;
+        int learnState() const;
+        void showLearnState (int state, int controller);
+    };
+
+    int indexOf (juce::AudioProcessorParameter* p) const;
+    void armLearn();
+    void cancelLearn();
+    void removeLearned();
+
+    CorvelProcessor& processor;
+    MidiLearnMap& learnMap;
+    juce::File learnFile;
+    std::vector<Control> controls;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParameterLockLearn)
+};
+} // namespace corvel

@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include "ControlsTestSupport.h"
+#include "framework/ComboboxSubmenu.h"
+#include "framework/CorvelButton.h"
+#include "framework/CorvelKnob.h"
+#include "framework/CorvelKnobPopups.h"
+#include "framework/SharedData.h"
+#include "processor/TumbaloAudioProcessor.h"
+#include "resources/PanelLayout.h"
+
+#include <memory>
+
+// Writes pictures of the knob, its bubbles and the control menus into
+// <build>/screenshots/controls at scales 0.5, 1 and 2, for people to look at. The checks here only
+// make sure that something was drawn where the control is.
+
+using namespace tumbalo::test;
+
+namespace
+{
+constexpr float scales[] = { 0.5f, 1.0f, 2.0f };
+
+juce::File screenshotFolder()
+{
+    auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                      .getParentDirectory().getParentDirectory().getChildFile ("screenshots/controls");
+    folder.createDirectory();
+    return folder;
+}
+
+void writePng (const juce::Image& image, const juce::String& name)
+{
+    auto file = screenshotFolder().getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk());
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+}
+
+juce::String scaleName (float scale)
+{
+    return scale == 0.5f ? "0.5x" : juce::String ((int) scale) + "x";
+}
+
+/** The main window's background with knobs at their panel places. */
+struct Panel : juce::Component
+{
+    explicit Panel (SharedData& store) : background (store.getImage (0)) { setSize (915, 585); }
+    void paint (juce::Graphics& g) override { g.drawImageAt (background, 0, 0); }
+    juce::Image background;
+};
+
+/** Draws a menu as the look-and-feel draws a shown one: background, items, separators, the
+    sub-menu arrows, the first item highlighted. */
+juce::Image drawMenu (const juce::PopupMenu& menu, juce::LookAndFeel& laf, float scale)
+{
+    struct Row { const juce::PopupMenu::Item* item; int height; };
+    std::vector<Row> rows;
+    int width = 0, height = 0;
+
+    juce::PopupMenu::MenuItemIterator it (menu);
+    while (it.next())
+    {
+        const auto& item = it.getItem();
+        int w = 0, h = 0;
+        laf.getIdealPopupMenuItemSize (item.text, item.isSeparator, 24, w, h);
+        if (item.image != nullptr)
+            w += 24;
+        rows.push_back ({ &item, h });
+        width = juce::jmax (width, w);
+        height += h;
+    }
+
+    const auto border = laf.getPopupMenuBorderSize();
+    width += 2 * border;
+    height += 2 * border;
+
+    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) width * scale), juce::roundToInt ((float) height * scale), true);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    laf.drawPopupMenuBackground (g, width, height);
+
+    int y = border;
+    bool first = true;
+    for (const auto& row : rows)
+    {
+        const auto& item = *row.item;
+        laf.drawPopupMenuItem (g, { border, y, width - 2 * border, row.height }, item.isSeparator, item.isEnabled,
+                               first && ! item.isSeparator, item.isTicked, item.subMenu != nullptr, item.text,
+                               item.shortcutKeyDescription, item.image.get(), nullptr);
+        first = false;
+        y += row.height;
+    }
+
+    return image;
+}
+
+bool hasDrawnPixels (const juce::Image& image)
+{
+    for (int y = 0; y < image.getHeight(); y += 2)
+        for (int x = 0; x < image.getWidth(); x += 2)
+            if (image.getPixelAt (x, y).getAlpha() > 0)
+                return true;
+    return false;
+}
+
+class ControlsScreenshots : public ::testing::Test
+{
+public:
+    static void SetUpTestSuite()    { processor = std::make_unique<TumbaloAudioProcessor>(); }
+    static void TearDownTestSuite() { processor.reset(); }
+
+protected:
+    void SetUp() override
+    {
+        panel = std::make_unique<Panel> (*processor->sharedData);
+        // Bass drum volume, drive and master gain at their places on the panel.
+        const struct { int id, slot; } places[] = { { 0, 1 }, { 24, 19 }, { 26, 21 } };
+
+        for (const auto& p : places)
+        {
+            const auto& place = PanelLayout::knobs[(size_t) p.slot - 1];
+            auto& knob = knobs.emplace_back (std::make_unique<corvel::CorvelKnob>());
+            panel->addAndMakeVisible (*knob);
+            knob->setup (processor->getParameters()[p.id], processor->sharedData->getImage (p.slot),
+                         PanelLayout::framesPerStrip, place.x, place.y, juce::Slider::RotaryHorizontalVerticalDrag);
+            knob->setPopupDisplay (2, panel.get());
+            knob->setPopupPlacement (2);
+            knob->setLockable (true);
+        }
+    }
+
+    void TearDown() override
+    {
+        knobs.clear();
+        panel.reset();
+    }
+
+    static std::unique_ptr<TumbaloAudioProcessor> processor;
+    std::unique_ptr<Panel> panel;
+    std::vector<std::unique_ptr<corvel::CorvelKnob>> knobs;
+};
+
+std::unique_ptr<TumbaloAudioProcessor> ControlsScreenshots::processor;
+} // namespace
+
+TEST_F (ControlsScreenshots, KnobAtFramesZeroMiddleAndLast)
+{
+    auto& knob = *knobs[0];
+    const auto area = knob.getBounds().expanded (12);
+
+    for (auto scale : scales)
+    {
+        const int w = juce::roundToInt ((float) area.getWidth() * scale), h = juce::roundToInt ((float) area.getHeight() * scale);
+        juce::Image strip (juce::Image::ARGB, w * 3, h, true);
+        juce::Graphics g (strip);
+        int column = 0;
+
+        for (auto [value, frame] : { std::pair { 0.0, 0 }, std::pair { 0.5, 32 }, std::pair { 1.0, 64 } })
+        {
+            knob.setValue (value, juce::dontSendNotification);
+            ASSERT_EQ (knob.getFrameIndex(), frame);
+            const auto shot = panel->createComponentSnapshot (area, true, scale);
+            g.drawImageAt (shot, w * column++, 0);
+        }
+
+        // Locked, at the middle: the badge over the knob's corner.
+        knob.setLocked (true);
+        const auto locked = panel->createComponentSnapshot (area, true, scale);
+        knob.setLocked (false);
+
+        EXPECT_TRUE (hasDrawnPixels (strip));
+        writePng (strip, "knob-frames-0-32-64-" + scaleName (scale));
+        writePng (locked, "knob-locked-" + scaleName (scale));
+    }
+}
+
+TEST_F (ControlsScreenshots, ValueBubbleAndEditValueField)
+{
+    auto& volume = *knobs[0];
+    auto& drive = *knobs[1];
+    volume.setValue (0.8, juce::dontSendNotification);
+    volume.showBubbleKnob (true);
+    volume.bubbleKnob->animator.cancelAllAnimations (true);
+    volume.bubbleKnob->setAlpha (volume.popupAlpha);
+
+    drive.showEditValueBubble();
+    drive.editValueBubble->animator.cancelAllAnimations (true);
+    drive.editValueBubble->setAlpha (drive.popupAlpha);
+
+    for (auto scale : scales)
+    {
+        const auto bubbleShot = panel->createComponentSnapshot (volume.getBounds().getUnion (volume.bubbleKnob->getBounds()).expanded (12), true, scale);
+        const auto editShot = panel->createComponentSnapshot (drive.getBounds().getUnion (drive.editValueBubble->getBounds()).expanded (12), true, scale);
+        writePng (bubbleShot, "knob-value-bubble-" + scaleName (scale));
+        writePng (editShot, "knob-edit-value-" + scaleName (scale));
+        EXPECT_TRUE (hasDrawnPixels (bubbleShot));
+    }
+}
+
+TEST_F (ControlsScreenshots, KnobAndButtonMenus)
+{
+    auto& knob = *knobs[0];
+    knob.updatePopupMenu();
+
+    corvel::CorvelButton button;
+    panel->addAndMakeVisible (button);
+    button.setupWithParameter (processor->getParameters()[27], juce::Image (juce::Image::ARGB, 30, 30, true), {}, 10, 10);
+    button.learnable = true;
+    button.midiLearnState = 2;
+    button.midiLearnCC = 74;
+    button.setLocked (true);
+    button.updatePopupMenu();
+
+    auto& laf = knob.getLookAndFeel();
+    const auto subMenu = [] (const juce::PopupMenu& menu, const juce::String& name)
+    {
+        juce::PopupMenu::MenuItemIterator it (menu);
+        while (it.next())
+            if (it.getItem().text == name && it.getItem().subMenu != nullptr)
+                return *it.getItem().subMenu;
+        return juce::PopupMenu();
+    };
+
+    for (auto scale : { 1.0f, 2.0f })
+    {
+        writePng (drawMenu (knob.popupMenu, laf, scale), "menu-knob-" + scaleName (scale));
+        writePng (drawMenu (subMenu (knob.popupMenu, "Parameter Lock"), laf, scale), "menu-knob-lock-" + scaleName (scale));
+        writePng (drawMenu (button.popupMenu, laf, scale), "menu-button-" + scaleName (scale));
+        writePng (drawMenu (subMenu (button.popupMenu, "Parameter Lock"), laf, scale), "menu-button-lock-" + scaleName (scale));
+        writePng (drawMenu (subMenu (button.popupMenu, "MIDI Learn"), laf, scale), "menu-button-learn-" + scaleName (scale));
+    }
+}
+
+TEST_F (ControlsScreenshots, PresetDropDownAndTrackButtons)
+{
+    corvel::ComboboxSubmenu box;
+    panel->addAndMakeVisible (box);
+    box.setBounds (PanelLayout::presetBoxX, PanelLayout::presetBoxY, PanelLayout::presetBoxWidth, PanelLayout::presetBoxHeight);
+    box.setCurrentPreset ("/Presets/Factory/Warm Congas.olp", false, false);
+
+    // The bass drum's mute button, on, and its solo button, off.
+    corvel::CorvelButton mute, solo;
+    for (auto* b : { &mute, &solo })
+        panel->addAndMakeVisible (*b);
+    mute.setup (processor->sharedData->getImage (27), processor->sharedData->getImage (26), PanelLayout::muteX, PanelLayout::trackButtonY[0], nullptr);
+    solo.setup (processor->sharedData->getImage (29), processor->sharedData->getImage (28), PanelLayout::soloX, PanelLayout::trackButtonY[0], nullptr);
+    mute.setToggleState (true, juce::dontSendNotification);
+
+    for (auto scale : scales)
+    {
+        const auto boxShot = panel->createComponentSnapshot (box.getBounds().expanded (8), true, scale);
+        const auto buttonShot = panel->createComponentSnapshot (mute.getBounds().getUnion (solo.getBounds()).expanded (8), true, scale);
+        writePng (boxShot, "preset-drop-down-" + scaleName (scale));
+        writePng (buttonShot, "track-buttons-" + scaleName (scale));
+        EXPECT_TRUE (hasDrawnPixels (boxShot));
+    }
+}

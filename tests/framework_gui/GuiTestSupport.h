@@ -1,0 +1,77 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace juce
+{
+// JUCE's own one-message step of the message loop (its modal loops are compiled out).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace tumbalo::test
+{
+/** Runs the message loop until done() or the time-out; the time-out only guards against hanging. */
+template <typename Done>
+bool runMessagesUntil (Done&& done, int timeoutMs = 20000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    }
+    return true;
+}
+
+/** Runs the message loop for a while, delivering whatever arrives. */
+inline void runMessagesFor (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    runMessagesUntil ([end] { return juce::Time::getMillisecondCounter() > end; }, milliseconds + 1000);
+}
+
+/** Every alert box on the desktop. */
+inline juce::Array<juce::AlertWindow*> openAlertWindows()
+{
+    juce::Array<juce::AlertWindow*> result;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* alert = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
+            result.add (alert);
+    return result;
+}
+
+inline juce::Button* findButton (juce::Component& parent, const juce::String& text)
+{
+    for (auto* child : parent.getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child))
+            if (button->getButtonText() == text)
+                return button;
+    return nullptr;
+}
+
+/** Renders a component at a scale into an image, as its window would draw it. */
+inline juce::Image renderComponent (juce::Component& component, float scale)
+{
+    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) component.getWidth() * scale),
+                       juce::roundToInt ((float) component.getHeight() * scale), true);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    component.paintEntireComponent (g, true);
+    return image;
+}
+
+/** Writes a picture for a person to look at into the build folder's "screenshots" folder. */
+inline void saveScreenshot (const juce::Image& image, const juce::String& name)
+{
+    auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("screenshots");
+    folder.createDirectory();
+    auto file = folder.getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    if (out.openedOk())
+        juce::PNGImageFormat().writeImageToStream (image, out);
+}
+} // namespace tumbalo::test
