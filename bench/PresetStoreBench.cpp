@@ -2,6 +2,7 @@
 // with 19 categories each), every file a real preset written by the processor with its metadata.
 // Targets: a full scan within 1 s on the scanner's one thread, a search keystroke within 16 ms, and the
 // scanner stopped within 50 ms wherever it is.
+//   build/bench/tumbalo-bench --benchmark_filter='Scan|Search|Stop|HandOver|Metadata'
 
 #include <benchmark/benchmark.h>
 
@@ -156,6 +157,34 @@ void BM_SearchKeystroke (benchmark::State& state)
     state.counters["worstMs"] = worst;
 }
 
+// What the message thread spends on one hand-over while a full scan fills the table.
+void BM_MessageThreadHandOver (benchmark::State& state)
+{
+    auto store = library().makeStore();
+    double worst = 0;
+    int handOvers = 0;
+
+    for (auto _ : state)
+    {
+        store->hasScanRecords = false;
+        store->rescanPresets();
+
+        while (store->isScanRunning())
+        {
+            juce::Thread::sleep (5);
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            store->takeScanResults();
+            worst = juce::jmax (worst, juce::Time::getMillisecondCounterHiRes() - start);
+            ++handOvers;
+        }
+
+        store->takeScanResults();
+    }
+
+    state.counters["worstMs"] = worst;
+    state.counters["handOvers"] = handOvers;
+}
+
 void BM_StopScanAnywhere (benchmark::State& state)
 {
     auto store = library().makeStore();
@@ -181,4 +210,5 @@ BENCHMARK (BM_FullScan)->Unit (benchmark::kMillisecond)->MeasureProcessCPUTime()
 BENCHMARK (BM_ReadOneMetadata)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_CheckScanUnchanged)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (BM_SearchKeystroke)->Unit (benchmark::kMillisecond)->Iterations (200);
+BENCHMARK (BM_MessageThreadHandOver)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
 BENCHMARK (BM_StopScanAnywhere)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (40);

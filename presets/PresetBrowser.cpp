@@ -1,5 +1,7 @@
 #include "presets/PresetBrowser.h"
 
+#include "framework/Dialogs.h"
+
 namespace corvel
 {
 PresetBrowser::PresetBrowser()
@@ -32,7 +34,7 @@ void PresetBrowser::showError (const juce::Result& result)
 void PresetBrowser::showError (const juce::String& message)
 {
     statusLabel.setText (message, juce::dontSendNotification);
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Preset Browser", message, {}, this);
+    Dialogs::message (*this, "Preset Browser", message, {});
 }
 
 void PresetBrowser::resized()

@@ -13,6 +13,29 @@ namespace corvel
     turns gestures into store operations. The window's drawing and widgets are built on top of this
     body; everything a test needs can be driven through getStore() without showing anything.
 
+    How the window drives the store (all on the message thread):
+    - opening: store.addDefaultRootIfEmpty(), store.setExcludedFolders ({ "Patterns" }, false) once,
+      then store.rescanPresets(); the lists arrive through store.onListsUpdated (bankList,
+      categoryList, visibleRows, selectedBank, selectedCategory, selectedRow) and the status text
+      through store.onStatusChanged;
+    - rows: store.clickBank(row), store.clickCategory(row), store.selectRow(row) then onPresetChosen,
+      store.toggleFavourite(row), store.pressRating/dragRating/releaseRating (x in row coordinates
+      with the column widths), header clicks store.setSort, the search box store.setSearchText;
+    - in-place edits: store.beginCellEdit(row, column) and store.getCellEditText(), then
+      store.commitCellEdit(text, commit); set store.onCommitPendingEdit so a rescan commits first;
+    - new bank or category: store.createBank(text) / store.createCategory(text);
+    - delete preset: store.prepareDeletePreset(file, question), ask, then store.deletePreset(file);
+    - delete bank or category: store.findFolderToDelete(bank, category, folder), ask (twice when
+      PresetStore::countFolderEntries(folder) > 0), then store.deletePresetFolder(folder, isBank);
+    - move: store.buildMoveMenu(file, menu) gives the menu's banks, items and ids, then
+      store.movePreset(file, chosenId);
+    - export: store.collectExportFiles(files), store.writePresetArchive(files,
+      store.getExportArchiveFile()), the chooser, PresetStore::getExportDestination (ask when it
+      exists), PresetStore::finishExport(archive, chosen, confirmed);
+    - import: store.inspectPresetArchive(archive, store.getImportRoot()), store.checkImport(info,
+      replaceNeeded), ask when replaceNeeded, then store.importPresetArchive(archive, info, replace).
+    Every failed juce::Result goes to showError.
+
     Threads: message thread only (the store's scanner reports back through the message loop).
 */
 class PresetBrowser  : public juce::Component
