@@ -33,6 +33,13 @@ TumbaloPluginWindow::TumbaloPluginWindow (TumbaloAudioProcessor& p, TumbaloProce
     startTimer (refreshTimerId, juce::jmax (10, processor.guiRefreshInterval));
 
     // Full-window overlays lie above every control; the busy overlay above them all.
+    presetBrowser.desiredPanelSize = { 850, 500 };
+    addChildComponent (presetBrowser);
+    presetBrowser.setBounds (getLocalBounds());
+    presetBrowser.onPresetChosen = [this] { loadChosenPreset(); };
+    presetBrowser.onCurrentPresetRenamed = [this] { followRenamedPreset(); };
+    addChildComponent (presetSaveWindow);
+    presetSaveWindow.setBounds (getLocalBounds());
     addChildComponent (loadingOverlay);
     loadingOverlay.setBounds (getLocalBounds());
 
