@@ -279,6 +279,31 @@ void BM_BrowserOpenToFirstRows (benchmark::State& state)
     state.counters["worstMs"] = worst;
 }
 
+// Opening again (the usual case): the kept lists show at once while a check scan runs behind them.
+void BM_BrowserReopenToFirstRows (benchmark::State& state)
+{
+    BrowserOnLibrary b;
+    auto& store = b.browser.getStore();
+    b.browser.openFor ("(Init)");
+    store.finishScanNow();
+    double worst = 0;
+
+    for (auto _ : state)
+    {
+        b.browser.setVisible (false);
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        b.browser.openFor ("(Init)");
+        b.paint();
+        const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+        worst = juce::jmax (worst, elapsed);
+        state.SetIterationTime (elapsed / 1000.0);
+        state.counters["rows"] = (double) store.visibleRows.size();
+        store.finishScanNow();
+    }
+
+    state.counters["worstMs"] = worst;
+}
+
 // One keystroke in the search field with the repaint it causes, over 10,000 scanned presets.
 void BM_BrowserSearchKeystrokeWithRepaint (benchmark::State& state)
 {
@@ -335,5 +360,6 @@ BENCHMARK (BM_SearchKeystroke)->Unit (benchmark::kMillisecond)->Iterations (200)
 BENCHMARK (BM_MessageThreadHandOver)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
 BENCHMARK (BM_StopScanAnywhere)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (40);
 BENCHMARK (BM_BrowserOpenToFirstRows)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (5);
+BENCHMARK (BM_BrowserReopenToFirstRows)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (10);
 BENCHMARK (BM_BrowserSearchKeystrokeWithRepaint)->Unit (benchmark::kMillisecond)->Iterations (200);
 BENCHMARK (BM_BrowserScrollStepWithRepaint)->Unit (benchmark::kMillisecond)->Iterations (300);
