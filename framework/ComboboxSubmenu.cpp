@@ -1,5 +1,7 @@
 #include "framework/ComboboxSubmenu.h"
 
+#include "framework/CorvelLookAndFeel.h"
+
 #include <climits>
 #include <cstdlib>
 
@@ -43,7 +45,7 @@ ComboboxSubmenu::ComboboxSubmenu()
     addAndMakeVisible (presetLabel);
     presetLabel.setJustificationType (juce::Justification::centred);
     presetLabel.setInterceptsMouseClicks (false, false);
-    presetLabel.setFont (juce::Font (14.0f, juce::Font::plain));
+    presetLabel.setFont (CorvelLookAndFeel::regularFont (14.0f));
     presetLabel.setColour (juce::Label::textColourId, juce::Colour (0xffd2d2d2));
 
     setMouseCursor (juce::MouseCursor::PointingHandCursor);

@@ -14,6 +14,7 @@ CorvelKnob::CorvelKnob (const juce::String& name)
     popupMenu.setLookAndFeel (&getLookAndFeel());
     lockImage = controlmenu::lockBadgeImage();
     valueLabel.setFont (labelFont);
+    updateValueFont();
 }
 
 CorvelKnob::~CorvelKnob()
@@ -238,7 +239,7 @@ void CorvelKnob::setFilmstrip (const juce::Image& image, int frames, bool horizo
     numFrames = frames;
     lastFrame = juce::jmax (0, frames - 1);
     horizontalFrames = horizontal;
-    updateFrameSize();
+    updateSize();
 
     if (popupMode == 0)
         setupLabel();
@@ -278,13 +279,16 @@ void CorvelKnob::updateFrameSize()
 
 void CorvelKnob::updateSize()
 {
-    updateFrameSize();
+    if (isVectorStyle())
+        applyVectorSize();
+    else
+        updateFrameSize();
 }
 
 void CorvelKnob::setImageScale (int divisor)
 {
     imageScale = juce::jlimit (1, 3, divisor);
-    updateFrameSize();
+    updateSize();
     relayout();
     refreshLockIcon();
 }
@@ -380,6 +384,7 @@ void CorvelKnob::setFont (const juce::Font& font)
 {
     labelFont = font;
     valueLabel.setFont (font);
+    updateValueFont();
     repaint();
 }
 
@@ -506,6 +511,7 @@ void CorvelKnob::lookAndFeelChanged()
 {
     juce::Slider::lookAndFeelChanged();
     popupMenu.setLookAndFeel (&getLookAndFeel());
+    updateValueFont();
 }
 
 void CorvelKnob::setMenuLookAndFeel (juce::LookAndFeel* laf)
@@ -553,8 +559,14 @@ void CorvelKnob::labelTextChanged (juce::Label* label)
 
 void CorvelKnob::editorShown (juce::Label* label, juce::TextEditor&)
 {
-    if (label != &valueLabel || editingInPlace)
+    if (label != &valueLabel)
         return;
+
+    if (editingInPlace)
+    {
+        valueLabel.setBounds (getInPlaceEditorBounds());
+        return;
+    }
 
     valueLabel.setBounds (getWidth() / 2 + (int) labelX - editLabelWidth / 2, (frameHeight + 6) / imageScale, getWidth(), 16);
 }

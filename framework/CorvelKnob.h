@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 namespace corvel
 {
 /**
@@ -35,6 +37,78 @@ public:
     class PopupDisplayComponent;
     class CorvelBubbleKnob;
     class CorvelBubbleEditValueKnob;
+
+    /** The drawn (vector) knob's look. Sizes are fractions of the knob's diameter D; angles are
+        radians clockwise from 3 o'clock. */
+    struct KnobStyle
+    {
+        int size = 70;
+        float startAngle = 2.3561945f;
+        float endAngle = 7.0685835f;
+        bool showTicks = true;
+        int tickCount = 25;
+        bool insetTicks = true;
+        float tickInset = 0.0f;
+        float tickOuterRadius = 0.49f;
+        float tickLength = 0.048f;
+        float tickThickness = 0.014f;
+        float passedTickTint = 0.0f;
+        juce::Colour tickColour { 0xfff4f0e9 };
+        juce::Colour tickShadowColour { 0x28000000 };
+        bool showEndDots = true;
+        float endDotRadius = 0.028f;
+        float endDotDistance = 0.47f;
+        juce::Colour endDotColour { 0xffb9aea0 };
+        juce::Colour endDotShadowColour { 0x30000000 };
+        float bodySize = 0.78f;
+        float rimInset = 0.055f;
+        float rimThickness = 0.028f;
+        juce::Colour bodyShadowColour { 0x66000000 };
+        juce::Colour bodyTopColour { 0xffd8cfc1 };
+        juce::Colour bodyMidColour { 0xffb0a496 };
+        juce::Colour bodyBottomColour { 0xff49433d };
+        juce::Colour rimColour { 0x82000000 };
+        juce::Colour rimHighlightColour { 0x28ffffff };
+        juce::Colour bodyOutlineColour { 0xb0000000 };
+        juce::Colour bodyHighlightColour { 0x36ffffff };
+        bool showValueArc = true;
+        bool arcMode = false;
+        bool bipolar = false;
+        bool roundArcEnds = true;
+        float arcInset = 0.19f;
+        float arcThickness = 0.044f;
+        juce::Colour arcBackgroundColour { 0xff151513 };
+        juce::Colour accentColour { 0xff156694 };
+        juce::Colour spareColourA { 0x99000000 };
+        juce::Colour spareColourB { 0x60d6eeff };
+        float hubInset = 0.245f;
+        juce::Colour hubTopColour { 0xffb7ab9c };
+        juce::Colour hubMidColour { 0xff9d9183 };
+        juce::Colour hubBottomColour { 0xff7c7267 };
+        juce::Colour hubShadowColour { 0x22000000 };
+        juce::Colour hubRingColour { 0x52000000 };
+        juce::Colour hubOutlineColour { 0x70000000 };
+        juce::Colour hubHighlightColour { 0x2bffffff };
+        bool showValueText = false;
+        float valueInset = 0.2f;
+        float valueTextHeight = 0.24f;
+        juce::Colour valueTextColour { 0xfff4f0e9 };
+        juce::Colour valueTextShadowColour { 0xaa000000 };
+        float pointerStart = 0.12f;
+        float pointerLength = 0.28f;
+        float pointerThickness = 0.062f;
+        float pointerTickGap = 0.022f;
+        juce::Colour pointerColour { 0xff156694 };
+        juce::Colour pointerShadowColour { 0x99000000 };
+        juce::Colour pointerCoreColour { 0xff181816 };
+        bool showCentreCap = true;
+        float centreCapSize = 0.072f;
+        juce::Colour centreCapColour { 0xff156694 };
+        juce::Colour centreCapTopColour { 0xff4c463f };
+        juce::Colour centreCapBottomColour { 0xff242320 };
+        juce::Colour centreCapShadowColour { 0x80000000 };
+        juce::Colour centreCapOutlineColour { 0xaa000000 };
+    };
 
     static constexpr int lockIconSize = 13;
 
@@ -106,6 +180,23 @@ public:
     virtual bool drawKnob (juce::Graphics& g, juce::Rectangle<float> area, float proportion);
     float getDrawProportion() const;
     juce::Rectangle<float> getKnobArea() const;
+    void drawValueText (juce::Graphics& g, const KnobStyle& style, juce::Rectangle<float> area);
+    static KnobStyle makeKnobStyle (juce::Colour accent);
+    void setKnobStyle (const KnobStyle& style, bool relayoutNow);
+    void setKnobSize (int size, bool relayoutNow);
+    void setupWithStyle (juce::AudioProcessorParameter* p, int x, int y, int size, int sliderStyle, KnobStyle style);
+    bool isVectorStyle() const noexcept { return styleMode == 1; }
+
+    /** An outside value (rounded to a frame or step) that selects what is drawn instead of the
+        knob's own value. */
+    void setFrameSource (bool use, std::function<float()> source);
+
+    /** Renders a vector knob into area; every colour's alpha is halved when not enabled. */
+    static void renderVectorKnob (juce::Graphics& g, const KnobStyle& style, bool enabled, juce::Rectangle<float> area, float proportion);
+
+    bool canEditInPlace() const;
+    void editInPlace();
+    juce::Rectangle<int> getInPlaceEditorBounds() const;
 
     //==============================================================================
     // Popups and bubbles.
@@ -192,6 +283,9 @@ public:
     juce::String parameterName;
     juce::Label valueLabel;
     juce::Font labelFont;
+    juce::Font valueFont;
+    float valueFontHeight = -1.0f;
+    KnobStyle knobStyle;
     bool editingInPlace = false;
     juce::AudioProcessorParameter* parameter = nullptr;
     int popupMode = 1;
@@ -206,6 +300,8 @@ public:
     float bubbleOffsetX = 0.0f, bubbleOffsetY = 0.0f;
     juce::Component* popupHost = nullptr;
     int popupPlacement = 15;
+    bool useFrameSource = false;
+    std::function<float()> frameSource;
 
 private:
     void setupLabel();
@@ -213,7 +309,8 @@ private:
     void applyLockIconVisibility();
     void updateFrameSize();
     void labelShowsValue();
-    void popupDisplayGone();
+    void updateValueFont();
+    void applyVectorSize();
 
     friend class PopupDisplayComponent;
 

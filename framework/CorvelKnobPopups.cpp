@@ -1,5 +1,6 @@
 #include "framework/CorvelKnobPopups.h"
 
+#include "framework/CorvelLookAndFeel.h"
 #include "framework/KnobParameterWriter.h"
 
 namespace corvel
@@ -205,7 +206,7 @@ CorvelKnob::CorvelBubbleEditValueKnob::CorvelBubbleEditValueKnob (CorvelKnob& kn
     editor.setText ("0", false);
     editor.addListener (this);
     editor.setWantsKeyboardFocus (true);
-    editor.setFont (juce::Font (14.0f, juce::Font::plain));
+    editor.setFont (CorvelLookAndFeel::regularFont (14.0f));
     editor.setColour (juce::TextEditor::textColourId, juce::Colour (0xff202020));
     // The field is the bubble: its own box would hide the bubble's rounded one.
     editor.setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
@@ -286,6 +287,12 @@ void CorvelKnob::showEditValueBubble()
 {
     if (parameter == nullptr)
         return;
+
+    if (canEditInPlace())
+    {
+        editInPlace();
+        return;
+    }
 
     auto* bubble = getEditValueBubble();
     const auto t = parameter->getText (parameter->getValue(), 12);

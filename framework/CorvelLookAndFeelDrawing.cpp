@@ -284,6 +284,9 @@ void CorvelLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text
 //==============================================================================
 void CorvelLookAndFeel::drawCornerResizer (juce::Graphics& g, int w, int h, bool isMouseOver, bool)
 {
+    if (w <= 4 || h <= 4)
+        return;
+
     auto corner = juce::Drawable::createFromImageData (BinaryData::corner_svg, (size_t) BinaryData::corner_svgSize);
     if (corner == nullptr)
         return;

@@ -271,7 +271,7 @@ void PluginNotifications::parseNotifications()
         {
             list.add ({ "New Version Available: v." + version,
                         "Log in to your account to download the new version.",
-                        juce::String (siteAddress) + "/account/?source=pni",
+                        noticeLink(),
                         type });
             isNew = type.contains (typeToken);
         }
@@ -313,6 +313,11 @@ void PluginNotifications::clearNewNotifications() noexcept
 }
 
 //==============================================================================
+juce::String PluginNotifications::noticeLink()
+{
+    return juce::String (siteAddress) + "/account/?source=pni";
+}
+
 bool PluginNotifications::isNewerVersion (const juce::String& latestVersion, const juce::String& own)
 {
     juce::StringArray a, b;

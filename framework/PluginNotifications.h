@@ -73,6 +73,9 @@ public:
     /** The maker's own site; the notice's link is always built from it, never from a reply. */
     static constexpr const char* siteAddress = "https://orlinde.invalid";
 
+    /** The one link a notice carries: the account page on the maker's site. */
+    static juce::String noticeLink();
+
     explicit PluginNotifications (const juce::String& productId);
     PluginNotifications (const juce::String& productId, Options options);
     ~PluginNotifications() override;

@@ -285,7 +285,7 @@ bool TumbaloAudioProcessor::CorvelParameter::isBoolean() const
     return effect == Effect::mute || effect == Effect::bypass;
 }
 
-float TumbaloAudioProcessor::CorvelParameter::getValueForText (const juce::String& typed) const
+std::optional<float> TumbaloAudioProcessor::CorvelParameter::readValueText (const juce::String& typed) const
 {
     const auto text = typed.trim().toLowerCase();
     const auto number = text.getDoubleValue();
@@ -392,9 +392,9 @@ float TumbaloAudioProcessor::CorvelParameter::getValueForText (const juce::Strin
             break;
     }
 
-    // A bare number is taken as the normalised value; anything unreadable keeps the present value.
+    // A bare number is taken as the normalised value; anything else names no value.
     if (hasNumber (text))
         return juce::jlimit (0.0f, 1.0f, (float) number);
 
-    return getValue();
+    return std::nullopt;
 }

@@ -39,7 +39,7 @@ public:
 
     void setValue (float newValue) override;
     juce::String getText (float normalisedValue, int maximumStringLength) const override;
-    float getValueForText (const juce::String& text) const override;
+    std::optional<float> readValueText (const juce::String& text) const override;
 
     /** True for the two-state parameters (the mutes and "Bypass"): their texts name only two
         states, so hosts must offer them as switches, not as continuous controls whose in-between

@@ -61,4 +61,10 @@ bool CorvelParameterBase::isMetaParameter() const
 {
     return meta;
 }
+
+float CorvelParameterBase::getValueForText (const juce::String& text) const
+{
+    return readValueText (text).value_or (getValue());
+}
+
 } // namespace OrlindeCorvel

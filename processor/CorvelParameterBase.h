@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/TextReadingParameter.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
@@ -16,7 +18,8 @@ namespace OrlindeCorvel
     calls prepareToPlay; value is atomic and every store is sequentially consistent. defaultValue is
     written once on the message thread (by the initial preset) and read by the host from any thread.
 */
-class CorvelParameterBase : public juce::AudioProcessorParameterWithID
+class CorvelParameterBase : public juce::AudioProcessorParameterWithID,
+                            public TextReadingParameter
 {
 public:
     enum ValueKind : int
@@ -47,7 +50,8 @@ public:
     bool isAutomatable() const override;
     bool isMetaParameter() const override;
 
-    float getValueForText (const juce::String& text) const override = 0;
+    /** The value the text names; unreadable text keeps the present value. */
+    float getValueForText (const juce::String& text) const override;
 
     const juce::String& getParameterName() const noexcept { return parameterName; }
     int getParameterIndex() const noexcept { return parameterIndex; }

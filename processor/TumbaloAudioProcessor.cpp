@@ -139,6 +139,19 @@ juce::int32 TumbaloAudioProcessor::getAAXPluginIDForMainBusConfig (const juce::A
     return getPluginIDForMainBusConfig (mainInputLayout, mainOutputLayout, idForAudioSuite);
 }
 
+juce::AudioProcessorParameter* TumbaloAudioProcessor::getBypassParameter() const
+{
+    return params[(size_t) bypassParameterIndex];
+}
+
+void TumbaloAudioProcessor::notifyHostOfStateChange()
+{
+    // A CLAP host hears of it as a state change; JUCE's VST2 wrapper passes on only a program
+    // change, as the display update that makes hosts mark the project as modified.
+    updateHostDisplay (juce::AudioProcessorListener::ChangeDetails {}.withNonParameterStateChanged (true)
+                                                                     .withProgramChanged (true));
+}
+
 void TumbaloAudioProcessor::releaseResources() {}
 
 void TumbaloAudioProcessor::changeListenerCallback (juce::ChangeBroadcaster* source)

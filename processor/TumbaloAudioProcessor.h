@@ -44,6 +44,8 @@ public:
     static constexpr int numInstruments = 6;
     static constexpr int numParameters = 28;
     static constexpr int takesPerInstrument = 10;
+    /** "Bypass", the last parameter. */
+    static constexpr int bypassParameterIndex = 27;
 
     class CorvelParameter;
 
@@ -52,6 +54,15 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
     bool hasEditor() const override;
+
+    /** "Bypass": hosts draw their own bypass switch from it, and JUCE's VST2 wrapper routes the
+        host's bypass request into it instead of skipping processBlock. */
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+
+    /** Tells the host that the saved state changed outside the parameters (pattern, sequencer
+        values, notes), so that it offers to save it. The editor calls it after each such edit, and
+        the processor after its own (pattern files, clipboard, presets). Message thread. */
+    void notifyHostOfStateChange();
 
     /** The AAX plug-in id for a main bus configuration; only an AAX wrapper asks for it. */
     juce::int32 getPluginIDForMainBusConfig (const juce::AudioChannelSet& mainInputLayout,

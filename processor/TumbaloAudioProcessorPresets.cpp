@@ -46,6 +46,7 @@ juce::Result TumbaloAudioProcessor::loadPresetFromFile (const juce::String& full
         return juce::Result::fail ("The file " + juce::File (fullPath).getFileName().quoted() + " is not a "
                                    + settings.productName + " preset.");
 
+    notifyHostOfStateChange();
     return juce::Result::ok();
 }
 
@@ -152,5 +153,6 @@ juce::Result TumbaloAudioProcessor::loadPatternFile (const juce::String& fullPat
 
     stepperTriplet = root->getBoolAttribute ("StepperTriplet", false);
     currentRate = StateXml::readRate (*root);
+    notifyHostOfStateChange();
     return juce::Result::ok();
 }

@@ -168,5 +168,6 @@ juce::Result TumbaloAudioProcessor::applyStateText (const juce::String& text)
     if (! applyStateXml (xml.get(), false))
         return juce::Result::fail ("The text does not hold " + settings.productName + " settings.");
 
+    notifyHostOfStateChange();
     return juce::Result::ok();
 }

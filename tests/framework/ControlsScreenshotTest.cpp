@@ -3,6 +3,8 @@
 #include "ControlsTestSupport.h"
 #include "framework/ComboboxSubmenu.h"
 #include "framework/CorvelButton.h"
+#include "framework/CorvelCircularButton.h"
+#include "framework/CorvelSwitch.h"
 #include "framework/CorvelKnob.h"
 #include "framework/CorvelKnobPopups.h"
 #include "framework/SharedData.h"
@@ -115,6 +117,7 @@ protected:
     void SetUp() override
     {
         panel = std::make_unique<Panel> (*processor->sharedData);
+        panel->setLookAndFeel (&processor->lookAndFeel);
         // Bass drum volume, drive and master gain at their places on the panel.
         const struct { int id, slot; } places[] = { { 0, 1 }, { 24, 19 }, { 26, 21 } };
 
@@ -134,6 +137,7 @@ protected:
     void TearDown() override
     {
         knobs.clear();
+        panel->setLookAndFeel (nullptr);
         panel.reset();
     }
 
@@ -255,5 +259,66 @@ TEST_F (ControlsScreenshots, PresetDropDownAndTrackButtons)
         writePng (boxShot, "preset-drop-down-" + scaleName (scale));
         writePng (buttonShot, "track-buttons-" + scaleName (scale));
         EXPECT_TRUE (hasDrawnPixels (boxShot));
+    }
+}
+
+TEST_F (ControlsScreenshots, VectorKnobs)
+{
+    juce::Component board;
+    board.setLookAndFeel (&processor->lookAndFeel);
+    board.setBounds (0, 0, 300, 100);
+    std::vector<std::unique_ptr<corvel::CorvelKnob>> drawn;
+    const float values[] = { 0.0f, 0.35f, 1.0f };
+
+    for (int i = 0; i < 3; ++i)
+    {
+        auto style = corvel::CorvelKnob::makeKnobStyle (juce::Colour (0xff156694));
+        style.arcMode = i == 1;
+        style.bipolar = i == 1;
+        style.showValueText = i == 2;
+        auto& knob = drawn.emplace_back (std::make_unique<corvel::CorvelKnob>());
+        board.addAndMakeVisible (*knob);
+        knob->setupWithStyle (processor->getParameters()[24], 10 + i * 95, 10, 80, juce::Slider::RotaryHorizontalVerticalDrag, style);
+        knob->setValue (values[i], juce::dontSendNotification);
+    }
+
+    for (auto scale : scales)
+    {
+        juce::Image shot (juce::Image::ARGB, juce::roundToInt (300 * scale), juce::roundToInt (100 * scale), true);
+        {
+            juce::Graphics g (shot);
+            g.fillAll (juce::Colour (0xff2a2622));
+            g.drawImageAt (board.createComponentSnapshot (board.getLocalBounds(), true, scale), 0, 0);
+        }
+        writePng (shot, "knob-vector-" + scaleName (scale));
+        EXPECT_TRUE (hasDrawnPixels (shot));
+    }
+
+    drawn.clear();
+    board.setLookAndFeel (nullptr);
+}
+
+TEST_F (ControlsScreenshots, DrawnSwitchAndCircularButtons)
+{
+    corvel::CorvelSwitch off, on;
+    corvel::CorvelCircularButton round[5];
+    for (auto* b : { &off, &on })
+        panel->addAndMakeVisible (*b);
+    off.setupSwitch (20, 365, nullptr);
+    on.setupSwitch (64, 365, nullptr);
+    on.setToggleState (true, juce::dontSendNotification);
+
+    for (int kind = 0; kind < 5; ++kind)
+    {
+        panel->addAndMakeVisible (round[kind]);
+        round[kind].setupCircular (110 + kind * 30, 364, kind, nullptr, 24);
+        round[kind].setToggleState (kind % 2 == 1, juce::dontSendNotification);
+    }
+
+    for (auto scale : scales)
+    {
+        const auto shot = panel->createComponentSnapshot ({ 12, 356, 260, 42 }, true, scale);
+        writePng (shot, "drawn-buttons-" + scaleName (scale));
+        EXPECT_TRUE (hasDrawnPixels (shot));
     }
 }

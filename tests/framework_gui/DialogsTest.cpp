@@ -90,3 +90,25 @@ TEST (Dialogs, EmptyFunctionsJustClose)
     runMessagesFor (50);
     EXPECT_TRUE (openAlertWindows().isEmpty());
 }
+
+TEST (Dialogs, ClosingTheParentWithABoxOpenFreesTheBoxAndTheCallersFunction)
+{
+    corvel::CorvelLookAndFeel lookAndFeel;
+    auto sentinel = std::make_shared<int> (0);
+    std::weak_ptr<int> watch = sentinel;
+
+    {
+        juce::Component parent;
+        parent.setLookAndFeel (&lookAndFeel);
+        parent.setSize (300, 200);
+        corvel::Dialogs::confirm (parent, "Overwrite Bank", "Replace it?", [sentinel] { ++*sentinel; });
+        corvel::Dialogs::message (parent, "Preset Browser", "Done.", [sentinel] { ++*sentinel; });
+        sentinel.reset();
+        EXPECT_EQ (openAlertWindows().size(), 2);
+        parent.setLookAndFeel (nullptr);
+    }
+
+    EXPECT_TRUE (openAlertWindows().isEmpty());
+    EXPECT_TRUE (runMessagesUntil ([&] { return watch.expired(); })) << "the functions are released, not leaked";
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+}

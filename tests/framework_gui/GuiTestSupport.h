@@ -52,6 +52,25 @@ inline juce::Button* findButton (juce::Component& parent, const juce::String& te
     return nullptr;
 }
 
+/** A left press at a position in the component's own coordinates. */
+inline juce::MouseEvent makeMouseEvent (juce::Component& component, juce::Point<float> position = {})
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position,
+                             juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                             juce::MouseInputSource::defaultTiltY, &component, &component, now, position, now, 1,
+                             false);
+}
+
+inline std::pair<bool, bool> interceptsMouseClicks (const juce::Component& component)
+{
+    bool self = false, children = false;
+    component.getInterceptsMouseClicks (self, children);
+    return { self, children };
+}
+
 /** Renders a component at a scale into an image, as its window would draw it. */
 inline juce::Image renderComponent (juce::Component& component, float scale)
 {

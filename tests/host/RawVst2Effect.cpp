@@ -87,3 +87,25 @@ juce::String RawVst2Effect::getParameterName (int index) const
     dispatch (effGetParamName, index, 0, buffer);
     return juce::String::fromUTF8 (buffer);
 }
+
+juce::String RawVst2Effect::getParameterText (int index) const
+{
+    char buffer[256] = {};
+    dispatch (effGetParamDisplay, index, 0, buffer);
+    return juce::String::fromUTF8 (buffer);
+}
+
+float RawVst2Effect::getParameter (int index) const
+{
+    return effect != nullptr ? effect->getParameter (effect, index) : -1.0f;
+}
+
+int RawVst2Effect::canDo (const char* feature) const
+{
+    return (int) dispatch (effCanDo, 0, 0, const_cast<char*> (feature));
+}
+
+void RawVst2Effect::setBypass (bool shouldBypass) const
+{
+    dispatch (effSetBypass, 0, shouldBypass ? 1 : 0, nullptr);
+}

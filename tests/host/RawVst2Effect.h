@@ -27,6 +27,12 @@ public:
     juce::String getEffectName() const;
     juce::String getVendorName() const;
     juce::String getParameterName (int index) const;
+    juce::String getParameterText (int index) const;
+    float getParameter (int index) const;
+    /** The answer to effCanDo: 1 yes, -1 no, 0 don't know. */
+    int canDo (const char* feature) const;
+    /** The host's bypass switch (effSetBypass). */
+    void setBypass (bool shouldBypass) const;
 
 private:
     juce::pointer_sized_int dispatch (int opcode, int index, juce::pointer_sized_int value, void* ptr) const;

@@ -91,7 +91,7 @@ TEST_P (RealWindow, EditorOpensAndClosesFiftyTimesWhileTheSequencerPlaysWithoutE
 
 TEST_P (RealWindow, RealMouseInputReachesTheWindowWhileItPlays)
 {
-    RealEditorWindow tool (toolArguments ({ "--seconds", "3", "--editor", "2" }));
+    RealEditorWindow tool (toolArguments ({ "--seconds", "10", "--editor", "8" }));
     ASSERT_TRUE (tool.waitForLine ("Editor window:").isNotEmpty()) << tool.getOutput() << tool.getErrors();
     ASSERT_NE (tool.getWindowId(), 0u);
 
@@ -107,7 +107,7 @@ TEST_P (RealWindow, ABypassClickAndAKnobDragInTheRealWindowReachTheSavedState)
 {
     TemporaryFolder temp;
     const auto stateFile = temp.getFile ("state.bin");
-    RealEditorWindow tool (toolArguments ({ "--seconds", "4", "--editor", "3", "--save-state", stateFile.getFullPathName() }));
+    RealEditorWindow tool (toolArguments ({ "--seconds", "10", "--editor", "8", "--save-state", stateFile.getFullPathName() }));
     ASSERT_TRUE (tool.waitForLine ("Editor window:").isNotEmpty()) << tool.getOutput() << tool.getErrors();
 
     // Design pixels to window pixels: an earlier editor of this test run may have left another scale.

@@ -33,6 +33,10 @@ protected:
     {
         ClapPluginInstance::Environment environment;
         environment.createProcessor = [log] { return std::make_unique<ClapTestProcessor> (log); };
+        environment.chokeNotes = [log] (juce::AudioProcessor&, int channel, int key)
+        {
+            log->chokes.push_back ({ channel, key, log->blockSizes.size() });
+        };
         return ClapPluginInstance::create (h.get(), ClapDescriptor::get(), environment);
     }
 

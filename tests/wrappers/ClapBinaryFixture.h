@@ -113,9 +113,10 @@ protected:
     }
 
     /** One stereo block; the samples stay in the block. */
-    int32_t processBlock (const clapabi::Plugin* plugin, uint32_t frames, const ClapInputEventList* in = nullptr)
+    int32_t processBlock (const clapabi::Plugin* plugin, uint32_t frames, const ClapInputEventList* in = nullptr,
+                          const clapabi::EventTransport* transport = nullptr)
     {
-        return block.run (plugin, frames, in);
+        return block.run (plugin, frames, in, transport);
     }
 
     bool audioIsFinite() const { return block.isFinite(); }

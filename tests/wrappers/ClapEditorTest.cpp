@@ -35,6 +35,28 @@ struct HostWindow
         return clapWindow;
     }
 
+    /** The map state (IsUnmapped, IsViewable...) of our only child window, as the server has it now. */
+    int childMapState() const
+    {
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        auto* x11 = juce::X11Symbols::getInstance();
+        x11->xQueryTree (display(), window, &root, &parent, &children, &count);
+
+        int state = -1;
+        if (count == 1)
+        {
+            XWindowAttributes attributes {};
+            if (x11->xGetWindowAttributes (display(), children[0], &attributes) != 0)
+                state = attributes.map_state;
+        }
+
+        if (children != nullptr)
+            x11->xFree (children);
+
+        return state;
+    }
+
     unsigned int numChildren() const
     {
         sync();
@@ -210,4 +232,85 @@ TEST_P (ClapEditor, DestroyingThePluginWithItsEditorOpenClosesTheEditor)
 
     destroy (plugin);
     EXPECT_EQ (host.numChildren(), 0u);
+}
+
+TEST_P (ClapEditor, AdjustSizeGivesTheLargestEditorSizeInsideTheBoxAndSetSizeTakesOnlyThat)
+{
+    ASSERT_TRUE (gui->create (plugin, "x11", false));
+    ASSERT_TRUE (gui->canResize (plugin));
+
+    clapabi::GuiResizeHints hints {};
+    ASSERT_TRUE (gui->getResizeHints (plugin, &hints));
+    EXPECT_TRUE (hints.preserveAspectRatio);
+    EXPECT_EQ (hints.aspectRatioWidth * 585u, hints.aspectRatioHeight * 915u) << hints.aspectRatioWidth << ":" << hints.aspectRatioHeight;
+
+    // 915:585 inside the box, between 457 x 292 and 1830 x 1170.
+    struct Case { uint32_t boxWidth, boxHeight, width, height; };
+    const Case cases[] = {
+        { 800, 800, 800, 511 },
+        { 1015, 685, 1015, 649 },
+        { 2000, 585, 915, 585 },
+        { 915, 585, 915, 585 },
+        { 1200, 700, 1095, 700 },
+        { 100, 100, 457, 292 },          // too small a box: the smallest size
+        { 5000, 5000, 1830, 1170 },
+        { 4000000000u, 4000000000u, 1830, 1170 },
+    };
+
+    for (const auto& c : cases)
+    {
+        uint32_t width = c.boxWidth, height = c.boxHeight;
+        ASSERT_TRUE (gui->adjustSize (plugin, &width, &height));
+        EXPECT_EQ (width, c.width) << c.boxWidth << " x " << c.boxHeight;
+        EXPECT_EQ (height, c.height) << c.boxWidth << " x " << c.boxHeight;
+
+        // An adjusted size is taken exactly, and adjusting it again changes nothing.
+        ASSERT_TRUE (gui->setSize (plugin, width, height)) << width << " x " << height;
+        uint32_t shownWidth = 0, shownHeight = 0;
+        ASSERT_TRUE (gui->getSize (plugin, &shownWidth, &shownHeight));
+        EXPECT_EQ (shownWidth, width);
+        EXPECT_EQ (shownHeight, height);
+
+        uint32_t again = width, againHeight = height;
+        ASSERT_TRUE (gui->adjustSize (plugin, &again, &againHeight));
+        EXPECT_EQ (again, width);
+        EXPECT_EQ (againHeight, height);
+    }
+
+    // Any other size is refused and leaves the editor as it was.
+    for (const auto& size : { std::pair<uint32_t, uint32_t> { 1015, 685 }, { 800, 800 }, { 100, 100 }, { 916, 585 } })
+    {
+        uint32_t before = 0, beforeHeight = 0;
+        ASSERT_TRUE (gui->getSize (plugin, &before, &beforeHeight));
+        EXPECT_FALSE (gui->setSize (plugin, size.first, size.second)) << size.first << " x " << size.second;
+
+        uint32_t after = 0, afterHeight = 0;
+        ASSERT_TRUE (gui->getSize (plugin, &after, &afterHeight));
+        EXPECT_EQ (after, before);
+        EXPECT_EQ (afterHeight, beforeHeight);
+    }
+
+    gui->destroy (plugin);
+}
+
+TEST_P (ClapEditor, TheWindowIsMappedByShowOnlyAndUnmappedByHideAtOnce)
+{
+    HostWindow host;
+    auto window = host.asClapWindow();
+    ASSERT_TRUE (gui->create (plugin, "x11", false));
+    ASSERT_TRUE (gui->setParent (plugin, &window));
+    letEventsArrive();
+    EXPECT_EQ (host.childMapState(), IsUnmapped) << "mapped before show";
+
+    // No turn of the plug-in's event loop between the calls and the checks.
+    for (int round = 0; round < 2; ++round)
+    {
+        ASSERT_TRUE (gui->show (plugin));
+        EXPECT_EQ (host.childMapState(), IsViewable) << round;
+
+        ASSERT_TRUE (gui->hide (plugin));
+        EXPECT_EQ (host.childMapState(), IsUnmapped) << round;
+    }
+
+    gui->destroy (plugin);
 }

@@ -3,27 +3,38 @@
 #include "ClapEventLists.h"
 #include "wrappers/clap/ClapEventTranslator.h"
 
+#include <algorithm>
+
 namespace
 {
-struct RecordingSink final : ClapParamEventSink
+struct RecordingSink final : ClapEventTranslator::Sink
 {
     void applyParamValue (const clapabi::EventParamValue& event) noexcept override { values.emplace_back (event.paramId, event.value); }
+    void chokeNotes (int channel, int key) noexcept override { chokes.emplace_back (channel, key); }
+    void transportChanged (const clapabi::EventTransport& event) noexcept override { tempos.push_back (event.tempo); }
+
     std::vector<std::pair<clapabi::ClapId, double>> values;
+    std::vector<std::pair<int, int>> chokes;    // channel, key
+    std::vector<double> tempos;
 };
 
 struct Translated
 {
     std::vector<std::pair<int, juce::MidiMessage>> events;
     uint32_t nextEvent = 0;
+    uint32_t endSample = 0;
 };
 
-Translated translate (const ClapInputEventList& list, ClapEventTranslator::Range range, RecordingSink& sink, uint32_t firstEvent = 0)
+Translated translate (ClapEventTranslator& translator, const ClapInputEventList& list, ClapEventTranslator::Range range,
+                      RecordingSink& sink, uint32_t firstEvent = 0)
 {
     juce::MidiBuffer midi;
     ClapEventTranslator::prepare (midi);
 
     Translated result;
-    result.nextEvent = ClapEventTranslator::translate (list.get(), firstEvent, range, midi, sink);
+    const auto consumed = translator.translate (list.get(), firstEvent, range, midi, sink);
+    result.nextEvent = consumed.nextEvent;
+    result.endSample = consumed.endSample;
 
     for (const auto metadata : midi)
         result.events.emplace_back (metadata.samplePosition, metadata.getMessage());
@@ -31,10 +42,37 @@ Translated translate (const ClapInputEventList& list, ClapEventTranslator::Range
     return result;
 }
 
+Translated translate (const ClapInputEventList& list, ClapEventTranslator::Range range, RecordingSink& sink, uint32_t firstEvent = 0)
+{
+    ClapEventTranslator translator;
+    return translate (translator, list, range, sink, firstEvent);
+}
+
 Translated translateBlock (const ClapInputEventList& list, uint32_t frames)
 {
     RecordingSink sink;
     return translate (list, { 0, frames, true }, sink);
+}
+
+void addNote (ClapInputEventList& list, uint16_t type, uint32_t time, int32_t noteId, int port, int channel, int key)
+{
+    clapabi::EventNote note {};
+    note.header = { (uint32_t) sizeof (note), time, clapabi::coreEventSpaceId, type, 0 };
+    note.noteId = noteId;
+    note.portIndex = (int16_t) port;
+    note.channel = (int16_t) channel;
+    note.key = (int16_t) key;
+    note.velocity = 1.0;
+    list.add (note.header);
+}
+
+clapabi::EventTransport transportEvent (uint32_t time, double tempo)
+{
+    clapabi::EventTransport t {};
+    t.header = { (uint32_t) sizeof (t), time, clapabi::coreEventSpaceId, clapabi::eventTransport, 0 };
+    t.flags = clapabi::transportHasTempo;
+    t.tempo = tempo;
+    return t;
 }
 } // namespace
 
@@ -68,7 +106,6 @@ TEST (ClapEventTranslator, NoteMessagesKeepChannelKeyAndVelocity)
         { clapabi::eventNoteOn, 38, 9, 0.0, 0x99, 1 },      // a CLAP note-on of velocity 0 stays a note-on
         { clapabi::eventNoteOff, 36, 0, 0.0, 0x80, 0 },
         { clapabi::eventNoteOff, 127, 15, 1.0, 0x8f, 127 },
-        { clapabi::eventNoteChoke, 40, 2, 0.3, 0x82, 38 },
     };
 
     for (const auto& c : cases)
@@ -84,28 +121,132 @@ TEST (ClapEventTranslator, NoteMessagesKeepChannelKeyAndVelocity)
     }
 }
 
-TEST (ClapEventTranslator, WildcardNoteOffsBecomeChannelMessages)
+// Four notes held: ids 1 and 2 on channel 0 (keys 36 and 38), id 3 on channel 4 (key 36), and one
+// without an id on channel 4 (key 40). Each address must release exactly the notes it names.
+TEST (ClapEventTranslator, NoteOffsReleaseExactlyTheNotesTheirAddressNames)
 {
-    ClapInputEventList anyKey;
-    anyKey.addNote (clapabi::eventNoteOff, 0, -1, 0.0, 4);
-    auto result = translateBlock (anyKey, 8);
-    ASSERT_EQ (result.events.size(), 1u);
-    EXPECT_TRUE (result.events[0].second.isAllNotesOff());
-    EXPECT_EQ (result.events[0].second.getChannel(), 5);
+    struct Case { const char* name; int32_t noteId; int port; int channel; int key; std::vector<std::pair<int, int>> released; };
+    const Case cases[] = {
+        { "note id alone", 2, -1, -1, -1, { { 1, 38 } } },
+        { "note id and its own key", 1, 0, 0, 36, { { 1, 36 } } },
+        { "note id with another key", 1, -1, -1, 38, {} },
+        { "unknown note id", 9, -1, -1, -1, {} },
+        { "everything", -1, -1, -1, -1, { { 1, 36 }, { 1, 38 }, { 5, 36 }, { 5, 40 } } },
+        { "one channel", -1, -1, 4, -1, { { 5, 36 }, { 5, 40 } } },
+        { "one key on any channel", -1, -1, -1, 36, { { 1, 36 }, { 5, 36 } } },
+        { "another port", -1, 1, -1, -1, {} },
+        { "channel and key", -1, 0, 4, 40, { { 5, 40 } } },
+    };
 
-    ClapInputEventList chokeAll;
-    chokeAll.addNote (clapabi::eventNoteChoke, 0, -1, 0.0, -1);
-    result = translateBlock (chokeAll, 8);
-    ASSERT_EQ (result.events.size(), 16u);
-    for (const auto& e : result.events)
-        EXPECT_TRUE (e.second.isAllSoundOff());
+    for (const auto& c : cases)
+    {
+        ClapEventTranslator translator;
+        RecordingSink sink;
 
-    ClapInputEventList anyChannel;
-    anyChannel.addNote (clapabi::eventNoteOff, 0, 50, 0.0, -1);
-    result = translateBlock (anyChannel, 8);
-    ASSERT_EQ (result.events.size(), 16u);
-    for (const auto& e : result.events)
-        EXPECT_TRUE (e.second.isNoteOff() && e.second.getNoteNumber() == 50);
+        ClapInputEventList notesOn;
+        addNote (notesOn, clapabi::eventNoteOn, 0, 1, 0, 0, 36);
+        addNote (notesOn, clapabi::eventNoteOn, 0, 2, 0, 0, 38);
+        addNote (notesOn, clapabi::eventNoteOn, 0, 3, 0, 4, 36);
+        notesOn.addMidi (0, 0x94, 40, 100);
+        ASSERT_EQ (translate (translator, notesOn, { 0, 16, true }, sink).events.size(), 4u);
+
+        ClapInputEventList noteOff;
+        addNote (noteOff, clapabi::eventNoteOff, 5, c.noteId, c.port, c.channel, c.key);
+        const auto result = translate (translator, noteOff, { 0, 16, true }, sink);
+
+        std::vector<std::pair<int, int>> released;
+        for (const auto& [position, message] : result.events)
+        {
+            EXPECT_TRUE (message.isNoteOff()) << c.name;
+            EXPECT_EQ (position, 5) << c.name;
+            released.emplace_back (message.getChannel(), message.getNoteNumber());
+        }
+
+        std::sort (released.begin(), released.end());
+        EXPECT_EQ (released, c.released) << c.name;
+        EXPECT_TRUE (sink.chokes.empty()) << c.name;
+
+        // A released note is forgotten: the same note-off again releases nothing more.
+        EXPECT_EQ (translate (translator, noteOff, { 0, 16, true }, sink).events.size(), c.noteId < 0 && c.channel >= 0 && c.key >= 0 ? 1u : 0u) << c.name;
+    }
+}
+
+TEST (ClapEventTranslator, ChokesReachTheSinkAndNeverBecomeMidi)
+{
+    struct Case { const char* name; int32_t noteId; int channel; int key; std::vector<std::pair<int, int>> choked; };
+    const Case cases[] = {
+        { "everything", -1, -1, -1, { { -1, -1 } } },
+        { "one channel", -1, 3, -1, { { 3, -1 } } },
+        { "one key", -1, -1, 38, { { -1, 38 } } },
+        { "note id", 7, -1, -1, { { 2, 38 } } },
+        { "unknown note id", 8, -1, -1, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        ClapEventTranslator translator;
+        RecordingSink sink;
+        ClapInputEventList list;
+        addNote (list, clapabi::eventNoteOn, 0, 7, 0, 2, 38);
+        addNote (list, clapabi::eventNoteChoke, 0, c.noteId, -1, c.channel, c.key);
+
+        const auto result = translate (translator, list, { 0, 16, true }, sink);
+        ASSERT_EQ (result.events.size(), 1u) << c.name;
+        EXPECT_TRUE (result.events[0].second.isNoteOn()) << c.name;
+        EXPECT_EQ (sink.chokes, c.choked) << c.name;
+    }
+}
+
+TEST (ClapEventTranslator, NoHostNoteEventBecomesAController)
+{
+    ClapEventTranslator translator;
+    RecordingSink sink;
+    ClapInputEventList list;
+    addNote (list, clapabi::eventNoteOn, 0, -1, 0, 0, 60);
+    for (const auto type : { clapabi::eventNoteOff, clapabi::eventNoteChoke })
+        for (const int channel : { -1, 0, 9 })
+            for (const int key : { -1, 60 })
+                addNote (list, type, 0, -1, -1, channel, key);
+
+    for (const auto& [position, message] : translate (translator, list, { 0, 8, true }, sink).events)
+        EXPECT_FALSE (message.isController()) << message.getDescription();
+}
+
+TEST (ClapEventTranslator, ChokesAndTransportChangesEndARangeAtTheirSample)
+{
+    ClapInputEventList list;
+    list.addNote (clapabi::eventNoteOn, 10, 60, 1.0);
+    addNote (list, clapabi::eventNoteChoke, 40, -1, -1, -1, -1);
+    list.addNote (clapabi::eventNoteOn, 40, 62, 1.0);
+    const auto tempoChange = transportEvent (70, 90.0);
+    list.add (tempoChange.header);
+    list.addNote (clapabi::eventNoteOn, 80, 64, 1.0);
+    addNote (list, clapabi::eventNoteChoke, 500, -1, -1, -1, -1);   // late: lands on the last sample
+
+    ClapEventTranslator translator;
+    RecordingSink sink;
+
+    struct Expected { uint32_t start, end; size_t notes; size_t chokes; size_t tempos; };
+    const Expected ranges[] = { { 0, 40, 1, 0, 0 }, { 40, 70, 1, 1, 0 }, { 70, 127, 1, 1, 1 }, { 127, 128, 0, 2, 1 } };
+
+    uint32_t next = 0;
+    for (const auto& r : ranges)
+    {
+        const auto result = translate (translator, list, { r.start, 128, true }, sink, next);
+        EXPECT_EQ (result.endSample, r.end) << r.start;
+        EXPECT_EQ (result.events.size(), r.notes) << r.start;
+        EXPECT_EQ (sink.chokes.size(), r.chokes) << r.start;
+        EXPECT_EQ (sink.tempos.size(), r.tempos) << r.start;
+
+        if (! result.events.empty())
+            EXPECT_EQ (result.events[0].first, r.start == 0 ? 10 : (r.start == 70 ? 10 : 0)) << r.start;
+
+        next = result.nextEvent;
+    }
+
+    EXPECT_EQ (next, list.size());
+    ASSERT_EQ (sink.tempos.size(), 1u);
+    EXPECT_EQ (sink.tempos[0], 90.0);
 }
 
 TEST (ClapEventTranslator, MalformedAndForeignEventsAreSkipped)
@@ -208,6 +349,7 @@ TEST (ClapEventTranslator, EventsBeyondThePreparedRoomAreDroppedNotAllocated)
     juce::MidiBuffer midi;
     ClapEventTranslator::prepare (midi);
     RecordingSink sink;
-    ClapEventTranslator::translate (list.get(), 0, { 0, 16, true }, midi, sink);
+    ClapEventTranslator translator;
+    translator.translate (list.get(), 0, { 0, 16, true }, midi, sink);
     EXPECT_EQ (midi.getNumEvents(), ClapEventTranslator::maximumEventsPerBlock);
 }

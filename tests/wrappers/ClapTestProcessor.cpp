@@ -71,6 +71,8 @@ void ClapTestProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     if (auto* head = getPlayHead())
         log->lastPosition = head->getPosition();
 
+    log->positions.push_back (log->lastPosition);
+
     buffer.clear();
 
     for (const auto metadata : midi)

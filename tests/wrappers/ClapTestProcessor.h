@@ -31,6 +31,9 @@ public:
         std::vector<std::pair<int, juce::MidiMessage>> midi;     // sample position within its block
         std::vector<float> firstParameterAtBlockStart;
         juce::Optional<juce::AudioPlayHead::PositionInfo> lastPosition;
+        std::vector<juce::Optional<juce::AudioPlayHead::PositionInfo>> positions;   // one per block
+        struct Choke { int channel, key; size_t blocksBefore; };
+        std::vector<Choke> chokes;     // from the adapter's choke call, when the test wires it
     };
 
     explicit ClapTestProcessor (std::shared_ptr<Record> record = std::make_shared<Record>());

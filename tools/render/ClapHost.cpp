@@ -36,7 +36,7 @@ const clapabi::HostParams ClapHost::params {
 };
 
 const clapabi::HostState ClapHost::state { [] (const clapabi::Host* h) { ++of (h).dirty; } };
-const clapabi::HostLatency ClapHost::latency { [] (const clapabi::Host*) {} };
+const clapabi::HostLatency ClapHost::latency { [] (const clapabi::Host* h) { ++of (h).latencyChanges; } };
 
 // The host's editor window keeps the size the editor opened with (ClapEditorWindow), and the
 // host alone shows and hides it: the plug-in's requests are declined.
@@ -49,11 +49,12 @@ const clapabi::HostGui ClapHost::gui {
 };
 
 const clapabi::HostLog ClapHost::log {
-    [] (const clapabi::Host* h, int32_t, const char* message)
+    [] (const clapabi::Host* h, int32_t severity, const char* message)
     {
         auto& self = of (h);
         const std::lock_guard<std::mutex> guard (self.lock);
         self.messages.emplace_back (message != nullptr ? message : "");
+        self.severities.push_back (severity);
     },
 };
 
@@ -205,4 +206,10 @@ std::vector<std::string> ClapHost::logMessages() const
 {
     const std::lock_guard<std::mutex> guard (lock);
     return messages;
+}
+
+std::vector<int32_t> ClapHost::logSeverities() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return severities;
 }

@@ -58,9 +58,11 @@ public:
     int restartRequests() const noexcept { return restarts; }
     int valueRescans() const noexcept { return valueRescanCount; }
     int dirtyMarks() const noexcept { return dirty; }
+    int latencyChangeCalls() const noexcept { return latencyChanges; }
     size_t timerCount() const;
     size_t fdCount() const;
     std::vector<std::string> logMessages() const;
+    std::vector<int32_t> logSeverities() const;     // one per message, in the same order
 
 private:
     static ClapHost& of (const clapabi::Host* host) noexcept { return *static_cast<ClapHost*> (host->hostData); }
@@ -80,11 +82,12 @@ private:
     const clapabi::Plugin* target = nullptr;
     std::thread::id mainThread;
 
-    std::atomic<int> flushes { 0 }, callbacks { 0 }, restarts { 0 }, valueRescanCount { 0 }, dirty { 0 };
+    std::atomic<int> flushes { 0 }, callbacks { 0 }, restarts { 0 }, valueRescanCount { 0 }, dirty { 0 }, latencyChanges { 0 };
     std::atomic<bool> callbackPending { false };
 
     mutable std::mutex lock;
     std::vector<std::string> messages;
+    std::vector<int32_t> severities;
     std::vector<clapabi::ClapId> timerIds;
     std::vector<int> registeredFds;
     clapabi::ClapId nextTimerId = 1;

@@ -97,6 +97,7 @@ void EditorSession::timerCallback()
                 }
 
                 phase = Phase::open;
+                shownAtMs = now;
                 startTimer (openPollIntervalMs);
             }
             break;
@@ -105,13 +106,15 @@ void EditorSession::timerCallback()
         case Phase::open:
             // Announced once the view has painted (and any scale was asked for and settled), so that
             // whoever drives the window finds it ready.
-            if (now - openedAtMs > juce::jmax (1.0, options.editorSeconds * 1000.0))
+            // The editor stays for its time after its first frame, however long a loaded machine took
+            // to show that frame.
+            if (now - shownAtMs > juce::jmax (1.0, options.editorSeconds * 1000.0))
             {
                 closeCurrent();
                 break;
             }
 
-            if (! announced && (options.editorScale <= 0.0 || now - openedAtMs > 300.0))
+            if (! announced && (options.editorScale <= 0.0 || now - shownAtMs > 300.0))
             {
                 const auto bounds = plugin.getEditorBounds();
                 out << "Editor window: " << hexId (plugin.getEditorWindowId()) << " " << bounds.getWidth() << "x" << bounds.getHeight() << std::endl;

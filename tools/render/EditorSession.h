@@ -56,6 +56,7 @@ private:
     Phase phase = Phase::closed;
     int openingsDone = 0;
     double openedAtMs = 0.0;
+    double shownAtMs = 0.0;
     bool announced = false;
     juce::Result result = juce::Result::ok();
 

@@ -185,8 +185,19 @@ bool ClapEditorHost::getResizeHints (clapabi::GuiResizeHints& hints) const
 
         if (ratio > 0.0 && hints.canResizeHorizontally)
         {
-            // The editor's own size at that ratio gives whole numbers a host can keep exactly.
-            const auto heightUnit = juce::jmax (1, editor->getHeight());
+            // The ratio in the smallest whole numbers that give it (61:39 for 915:585); failing
+            // that, the editor's own size at that ratio.
+            int heightUnit = juce::jmax (1, editor->getHeight());
+
+            for (int h = 1; h <= 10000; ++h)
+            {
+                if (std::abs (std::round (ratio * h) / h - ratio) < 1.0e-9)
+                {
+                    heightUnit = h;
+                    break;
+                }
+            }
+
             hints.preserveAspectRatio = true;
             hints.aspectRatioWidth = (uint32_t) juce::jmax (1, juce::roundToInt (ratio * heightUnit));
             hints.aspectRatioHeight = (uint32_t) heightUnit;
@@ -196,12 +207,33 @@ bool ClapEditorHost::getResizeHints (clapabi::GuiResizeHints& hints) const
     return true;
 }
 
-juce::Rectangle<int> ClapEditorHost::constrained (juce::Rectangle<int> bounds) const
+juce::Point<int> ClapEditorHost::largestSizeWithin (juce::Point<int> box) const
 {
-    if (auto* constrainer = editor->getConstrainer())
-        constrainer->checkBounds (bounds, editor->getBounds(), { 0, 0, 1 << 15, 1 << 15 }, false, false, true, true);
+    int minWidth = 1, minHeight = 1, maxWidth = 1 << 15, maxHeight = 1 << 15;
+    double ratio = 0.0;
 
-    return bounds;
+    if (auto* constrainer = editor->getConstrainer())
+    {
+        minWidth = juce::jmax (1, constrainer->getMinimumWidth());
+        minHeight = juce::jmax (1, constrainer->getMinimumHeight());
+        maxWidth = juce::jmax (minWidth, constrainer->getMaximumWidth());
+        maxHeight = juce::jmax (minHeight, constrainer->getMaximumHeight());
+        ratio = constrainer->getFixedAspectRatio();
+    }
+
+    if (! (ratio > 0.0))
+        return { juce::jlimit (minWidth, maxWidth, box.x), juce::jlimit (minHeight, maxHeight, box.y) };
+
+    // Each width has one height, the nearest to the ratio; take the widest whose height also fits,
+    // and never go below the smallest size, even for a box too small to hold it.
+    const auto heightFor = [ratio] (int width) { return juce::jmax (1, juce::roundToInt (width / ratio)); };
+
+    auto width = (int) juce::jmin ((double) box.x, (double) maxWidth, std::floor ((box.y + 0.5) * ratio));
+    while (width > minWidth && heightFor (width) > juce::jmin (box.y, maxHeight))
+        --width;
+
+    width = juce::jmax (width, minWidth);
+    return { width, heightFor (width) };
 }
 
 bool ClapEditorHost::adjustSize (uint32_t& width, uint32_t& height) const
@@ -210,9 +242,10 @@ bool ClapEditorHost::adjustSize (uint32_t& width, uint32_t& height) const
         return false;
 
     const auto scale = physicalScale();
-    const auto bounds = constrained ({ juce::roundToInt (width / scale), juce::roundToInt (height / scale) });
-    width = (uint32_t) juce::jmax (1, juce::roundToInt (bounds.getWidth() * scale));
-    height = (uint32_t) juce::jmax (1, juce::roundToInt (bounds.getHeight() * scale));
+    const auto logical = largestSizeWithin ({ (int) std::floor (juce::jmin (width, (uint32_t) INT32_MAX) / scale),
+                                              (int) std::floor (juce::jmin (height, (uint32_t) INT32_MAX) / scale) });
+    width = (uint32_t) juce::jmax (1, juce::roundToInt (logical.x * scale));
+    height = (uint32_t) juce::jmax (1, juce::roundToInt (logical.y * scale));
     return true;
 }
 
@@ -222,15 +255,18 @@ bool ClapEditorHost::setSize (uint32_t width, uint32_t height)
         return false;
 
     const auto scale = physicalScale();
-    const auto logicalWidth = juce::roundToInt (width / scale);
-    const auto logicalHeight = juce::roundToInt (height / scale);
 
     if (! editor->isResizable())
-        return logicalWidth == editor->getWidth() && logicalHeight == editor->getHeight();
+        return juce::roundToInt (editor->getWidth() * scale) == (int) width
+            && juce::roundToInt (editor->getHeight() * scale) == (int) height;
 
-    const auto bounds = constrained ({ logicalWidth, logicalHeight });
+    // Only a size that adjustSize gives is applied, and then exactly; any other is refused.
+    auto adjustedWidth = width, adjustedHeight = height;
+    if (! adjustSize (adjustedWidth, adjustedHeight) || adjustedWidth != width || adjustedHeight != height)
+        return false;
+
     const juce::ScopedValueSetter<bool> quiet (frame->resizingFromHost, true);
-    editor->setSize (bounds.getWidth(), bounds.getHeight());
+    editor->setSize (juce::roundToInt (width / scale), juce::roundToInt (height / scale));
     return true;
 }
 
@@ -255,8 +291,6 @@ bool ClapEditorHost::setParent (clapabi::XWindow parent)
     auto* x11 = juce::X11Symbols::getInstance();
     x11->xReparentWindow (display, ownWindow, (::Window) parent, 0, 0);
     x11->xFlush (display);
-
-    frame->setVisible (true);
     return true;
 }
 
@@ -266,6 +300,13 @@ bool ClapEditorHost::setVisible (bool shouldBeVisible)
         return false;
 
     frame->setVisible (shouldBeVisible);
+
+    // A host that drives our event loop may not hand it a turn for a while: the server must map or
+    // unmap the window now, not at our next unrelated event.
+    if (frame->isOnDesktop())
+        if (auto* display = juce::XWindowSystem::getInstance()->getDisplay())
+            juce::X11Symbols::getInstance()->xFlush (display);
+
     return true;
 }
 

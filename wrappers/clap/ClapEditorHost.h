@@ -10,7 +10,10 @@
     The processor's editor embedded in a host window through the "x11" GUI API (never floating).
 
     create makes the editor only; the X11 window is created inside the host's window, reparented
-    and flushed in setParent, because hosts move and resize it right after that call. Sizes given
+    and flushed in setParent, because hosts move and resize it right after that call. It stays
+    unmapped until show; show and hide flush at once, since a host driving the event loop may not
+    turn it for a while. adjustSize gives the largest size at the editor's aspect ratio within its
+    limits that fits the host's box; setSize applies exactly such a size and refuses any other. Sizes given
     to and taken from the host are physical pixels; resizability, limits and the aspect ratio come
     from the editor and its constrainer. When the editor resizes itself the host is asked to follow.
     A host window destroyed before destroy is survived: while an editor exists, X errors of the
@@ -41,7 +44,9 @@ private:
     class Frame;
 
     double physicalScale() const;
-    juce::Rectangle<int> constrained (juce::Rectangle<int> logicalBounds) const;
+    /** The largest size within the limits and at the editor's aspect ratio inside a box (logical
+        pixels); the smallest size when the box cannot hold that. */
+    juce::Point<int> largestSizeWithin (juce::Point<int> logicalBox) const;
     void requestHostResize (int logicalWidth, int logicalHeight);
 
     juce::AudioProcessor& processor;

@@ -4,6 +4,8 @@
 #include "wrappers/clap/ClapMessageLoop.h"
 #include "wrappers/clap/ClapPluginInstance.h"
 
+#include "processor/TumbaloAudioProcessor.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstring>
@@ -27,6 +29,13 @@ std::unique_ptr<juce::AudioProcessor> createProcessor()
     return processor;
 }
 
+// A host's choke cuts voices; the processor numbers MIDI channels from 1 and "any" as 0.
+void chokeNotes (juce::AudioProcessor& processor, int channel, int key)
+{
+    if (auto* tumbalo = dynamic_cast<TumbaloAudioProcessor*> (&processor))
+        tumbalo->chokeNotes (channel < 0 ? 0 : channel + 1, key);
+}
+
 uint32_t pluginCount (const clapabi::PluginFactory*)
 {
     return entryReady ? 1u : 0u;
@@ -43,7 +52,7 @@ const clapabi::Plugin* createPlugin (const clapabi::PluginFactory*, const clapab
         return nullptr;
 
     // Nothing heavy happens here: JUCE and the processor come up in the instance's init.
-    return ClapPluginInstance::create (host, ClapDescriptor::get(), { createProcessor, &ClapMessageLoop::acquire });
+    return ClapPluginInstance::create (host, ClapDescriptor::get(), { createProcessor, &ClapMessageLoop::acquire, chokeNotes });
 }
 
 const clapabi::PluginFactory factory { pluginCount, pluginDescriptor, createPlugin };

@@ -50,6 +50,16 @@ int midiMessageLength (uint8_t status) noexcept
 }
 } // namespace
 
+ClapEventTranslator::ClapEventTranslator() noexcept
+{
+    reset();
+}
+
+void ClapEventTranslator::reset() noexcept
+{
+    heldNotes.fill (notHeld);
+}
+
 void ClapEventTranslator::prepare (juce::MidiBuffer& midi)
 {
     midi.ensureSize ((size_t) reservedBytes);
@@ -65,42 +75,91 @@ void ClapEventTranslator::addShortMessage (juce::MidiBuffer& midi, int position,
     midi.addEvent (bytes, length, position);
 }
 
-void ClapEventTranslator::addNote (const clapabi::EventNote& note, int position, juce::MidiBuffer& midi) noexcept
+void ClapEventTranslator::addNoteOff (juce::MidiBuffer& midi, int position, int channel, int key) noexcept
+{
+    addShortMessage (midi, position, (uint8_t) (0x80 | (channel & 0x0f)), (uint8_t) key, 0);
+}
+
+template <typename Release>
+void ClapEventTranslator::forEachMatch (const Address& address, Release&& release) noexcept
+{
+    // Our one note port is port 0.
+    if (address.port > 0)
+        return;
+
+    const int firstChannel = address.channel < 0 ? 0 : address.channel;
+    const int lastChannel = address.channel < 0 ? numChannels - 1 : address.channel;
+    const int firstKey = address.key < 0 ? 0 : address.key;
+    const int lastKey = address.key < 0 ? numKeys - 1 : address.key;
+
+    for (int channel = firstChannel; channel <= lastChannel; ++channel)
+    {
+        for (int key = firstKey; key <= lastKey; ++key)
+        {
+            auto& id = held (channel, key);
+
+            if (id == notHeld || (address.noteId >= 0 && id != address.noteId))
+                continue;
+
+            id = notHeld;
+            release (channel, key);
+        }
+    }
+}
+
+void ClapEventTranslator::addNote (const clapabi::EventNote& note, int position, juce::MidiBuffer& midi, Sink& sink) noexcept
 {
     const auto type = note.header.type;
-    const bool anyChannel = note.channel < 0;
-    const bool anyKey = note.key < 0;
 
-    if (note.channel > 15 || note.key > 127)
+    if (note.channel > 15 || note.key > 127 || note.portIndex > 0)
         return;
+
+    const Address address { note.noteId < 0 ? -1 : note.noteId, note.portIndex < 0 ? -1 : (int) note.portIndex,
+                            note.channel < 0 ? -1 : (int) note.channel, note.key < 0 ? -1 : (int) note.key };
 
     if (type == clapabi::eventNoteOn)
     {
         // A note-on must name its key; a host that leaves the channel open means the first one.
-        if (anyKey)
+        if (address.key < 0)
             return;
 
-        const auto channel = (uint8_t) (anyChannel ? 0 : note.channel);
-        addShortMessage (midi, position, (uint8_t) (0x90 | channel), (uint8_t) note.key, noteOnVelocity (note.velocity));
+        const auto channel = juce::jmax (0, address.channel);
+        held (channel, address.key) = address.noteId;
+        addShortMessage (midi, position, (uint8_t) (0x90 | channel), (uint8_t) address.key, noteOnVelocity (note.velocity));
         return;
     }
 
-    const int firstChannel = anyChannel ? 0 : note.channel;
-    const int lastChannel = anyChannel ? 15 : note.channel;
-
-    for (int channel = firstChannel; channel <= lastChannel; ++channel)
+    if (type == clapabi::eventNoteChoke)
     {
-        if (anyKey)
+        if (address.noteId < 0)
         {
-            // All notes off lets voices ring out; a choke cuts them.
-            const uint8_t controller = type == clapabi::eventNoteChoke ? 120 : 123;
-            addShortMessage (midi, position, (uint8_t) (0xb0 | channel), controller, 0);
+            // Voices the host never started (the sequencer's) are cut as well.
+            forEachMatch (address, [] (int, int) {});
+            sink.chokeNotes (address.channel, address.key);
         }
         else
         {
-            addShortMessage (midi, position, (uint8_t) (0x80 | channel), (uint8_t) note.key, noteOffVelocity (note.velocity));
+            forEachMatch (address, [&sink] (int channel, int key) { sink.chokeNotes (channel, key); });
         }
+
+        return;
     }
+
+    const auto velocity = noteOffVelocity (note.velocity);
+    const auto releaseNote = [&] (int channel, int key)
+    {
+        addShortMessage (midi, position, (uint8_t) (0x80 | channel), (uint8_t) key, velocity);
+    };
+
+    // A fully addressed note-off is passed on even for a note we did not see start.
+    if (address.noteId < 0 && address.channel >= 0 && address.key >= 0)
+    {
+        held (address.channel, address.key) = notHeld;
+        releaseNote (address.channel, address.key);
+        return;
+    }
+
+    forEachMatch (address, releaseNote);
 }
 
 void ClapEventTranslator::addMidi (const clapabi::EventMidi& event, int position, juce::MidiBuffer& midi) noexcept
@@ -109,11 +168,26 @@ void ClapEventTranslator::addMidi (const clapabi::EventMidi& event, int position
     if (status < 0x80 || (event.data[1] & 0x80) != 0 || (event.data[2] & 0x80) != 0)
         return;
 
+    const int channel = status & 0x0f;
+    const int key = event.data[1];
+
+    switch (status & 0xf0)
+    {
+        case 0x90: held (channel, key) = event.data[2] != 0 ? -1 : notHeld; break;
+        case 0x80: held (channel, key) = notHeld; break;
+        case 0xb0:
+            // The host's own all-notes-off and all-sound-off end every note of the channel.
+            if (key == 120 || key == 123)
+                forEachMatch ({ -1, -1, channel, -1 }, [] (int, int) {});
+            break;
+        default: break;
+    }
+
     addShortMessage (midi, position, status, event.data[1], event.data[2]);
 }
 
-uint32_t ClapEventTranslator::translate (const clapabi::InputEvents* events, uint32_t firstEvent, Range range,
-                                         juce::MidiBuffer& midi, ClapParamEventSink& params) noexcept
+ClapEventTranslator::Consumed ClapEventTranslator::translate (const clapabi::InputEvents* events, uint32_t firstEvent, Range range,
+                                                              juce::MidiBuffer& midi, Sink& sink) noexcept
 {
     const auto count = eventCount (events);
     const auto length = range.endSample > range.startSample ? range.endSample - range.startSample : 0u;
@@ -132,8 +206,20 @@ uint32_t ClapEventTranslator::translate (const clapabi::InputEvents* events, uin
             continue;
 
         // Late events land on the last sample; events before the range (out of order) on its first.
-        const auto offset = header->time > range.startSample ? header->time - range.startSample : 0u;
-        const auto position = length == 0 ? 0 : (int) juce::jmin (offset, length - 1);
+        const auto time = length == 0 ? range.startSample : juce::jlimit (range.startSample, range.endSample - 1, header->time);
+        const auto position = (int) (time - range.startSample);
+
+        switch (header->type)
+        {
+            case clapabi::eventNoteChoke:
+            case clapabi::eventTransport:
+                if (time > range.startSample)
+                    return { index, time };
+                break;
+
+            default:
+                break;
+        }
 
         switch (header->type)
         {
@@ -141,7 +227,7 @@ uint32_t ClapEventTranslator::translate (const clapabi::InputEvents* events, uin
             case clapabi::eventNoteOff:
             case clapabi::eventNoteChoke:
                 if (header->size >= sizeof (clapabi::EventNote))
-                    addNote (*reinterpret_cast<const clapabi::EventNote*> (header), position, midi);
+                    addNote (*reinterpret_cast<const clapabi::EventNote*> (header), position, midi, sink);
                 break;
 
             case clapabi::eventMidi:
@@ -151,7 +237,12 @@ uint32_t ClapEventTranslator::translate (const clapabi::InputEvents* events, uin
 
             case clapabi::eventParamValue:
                 if (header->size >= sizeof (clapabi::EventParamValue))
-                    params.applyParamValue (*reinterpret_cast<const clapabi::EventParamValue*> (header));
+                    sink.applyParamValue (*reinterpret_cast<const clapabi::EventParamValue*> (header));
+                break;
+
+            case clapabi::eventTransport:
+                if (header->size >= sizeof (clapabi::EventTransport))
+                    sink.transportChanged (*reinterpret_cast<const clapabi::EventTransport*> (header));
                 break;
 
             default:
@@ -159,9 +250,8 @@ uint32_t ClapEventTranslator::translate (const clapabi::InputEvents* events, uin
         }
     }
 
-    return index;
+    return { index, range.endSample };
 }
-
 void ClapEventTranslator::applyParamValues (const clapabi::InputEvents* events, ClapParamEventSink& params) noexcept
 {
     const auto count = eventCount (events);

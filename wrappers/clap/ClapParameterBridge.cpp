@@ -1,5 +1,7 @@
 #include "wrappers/clap/ClapParameterBridge.h"
 
+#include "framework/TextReadingParameter.h"
+
 #include "wrappers/clap/ClapParameterIds.h"
 
 #include <algorithm>
@@ -157,7 +159,24 @@ bool ClapParameterBridge::textToValue (clapabi::ClapId id, const char* text, dou
     if (entry == nullptr || text == nullptr)
         return false;
 
-    const auto parsed = (double) entry->parameter->getValueForText (juce::String::fromUTF8 (text));
+    const auto typed = juce::String::fromUTF8 (text);
+    double parsed = 0.0;
+
+    // getValueForText has to give some value even for unreadable text; where the parameter can
+    // tell, such text is refused, as the host expects.
+    if (const auto* reading = dynamic_cast<const TextReadingParameter*> (entry->parameter))
+    {
+        const auto read = reading->readValueText (typed);
+        if (! read.has_value())
+            return false;
+
+        parsed = (double) *read;
+    }
+    else
+    {
+        parsed = (double) entry->parameter->getValueForText (typed);
+    }
+
     if (! std::isfinite (parsed))
         return false;
 

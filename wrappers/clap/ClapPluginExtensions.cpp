@@ -151,6 +151,7 @@ bool ClapPluginInstance::audioPortsConfig (uint32_t index, clapabi::AudioPortsCo
     config->inputPortCount = 0;
     config->outputPortCount = 1;
     config->hasMainInput = false;
+    config->mainInputPortType = "";   // hosts copy every string, even where the port does not exist
     config->hasMainOutput = true;
     config->mainOutputChannelCount = stereo ? 2 : 1;
     config->mainOutputPortType = stereo ? clapabi::ids::portStereo : clapabi::ids::portMono;

@@ -79,8 +79,13 @@ bool ClapPluginInstance::isAudioThread() const
 
 bool ClapPluginInstance::refuse (const char* call, const char* reason) const
 {
+    return report (clapabi::logHostMisbehaving, call, reason);
+}
+
+bool ClapPluginInstance::report (int32_t severity, const char* call, const char* reason) const
+{
     if (hostLog != nullptr && hostLog->log != nullptr)
-        hostLog->log (host, clapabi::logHostMisbehaving, (juce::String ("Tumbalo refused ") + call + ": " + reason).toRawUTF8());
+        hostLog->log (host, severity, (juce::String ("Tumbalo refused ") + call + ": " + reason).toRawUTF8());
 
     return false;
 }
@@ -215,13 +220,25 @@ bool ClapPluginInstance::activate (double sampleRate, uint32_t minFrames, uint32
     preparedSampleRate = sampleRate;
 
     transport.prepare (sampleRate);
+    translator.reset();
     ClapEventTranslator::prepare (midi);
     scratch.setSize (2, preparedBlockSize, false, true, true);
+
+    const auto latencyBefore = processor->getLatencySamples();
 
     {
         const juce::ScopedLock lock (processor->getCallbackLock());
         processor->setRateAndBufferSizeDetails (sampleRate, preparedBlockSize);
         processor->prepareToPlay (sampleRate, preparedBlockSize);
+    }
+
+    // Activation is the one time the host may hear of a new latency; a change reported while
+    // preparing needs no restart afterwards.
+    if ((pendingMainThreadWork.fetch_and (~(uint32_t) latencyChanged) & latencyChanged) != 0
+        || processor->getLatencySamples() != latencyBefore)
+    {
+        if (hostLatency != nullptr && hostLatency->changed != nullptr)
+            hostLatency->changed (host);
     }
 
     active = true;
@@ -268,6 +285,45 @@ void ClapPluginInstance::reset()
 
     const juce::ScopedLock lock (processor->getCallbackLock());
     processor->reset();
+    translator.reset();
+}
+
+//==============================================================================
+void ClapPluginInstance::BlockEvents::startBlock (const clapabi::EventTransport* blockTransport) noexcept
+{
+    transport = blockTransport;
+    transportSince = 0;
+    rangeStart = 0;
+}
+
+void ClapPluginInstance::BlockEvents::applyParamValue (const clapabi::EventParamValue& event) noexcept
+{
+    instance.parameters->applyParamValue (event);
+}
+
+void ClapPluginInstance::BlockEvents::transportChanged (const clapabi::EventTransport& event) noexcept
+{
+    latest = event;
+    transport = &latest;
+    transportSince = rangeStart;
+}
+
+void ClapPluginInstance::BlockEvents::chokeNotes (int channel, int key) noexcept
+{
+    if (instance.environment.chokeNotes)
+    {
+        instance.environment.chokeNotes (*instance.processor, channel, key);
+        return;
+    }
+
+    // Without a way to cut voices, a choke releases the notes: never as a controller message, which
+    // the processor could take for a learned controller.
+    const int firstChannel = channel < 0 ? 0 : channel, lastChannel = channel < 0 ? 15 : channel;
+    const int firstKey = key < 0 ? 0 : key, lastKey = key < 0 ? 127 : key;
+
+    for (int c = firstChannel; c <= lastChannel; ++c)
+        for (int k = firstKey; k <= lastKey; ++k)
+            ClapEventTranslator::addNoteOff (instance.midi, 0, c, k);
 }
 
 //==============================================================================
@@ -281,25 +337,27 @@ int32_t ClapPluginInstance::process (const clapabi::Process* p)
     const ClapParameterBridge::ScopedRendering rendering (*parameters);
 
     const auto frames = p->framesCount;
+    blockEvents.startBlock (p->transport);
+    uint32_t nextEvent = 0;
 
     if (frames == 0)
     {
         midi.clear();
-        ClapEventTranslator::translate (p->inEvents, 0, {}, midi, *parameters);
+        translator.translate (p->inEvents, 0, {}, midi, blockEvents);
     }
-
-    uint32_t nextEvent = 0;
 
     for (uint32_t start = 0; start < frames;)
     {
-        const auto numSamples = (uint32_t) juce::jmin ((uint32_t) preparedBlockSize, frames - start);
-        const auto end = start + numSamples;
+        const auto limit = start + juce::jmin ((uint32_t) preparedBlockSize, frames - start);
 
         midi.clear();
-        nextEvent = ClapEventTranslator::translate (p->inEvents, nextEvent, { start, end, end >= frames }, midi, *parameters);
-        transport.update (p->transport, start);
-        renderRange (*p, start, (int) numSamples);
-        start = end;
+        blockEvents.startRange (start);
+        const auto consumed = translator.translate (p->inEvents, nextEvent, { start, limit, limit >= frames }, midi, blockEvents);
+        nextEvent = consumed.nextEvent;
+
+        transport.update (blockEvents.transport, blockEvents.transportAge (start));
+        renderRange (*p, start, (int) (consumed.endSample - start));
+        start = consumed.endSample;
     }
 
     midi.clear();
@@ -427,13 +485,14 @@ void ClapPluginInstance::onMainThread()
     if ((work & markStateDirty) != 0 && hostState != nullptr && hostState->markDirty != nullptr)
         hostState->markDirty (host);
 
+    // The host may hear of a new latency only while it activates the plug-in: an active one asks
+    // for a restart; an inactive one reports it at its next activation, where the host reads it.
     if ((work & latencyChanged) != 0)
     {
-        // A new latency only takes effect through a restart while the plug-in is active.
         if (active)
             host->requestRestart (host);
-        else if (hostLatency != nullptr && hostLatency->changed != nullptr)
-            hostLatency->changed (host);
+        else
+            pendingMainThreadWork.fetch_or (latencyChanged);
     }
 }
 
@@ -455,7 +514,7 @@ bool ClapPluginInstance::loadState (const clapabi::IStream* stream)
 
     juce::MemoryBlock incoming;
     if (! ClapStateTransfer::readAll (stream, incoming))
-        return refuse ("state.load", "the stream could not be read");
+        return report (clapabi::logError, "state.load", "the stream could not be read");
 
     bool applied = false;
 
@@ -474,8 +533,9 @@ bool ClapPluginInstance::loadState (const clapabi::IStream* stream)
         applied = true;
     });
 
+    // A damaged or foreign state is the data's fault, not the host's.
     if (! applied)
-        return refuse ("state.load", "the state is empty, truncated or not this plug-in's");
+        return report (clapabi::logError, "state.load", "the state is empty, truncated or not this plug-in's");
 
     if (hostParams != nullptr && hostParams->rescan != nullptr)
         hostParams->rescan (host, clapabi::paramRescanValues);

@@ -2,6 +2,7 @@
 
 #include "wrappers/clap/ClapAbi.h"
 #include "wrappers/clap/ClapEditorHost.h"
+#include "wrappers/clap/ClapEventTranslator.h"
 #include "wrappers/clap/ClapMessageLoop.h"
 #include "wrappers/clap/ClapParameterBridge.h"
 #include "wrappers/clap/ClapTransport.h"
@@ -27,6 +28,11 @@
     to the host when it offers a log, and changes nothing. The one exception is destroy without
     deactivate, which stops and deactivates first, because refusing it would leak the instance.
 
+    A block is rendered in parts: at most largestPreparedBlock samples each, and split at every choke
+    and every transport event, so that each takes effect at its own sample. reset reaches the
+    processor's reset (which silences its voices and clears its effects) and forgets the notes the
+    host holds.
+
     Threads:
     - host's main thread: init, destroy, activate, deactivate, onMainThread and every extension
       marked main-thread. Work that must run on JUCE's message thread (creating and deleting the
@@ -44,6 +50,11 @@ public:
 
         /** Empty when the calling thread already is JUCE's running message thread (in-process use). */
         std::function<std::shared_ptr<ClapMessageLoop>()> acquireMessageLoop;
+
+        /** Cuts the matching voices at once with a short fade (channel 0..15, key 0..127, either
+            -1 for "any"); called on the audio thread with the callback lock held, between two
+            parts of a block. Empty: a choke releases the matching notes like a note-off. */
+        std::function<void (juce::AudioProcessor&, int channel, int key)> chokeNotes;
     };
 
     /** Blocks larger than this are rendered in parts; hosts rarely come near it. */
@@ -119,7 +130,10 @@ private:
     bool isMainThread() const;
     bool isAudioThread() const;
     bool readyOnMainThread (const char* call) const;
+    /** Logs a call the host should not have made, in that state or on that thread; gives false. */
     bool refuse (const char* call, const char* reason) const;
+    /** Logs a refusal with the given severity (a clapabi log severity); gives false. */
+    bool report (int32_t severity, const char* call, const char* reason) const;
 
     static void runOnMessageThread (std::function<void()> work);
     void renderRange (const clapabi::Process& process, uint32_t start, int numSamples) noexcept;
@@ -154,7 +168,33 @@ private:
     std::unique_ptr<ClapParameterBridge> parameters;
     std::unique_ptr<ClapEditorHost> editor;
 
+    /** The events of the block being processed, as the translator hands them over. */
+    class BlockEvents final : public ClapEventTranslator::Sink
+    {
+    public:
+        explicit BlockEvents (ClapPluginInstance& owner) noexcept : instance (owner) {}
+
+        void startBlock (const clapabi::EventTransport* blockTransport) noexcept;
+        void startRange (uint32_t startSample) noexcept { rangeStart = startSample; }
+
+        void applyParamValue (const clapabi::EventParamValue& event) noexcept override;
+        void chokeNotes (int channel, int key) noexcept override;
+        void transportChanged (const clapabi::EventTransport& event) noexcept override;
+
+        /** The transport at the range's start, and how many samples ago it was given. */
+        const clapabi::EventTransport* transport = nullptr;
+        uint32_t transportAge (uint32_t startSample) const noexcept { return startSample - transportSince; }
+
+    private:
+        ClapPluginInstance& instance;
+        clapabi::EventTransport latest {};
+        uint32_t transportSince = 0;
+        uint32_t rangeStart = 0;
+    };
+
     ClapTransport transport;
+    ClapEventTranslator translator;
+    BlockEvents blockEvents { *this };
     juce::MidiBuffer midi;
     juce::AudioBuffer<float> hostView;  // refers to the host's channels, owns nothing
     juce::AudioBuffer<float> scratch;   // for host buffers that do not match the processor's layout
