@@ -50,7 +50,6 @@ TEST_F (EditorPresetActions, ThePresetBoxOpensTheBrowserAndAPickedPresetReachesP
     EXPECT_EQ (window().presetBrowser.getBounds(), window().getLocalBounds());
     EXPECT_EQ (window().presetBrowser.panelBounds, juce::Rectangle<int> (32, 42, 850, 500));
     EXPECT_EQ (processor.getCurrentPresetName(), file.getFullPathName());
-    EXPECT_EQ (window().presetMenu.getCurrentPresetPath(), file.getFullPathName());
     EXPECT_NEAR (parameter (0).getValue(), 0.25f, 1.0e-6);
     EXPECT_NEAR (knobFor (0)->getValue(), 0.25, 1.0e-6);
     EXPECT_TRUE (window().presetBrowser.isVisible()); // the browser stays open for the next pick

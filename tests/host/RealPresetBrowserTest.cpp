@@ -48,8 +48,7 @@ TEST_P (RealBrowser, PickingAPresetWithTheMouseLoadsItIntoTheProcessor)
     EXPECT_TRUE (tool.click (at (445, 34)));
     juce::Thread::sleep (800);
     EXPECT_TRUE (tool.click (at (750, 63)));
-    // Typed into this window (other tests' windows may share the display).
-    EXPECT_EQ (RealEditorWindow::xdotool ({ "type", "--window", juce::String (tool.getWindowId()), "--delay", "30", "Loud" }), 0);
+    EXPECT_EQ (RealEditorWindow::xdotool ({ "type", "--delay", "30", "Loud" }), 0);
     juce::Thread::sleep (600);
     EXPECT_TRUE (tool.click (at (460, 163)));
 
