@@ -149,8 +149,6 @@ void PresetBrowser::styleField (PresetBrowserMetadataEditor& field, const juce::
     field.setFont (CorvelLookAndFeel::regularFont (12.0f));
     field.placeholderText = placeholder;
     field.makeFrameworkDrawingTransparent();
-    field.setIndents (5, 0);
-    field.setJustification (juce::Justification::centredLeft);
 }
 
 //==============================================================================

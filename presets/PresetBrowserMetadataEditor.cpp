@@ -46,6 +46,13 @@ void PresetBrowserMetadataEditor::paintOverChildren (juce::Graphics& g)
                             juce::jmax (0.0f, area.getHeight() - 1.0f), 5.0f, 1.0f);
 }
 
+void PresetBrowserMetadataEditor::resized()
+{
+    const auto lineHeight = juce::roundToInt (getFont().getHeight());
+    setIndents (5, juce::jmax (0, (getHeight() - lineHeight) / 2 - 1));
+    juce::TextEditor::resized();
+}
+
 bool PresetBrowserMetadataEditor::keyPressed (const juce::KeyPress& key)
 {
     if (juce::TextEditor::keyPressed (key))

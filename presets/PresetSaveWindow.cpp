@@ -106,8 +106,6 @@ void PresetSaveWindow::styleTextEditor (PresetBrowserMetadataEditor& field, cons
     addAndMakeVisible (field);
     field.setFont (CorvelLookAndFeel::regularFont (12.0f));
     field.setSelectAllWhenFocused (true);
-    field.setIndents (5, 0);
-    field.setJustification (juce::Justification::centredLeft);
     field.makeFrameworkDrawingTransparent();
     field.setColour (juce::TextEditor::textColourId, textColour);
     field.setColour (juce::TextEditor::highlightedTextColourId, textColour);

@@ -12,13 +12,58 @@ using namespace tumbalo::host;
 
 namespace
 {
+/** An X server of this test's own for its lifetime: the keyboard input below goes to whichever
+    window has the focus, so it must never share a display with other tests' windows. */
+class PrivateDisplay
+{
+public:
+    PrivateDisplay()
+    {
+        previous = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
+
+        if (! server.start (juce::StringArray { "Xvfb", "-displayfd", "1", "-screen", "0", "1920x1200x24", "-nolisten", "tcp" },
+                            juce::ChildProcess::wantStdOut))
+            return;
+
+        juce::String number;
+        const auto end = juce::Time::getMillisecondCounter() + 10000;
+
+        while (juce::Time::getMillisecondCounter() < end && ! number.containsChar ('\n'))
+        {
+            char buffer[16] = {};
+            const auto read = server.readProcessOutput (buffer, sizeof (buffer) - 1);
+            if (read > 0)
+                number += juce::String (buffer, (size_t) read);
+            else
+                juce::Thread::sleep (10);
+        }
+
+        if (number.trim().containsOnly ("0123456789") && number.trim().isNotEmpty())
+        {
+            display = ":" + number.trim();
+            ::setenv ("DISPLAY", display.toRawUTF8(), 1);
+        }
+    }
+
+    ~PrivateDisplay()
+    {
+        if (display.isNotEmpty())
+            ::setenv ("DISPLAY", previous.toRawUTF8(), 1);
+        server.kill();
+    }
+
+    bool isReady() const { return display.isNotEmpty(); }
+
+private:
+    juce::ChildProcess server;
+    juce::String previous, display;
+};
+
 class RealBrowser : public HostDeliverable
 {
 protected:
     void SetUp() override
     {
-        if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-            GTEST_FAIL() << "the editor needs an X display: run ctest under xvfb-run";
         if (! RealEditorWindow::haveXdotool())
             GTEST_FAIL() << "xdotool is missing: tools/setup/install-deps.sh installs it";
     }
@@ -33,6 +78,9 @@ TEST_P (RealBrowser, PickingAPresetWithTheMouseLoadsItIntoTheProcessor)
     xml.setAttribute ("Drive", 0.9);
     xml.setAttribute ("MasterGain", 0.2);
     ASSERT_TRUE (xml.writeTo (preset));
+
+    PrivateDisplay display;
+    ASSERT_TRUE (display.isReady()) << "Xvfb could not start";
 
     TemporaryFolder temp;
     const auto stateFile = temp.getFile ("state.bin");
