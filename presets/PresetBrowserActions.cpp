@@ -209,7 +209,7 @@ void PresetBrowser::showInFolder()
 void PresetBrowser::choosePresetArchiveToImport()
 {
     endEditsBeforeAction();
-    chooser = std::make_unique<juce::FileChooser> ("Import presets", juce::File::getSpecialLocation (juce::File::userHomeDirectory), "*.zip");
+    chooser = std::make_unique<juce::FileChooser> ("Import Presets", juce::File::getSpecialLocation (juce::File::userDocumentsDirectory), "*.zip");
     juce::Component::SafePointer<PresetBrowser> safe (this);
 
     chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
@@ -231,7 +231,7 @@ void PresetBrowser::importArchive (const juce::File& archive)
     if (! replaceNeeded)
         return showError (store.importPresetArchive (archive, info, false));
 
-    Dialogs::confirm (*this, "Replace Bank", "A bank named \"" + info.bankName + "\" already exists. Replace it?",
+    Dialogs::confirm (*this, "Overwrite Bank", "Bank \"" + info.bankName + "\" already exists. Replace it with the imported bank?",
                       [this, archive, info] { showError (store.importPresetArchive (archive, info, true)); });
 }
 
@@ -248,13 +248,11 @@ void PresetBrowser::choosePresetArchiveToExport()
     if (const auto written = store.writePresetArchive (files, archive); written.failed())
         return showError (written);
 
-    chooser = std::make_unique<juce::FileChooser> ("Export presets",
-                                                   juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-                                                       .getChildFile (archive.getFileName()),
-                                                   "*.zip");
+    chooser = std::make_unique<juce::FileChooser> ("Export Presets", archive, juce::String());
     juce::Component::SafePointer<PresetBrowser> safe (this);
 
-    chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
+    chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectDirectories
+                              | juce::FileBrowserComponent::filenameBoxIsReadOnly,
                           [safe, archive] (const juce::FileChooser& fc)
                           {
                               if (safe == nullptr)
