@@ -1,17 +1,28 @@
 // Preset store benchmarks over a library of 10,000 presets in 200 bank and category folders (10 banks
 // with 19 categories each), every file a real preset written by the processor with its metadata.
+// The browser window over the same library: the first rows drawn within 100 ms of opening, and a
+// search keystroke or a scroll step, each with its repaint, within 16 ms of the message thread.
+//   build/bench/tumbalo-bench --benchmark_filter='Browser'
 // Targets: a full scan within 1 s on the scanner's one thread, a search keystroke within 16 ms, and the
 // scanner stopped within 50 ms wherever it is.
+//   build/bench/tumbalo-bench --benchmark_filter='Scan|Search|Stop|HandOver|Metadata'
 
 #include <benchmark/benchmark.h>
 
 #include "framework/GlobalSettings.h"
+#include "framework/CorvelLookAndFeel.h"
+#include "presets/PresetBrowser.h"
 #include "presets/PresetStore.h"
 #include "processor/TumbaloAudioProcessor.h"
 
 #include <juce_events/juce_events.h>
 
 #include <random>
+
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
 
 namespace
 {
@@ -156,6 +167,34 @@ void BM_SearchKeystroke (benchmark::State& state)
     state.counters["worstMs"] = worst;
 }
 
+// What the message thread spends on one hand-over while a full scan fills the table.
+void BM_MessageThreadHandOver (benchmark::State& state)
+{
+    auto store = library().makeStore();
+    double worst = 0;
+    int handOvers = 0;
+
+    for (auto _ : state)
+    {
+        store->hasScanRecords = false;
+        store->rescanPresets();
+
+        while (store->isScanRunning())
+        {
+            juce::Thread::sleep (5);
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            store->takeScanResults();
+            worst = juce::jmax (worst, juce::Time::getMillisecondCounterHiRes() - start);
+            ++handOvers;
+        }
+
+        store->takeScanResults();
+    }
+
+    state.counters["worstMs"] = worst;
+    state.counters["handOvers"] = handOvers;
+}
+
 void BM_StopScanAnywhere (benchmark::State& state)
 {
     auto store = library().makeStore();
@@ -177,8 +216,150 @@ void BM_StopScanAnywhere (benchmark::State& state)
 } // namespace
 
 // Process CPU time: the scanner thread's work plus the message thread's hand-overs.
+//==============================================================================
+// The browser window as a user meets it, drawn at scale 1 into an image the size of the editor.
+struct BrowserOnLibrary
+{
+    BrowserOnLibrary()
+    {
+        parent.setLookAndFeel (&lookAndFeel);
+        parent.setSize (915, 585);
+        browser.desiredPanelSize = { 850, 500 };
+        parent.addChildComponent (browser);
+        browser.getStore().roots.add ({ library().root, {}, "Factory", false, true });
+        browser.getStore().defaultPresetFolder = library().root.getFullPathName();
+    }
+
+    ~BrowserOnLibrary()
+    {
+        parent.removeChildComponent (&browser);
+        parent.setLookAndFeel (nullptr);
+    }
+
+    void paint()
+    {
+        juce::Graphics g (image);
+        parent.paintEntireComponent (g, true);
+    }
+
+    corvel::CorvelLookAndFeel lookAndFeel;
+    juce::Component parent;
+    corvel::PresetBrowser browser;
+    juce::Image image { juce::Image::ARGB, 915, 585, true };
+};
+
+// From the preset box's click to the first frame that shows preset rows, on a full scan.
+void BM_BrowserOpenToFirstRows (benchmark::State& state)
+{
+    BrowserOnLibrary b;
+    auto& store = b.browser.getStore();
+    double worst = 0;
+
+    for (auto _ : state)
+    {
+        store.hasScanRecords = false;
+        store.lastScanSignature = {};
+        store.scanRecords.clear();
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        b.browser.openFor ("(Init)");
+
+        while (store.visibleRows.isEmpty())
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
+
+        b.paint();
+        const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+        worst = juce::jmax (worst, elapsed);
+        state.SetIterationTime (elapsed / 1000.0);
+
+        store.finishScanNow();
+        b.browser.setVisible (false);
+    }
+
+    state.counters["worstMs"] = worst;
+}
+
+// Opening again (the usual case): the kept lists show at once while a check scan runs behind them.
+void BM_BrowserReopenToFirstRows (benchmark::State& state)
+{
+    BrowserOnLibrary b;
+    auto& store = b.browser.getStore();
+    b.browser.openFor ("(Init)");
+    store.finishScanNow();
+    double worst = 0;
+
+    for (auto _ : state)
+    {
+        b.browser.setVisible (false);
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        b.browser.openFor ("(Init)");
+        b.paint();
+        const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+        worst = juce::jmax (worst, elapsed);
+        state.SetIterationTime (elapsed / 1000.0);
+        state.counters["rows"] = (double) store.visibleRows.size();
+        store.finishScanNow();
+    }
+
+    state.counters["worstMs"] = worst;
+}
+
+// One keystroke in the search field with the repaint it causes, over 10,000 scanned presets.
+void BM_BrowserSearchKeystrokeWithRepaint (benchmark::State& state)
+{
+    BrowserOnLibrary b;
+    b.browser.openFor ("(Init)");
+    b.browser.getStore().finishScanNow();
+    b.browser.getStore().clickBank (0);
+
+    const juce::StringArray typed { "b", "ba", "bas", "bass", "bass ", "bass w", "bass", "ba", "b", "" };
+    size_t i = 0;
+    double worst = 0;
+
+    for (auto _ : state)
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        b.browser.searchBox.setText (typed[(int) (i++ % (size_t) typed.size())], false);
+        b.browser.getStore().setSearchText (b.browser.searchBox.getText());
+        b.paint();
+        worst = juce::jmax (worst, juce::Time::getMillisecondCounterHiRes() - start);
+    }
+
+    state.counters["worstMs"] = worst;
+}
+
+// One mouse-wheel step through the full table (all presets, sorted by name) with its repaint.
+void BM_BrowserScrollStepWithRepaint (benchmark::State& state)
+{
+    BrowserOnLibrary b;
+    b.browser.openFor ("(Init)");
+    b.browser.getStore().finishScanNow();
+    b.browser.getStore().clickBank (0);
+    auto& bar = b.browser.presetListBox.getVerticalScrollBar();
+    double worst = 0;
+
+    for (auto _ : state)
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        auto next = bar.getCurrentRangeStart() + 90.0;
+        if (next >= bar.getMaximumRangeLimit() - bar.getCurrentRangeSize())
+            next = 0.0;
+        bar.setCurrentRangeStart (next, juce::sendNotificationSync);
+        b.paint();
+        worst = juce::jmax (worst, juce::Time::getMillisecondCounterHiRes() - start);
+    }
+
+    state.counters["rows"] = (double) b.browser.getStore().visibleRows.size();
+    state.counters["worstMs"] = worst;
+}
+
 BENCHMARK (BM_FullScan)->Unit (benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->MinTime (3.0);
 BENCHMARK (BM_ReadOneMetadata)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_CheckScanUnchanged)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (BM_SearchKeystroke)->Unit (benchmark::kMillisecond)->Iterations (200);
+BENCHMARK (BM_MessageThreadHandOver)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
 BENCHMARK (BM_StopScanAnywhere)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (40);
+BENCHMARK (BM_BrowserOpenToFirstRows)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (5);
+BENCHMARK (BM_BrowserReopenToFirstRows)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (10);
+BENCHMARK (BM_BrowserSearchKeystrokeWithRepaint)->Unit (benchmark::kMillisecond)->Iterations (200);
+BENCHMARK (BM_BrowserScrollStepWithRepaint)->Unit (benchmark::kMillisecond)->Iterations (300);

@@ -35,6 +35,14 @@ TumbaloPluginWindow::TumbaloPluginWindow (TumbaloAudioProcessor& p, TumbaloProce
     settingsWindow.addActionListener (this);
     initMorePopupMenu();
 
+    presetBrowser.desiredPanelSize = { 850, 500 };
+    addChildComponent (presetBrowser);
+    presetBrowser.setBounds (getLocalBounds());
+    presetBrowser.onPresetChosen = [this] { loadChosenPreset(); };
+    presetBrowser.onCurrentPresetRenamed = [this] { followRenamedPreset(); };
+    addChildComponent (presetSaveWindow);
+    presetSaveWindow.setBounds (getLocalBounds());
+
     addChildComponent (notificationWindow);
     notificationWindow.setBounds (getLocalBounds());
     addChildComponent (loadingOverlay);

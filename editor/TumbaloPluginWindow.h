@@ -17,6 +17,8 @@
 #include "framework/GlobalSettings.h"
 #include "framework/KnobParameterWriter.h"
 #include "framework/ParameterLockLearn.h"
+#include "presets/PresetBrowser.h"
+#include "presets/PresetSaveWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_opengl/juce_opengl.h>
@@ -87,13 +89,17 @@ public:
     /** The tempo label's text for a rate index 0..5 (BAR .. 1/32) and the triplet flag. */
     static juce::String tempoText (int rateIndex, bool triplet);
 
-    /** The preset drop-down's click: opens the preset browser when there is one; until then the
-        drop-down's own menu lists the presets. */
+    /** The preset drop-down's click: opens the preset browser for the processor's current preset. */
     void openPresetBrowser();
-    /** Asks for a name and saves the sound as a preset in the presets folder's "User" folder (the
-        full save window with bank, category and tags replaces this). */
+    /** The browser's choice: the drop-down shows it, the processor loads it, the controls follow. */
+    void loadChosenPreset();
+    /** The current preset's file was renamed or moved in the browser: the processor and the drop-down
+        follow the new path; the sound (with any unsaved edits) stays as it is. */
+    void followRenamedPreset();
+    /** The save button: opens the save window for the current preset. */
     void savePresetAs();
-    void savePresetNamed (const juce::String& name, bool overwrite);
+    /** The save window's writer: the processor writes the file, then its metadata is added. */
+    juce::Result writePreset (const corvel::PresetSaveWindow::SaveDetails& details);
     void deleteCurrentPreset();
     void deleteCurrentPresetConfirmed();
     void showNotifications();
@@ -198,6 +204,8 @@ public:
     std::array<corvel::CorvelButton, 6> muteButtons, soloButtons, randomCycleButtons, randomizeButtons, clearButtons;
     juce::Random random;
     GlobalSettings settings;
+    corvel::PresetBrowser presetBrowser;
+    corvel::PresetSaveWindow presetSaveWindow;
 
     TumbaloAudioProcessor& processor;
     TumbaloProcessorEditor& editor;

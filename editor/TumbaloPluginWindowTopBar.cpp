@@ -94,6 +94,7 @@ void TumbaloPluginWindow::initTopBar()
     presetMenu.setTitle ("Preset Box");
     presetMenu.setMenuLookAndFeel (&processor.lookAndFeel);
     presetMenu.setExcludedFolders ({ "Patterns" });
+    presetMenu.onClick = [this] { openPresetBrowser(); };
 
     setupTopButton (saveButton, savePicture, presetMenu.getRight() + 1, presetButtonY, "Save Preset");
     saveButton.onClick = [this] { savePresetAs(); };
@@ -153,57 +154,53 @@ void TumbaloPluginWindow::randomizeParameters()
 
 void TumbaloPluginWindow::openPresetBrowser()
 {
-    // The preset browser takes this place once it exists; until then the drop-down's own menu
-    // lists the presets (its click callback stays empty).
+    presetBrowser.openFor (processor.getCurrentPresetName());
+}
+
+void TumbaloPluginWindow::loadChosenPreset()
+{
+    const auto path = presetBrowser.getStore().currentPresetFile;
+    presetMenu.setCurrentPreset (path, false, false);
+
+    if (const auto loaded = processor.loadPresetFromFile (path); loaded.failed())
+        presetBrowser.showError (loaded);
+
+    refreshControlsFromProcessor();
+}
+
+void TumbaloPluginWindow::followRenamedPreset()
+{
+    const auto path = presetBrowser.getStore().currentPresetFile;
+    processor.setCurrentPresetName (path);
+    presetMenu.setCurrentPreset (path, false, true);
 }
 
 void TumbaloPluginWindow::savePresetAs()
 {
-    auto* box = new juce::AlertWindow ("Save Preset", "Name of the new preset:", juce::MessageBoxIconType::NoIcon, this);
-    const auto current = juce::File::isAbsolutePath (processor.getCurrentPresetName())
-                             ? juce::File (processor.getCurrentPresetName()).getFileNameWithoutExtension()
-                             : juce::String();
-    box->addTextEditor ("name", current);
-    box->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    box->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-
-    juce::Component::SafePointer<TumbaloPluginWindow> safeThis (this);
-    box->enterModalState (true, juce::ModalCallbackFunction::create ([safeThis, box] (int result)
-    {
-        const auto name = box->getTextEditorContents ("name").trim();
-        auto* window = safeThis.getComponent();
-        if (result != 1 || window == nullptr)
-            return;
-
-        window->savePresetNamed (name, false);
-    }), true);
+    presetSaveWindow.presetsRoot = settings.getPresetsFolder();
+    presetSaveWindow.factoryFolder = juce::File();
+    presetSaveWindow.excludedFolders = { "Patterns" };
+    presetSaveWindow.desiredWidth = 320;
+    presetSaveWindow.desiredHeight = 320;
+    presetSaveWindow.resized();
+    presetSaveWindow.open (processor.getCurrentPresetName(),
+                           [this] (const corvel::PresetSaveWindow::SaveDetails& details) { return writePreset (details); });
 }
 
-void TumbaloPluginWindow::savePresetNamed (const juce::String& name, bool overwrite)
+juce::Result TumbaloPluginWindow::writePreset (const corvel::PresetSaveWindow::SaveDetails& details)
 {
-    // The one name rule of the project: a name can only ever name a file directly in its folder.
-    if (! TumbaloAudioProcessor::isValidPatternName (name))
-    {
-        corvel::Dialogs::message (*this, "Problem saving preset", "\"" + name + "\" cannot be a preset name.", {});
-        return;
-    }
+    if (auto saved = processor.savePresetToFile (details.file); saved.failed())
+        return saved;
 
-    const auto file = settings.getPresetsFolder().getChildFile ("User").getChildFile (name + ".olp");
-    if (file.existsAsFile() && ! overwrite)
-    {
-        corvel::Dialogs::confirm (*this, "Overwrite", "Are you sure you want to overwrite " + name + "?",
-                                  [this, name] { savePresetNamed (name, true); });
-        return;
-    }
+    if (auto written = corvel::PresetStore::writePresetMetadata (details.file, { details.rating, details.tags, details.author });
+        written.failed())
+        return written;
 
-    if (auto result = processor.savePresetToFile (file); result.failed())
-    {
-        corvel::Dialogs::message (*this, "Problem saving preset", result.getErrorMessage(), {});
-        return;
-    }
-
-    processor.setCurrentPresetName (file.getFullPathName());
-    presetMenu.setCurrentPreset (file.getFullPathName(), false, true);
+    const auto path = details.file.getFullPathName();
+    processor.setCurrentPresetName (path);
+    presetMenu.setCurrentPreset (path, false, true);
+    presetBrowser.getStore().setCurrentPreset (details.file);
+    return juce::Result::ok();
 }
 
 void TumbaloPluginWindow::deleteCurrentPreset()

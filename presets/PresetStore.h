@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
+#include <array>
 #include <functional>
 #include <set>
 #include <vector>
@@ -229,9 +230,10 @@ public:
     void updateVisiblePresets();
     int comparePresets (int a, int b) const;
 
-    /** Call after changing the name, rating, tags or author of entries of presets from outside the
-        store (the store's own operations do): the table order is kept between updates. */
-    void markPresetsChanged() noexcept { sortedOrderValid = false; }
+    /** Call after changing the name, rating, tags or author of entries of presets, or after removing
+        or reordering entries, from outside the store (the store's own operations do): the table
+        order is kept between updates, and presets appended at the end are merged into it. */
+    void markPresetsChanged() noexcept { sortedOrderValid = false; searchFields.clear(); }
 
     void setSearchText (const juce::String& text);
     void setSort (int column, bool ascending);
@@ -364,6 +366,10 @@ private:
     int sortedOrderColumn = -1;
     bool sortedOrderAscending = true;
     bool sortedOrderValid = false;
+
+    // Each preset's searched texts (name, bank, category, tags, author) in lower case, kept like the
+    // table order; presets appended at the end are added to it.
+    std::vector<std::array<juce::String, 5>> searchFields;
 
     // The running rating gesture.
     juce::File ratingEditFile;

@@ -143,6 +143,25 @@ void PresetStore::updateVisiblePresets()
     for (const auto& name : sorted)
         categoryList.add ({ name, categories.countOf (name) });
 
+    auto lessThan = [this] (int a, int b) { return comparePresets (a, b) < 0; };
+
+    if (sortedOrderValid && sortedOrderColumn == sortColumn && sortedOrderAscending == sortAscending
+        && sortedOrder.size() < presets.size())
+    {
+        // Presets were only appended (a scan's hand-over): sort the new ones and merge them in. The
+        // merge puts earlier indices first among equals, as a stable sort of everything would.
+        juce::Array<int> added;
+
+        for (int i = sortedOrder.size(); i < presets.size(); ++i)
+            added.add (i);
+
+        std::stable_sort (added.begin(), added.end(), lessThan);
+        juce::Array<int> merged;
+        merged.resize (presets.size());
+        std::merge (sortedOrder.begin(), sortedOrder.end(), added.begin(), added.end(), merged.begin(), lessThan);
+        sortedOrder.swapWith (merged);
+    }
+
     if (! sortedOrderValid || sortedOrder.size() != presets.size() || sortedOrderColumn != sortColumn
         || sortedOrderAscending != sortAscending)
     {
@@ -153,8 +172,7 @@ void PresetStore::updateVisiblePresets()
         for (int i = 0; i < presets.size(); ++i)
             sortedOrder.add (i);
 
-        std::stable_sort (sortedOrder.begin(), sortedOrder.end(),
-                          [this] (int a, int b) { return comparePresets (a, b) < 0; });
+        std::stable_sort (sortedOrder.begin(), sortedOrder.end(), lessThan);
         sortedOrderColumn = sortColumn;
         sortedOrderAscending = sortAscending;
         sortedOrderValid = true;
@@ -162,6 +180,21 @@ void PresetStore::updateVisiblePresets()
 
     visibleRows.clearQuick();
     const auto search = searchText.trim();
+    const auto lowerSearch = search.toLowerCase();
+
+    if (search.isNotEmpty())
+    {
+        // Lower-cased once per preset; matching a lower-cased text is what containsIgnoreCase does.
+        if (searchFields.size() > (size_t) presets.size())
+            searchFields.clear();
+
+        for (auto i = (int) searchFields.size(); i < presets.size(); ++i)
+        {
+            const auto& p = presets.getReference (i);
+            searchFields.push_back ({ p.name.toLowerCase(), p.bank.toLowerCase(), p.category.toLowerCase(),
+                                      p.tags.toLowerCase(), p.author.toLowerCase() });
+        }
+    }
 
     for (auto i : sortedOrder)
     {
@@ -169,9 +202,10 @@ void PresetStore::updateVisiblePresets()
 
         if (search.isNotEmpty())
         {
-            if (p.name.containsIgnoreCase (search) || p.bank.containsIgnoreCase (search)
-                || p.category.containsIgnoreCase (search) || p.tags.containsIgnoreCase (search)
-                || p.author.containsIgnoreCase (search))
+            const auto& fields = searchFields[(size_t) i];
+
+            if (fields[0].contains (lowerSearch) || fields[1].contains (lowerSearch) || fields[2].contains (lowerSearch)
+                || fields[3].contains (lowerSearch) || fields[4].contains (lowerSearch))
                 visibleRows.add (i);
         }
         else if (meetsBank (p) && (selectedCategory.isEmpty() || p.category == selectedCategory))

@@ -383,9 +383,12 @@ void PresetStore::handleAsyncUpdate()
         scanRecords = takenRecords;
     }
 
+    // Appended presets are merged into the kept table order; a reset starts it again.
+    if (reset)
+        markPresetsChanged();
+
     folders.addArray (takenFolders);
     presets.addArray (takenPresets);
-    markPresetsChanged();
 
     if (finished)
     {

@@ -3,6 +3,7 @@
 #include <juce_events/juce_events.h>
 
 #include "TestSupport.h"
+#include "WindowManagerAtoms.h"
 
 int main (int argc, char** argv)
 {
@@ -10,6 +11,9 @@ int main (int argc, char** argv)
 
     // Nothing a test does may touch the real user's data folder.
     tumbalo::test::useFreshDataFolder();
+
+    // A bare Xvfb lacks the atoms a window manager brings; JUCE's windows need them.
+    tumbalo::test::internWindowManagerAtoms();
 
     juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();

@@ -43,7 +43,7 @@ add_dependencies(tumbalo_host_tests tumbalo-render tumbalo_not_a_plugin ${TUMBAL
 
 gtest_discover_tests(tumbalo_host_tests
     TEST_PREFIX "host."
-    TEST_FILTER "-*RealWindow*"
+    TEST_FILTER "-*RealWindow*:*RealBrowser*"
     NO_PRETTY_VALUES
     PROPERTIES LABELS host TIMEOUT 300
     DISCOVERY_TIMEOUT 60)
@@ -51,7 +51,7 @@ gtest_discover_tests(tumbalo_host_tests
 # busy machine running other tests beside them cannot starve them.
 gtest_discover_tests(tumbalo_host_tests
     TEST_PREFIX "host."
-    TEST_FILTER "*RealWindow*"
+    TEST_FILTER "*RealWindow*:*RealBrowser*"
     NO_PRETTY_VALUES
     PROPERTIES LABELS host TIMEOUT 300 RUN_SERIAL TRUE
     DISCOVERY_TIMEOUT 60)

@@ -116,6 +116,31 @@ TEST (PresetArchives, AnExportedBankImportsBackAsTheSameBank)
         ADD_FAILURE() << "left behind: " << file.getFileName();
 }
 
+TEST (PresetArchives, FavouritesExportUnderOneTopFolderWithTheirPathsBelowTheirBanks)
+{
+    ArchiveWorld w;
+    auto& s = *w.store;
+    s.selectedBank = "All Presets";
+    s.updateLists();
+    ASSERT_TRUE (s.toggleFavourite (w.rowOf ("Soft")).wasOk());
+    ASSERT_TRUE (s.toggleFavourite (w.rowOf ("Keep")).wasOk());
+    s.selectedBank = "Favorites";
+    s.updateLists();
+
+    juce::Array<juce::File> files;
+    ASSERT_TRUE (s.collectExportFiles (files).wasOk());
+    juce::StringArray names;
+    for (const auto& file : files)
+        names.add (s.getArchiveEntryName (file));
+    names.sort (false);
+    EXPECT_EQ (names, juce::StringArray ({ "Favorites/Keep.olp", "Favorites/Pads/Soft.olp" }));
+    EXPECT_EQ (s.getExportArchiveFile().getFileName(), "Tumbalo Favorites Presets.zip");
+
+    s.selectedBank = "Other";
+    EXPECT_EQ (s.getArchiveEntryName (w.root.getChildFile ("Other/Keep.olp")), "Other/Keep.olp");
+    EXPECT_EQ (s.getArchiveEntryName (w.root.getChildFile ("User/Lead.olp")), "User/Lead.olp");   // outside: relative to the root
+}
+
 TEST (PresetArchives, ExportAsksBeforeOverwritingAndEnforcesTheZipExtension)
 {
     ArchiveWorld w;
@@ -187,7 +212,7 @@ TEST (PresetArchives, HostileEntryNamesNeverLeaveTheBank)
     const auto archive = w.incoming.getChildFile ("Hostile.zip");
     ASSERT_TRUE (writeZip (archive, { "../evil.olp", "../../Outside/evil.olp", "/tmp/evil.olp", "C:/evil.olp",
                                       "Good\\..\\..\\evil.olp", "~/evil.olp", "./x/../../evil.olp", ".corvel-Hostile.backup/x.olp",
-                                      "Good/../../evil.olp", "Good/.hidden.olp", "Good/kept.olp", "Good/readme.txt",
+                                      "Good/../../evil.olp", "Good/.hidden.olp", "Good/kept.olp", "Good/kept.olp", "Good/readme.txt",
                                       "Good//Sub/deep.olp" }));
     const auto before = w.outsideBank ("Good");
 

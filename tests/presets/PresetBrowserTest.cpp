@@ -20,10 +20,14 @@ TEST (PresetBrowserBody, TheStoresStatusReachesTheStatusLineAndRenamesReachTheOw
     ASSERT_EQ (store.presets.size(), 1);
     EXPECT_EQ (browser.statusLabel.getText(), "1 presets");
 
-    int chosen = 0;
+    // Renaming the current preset reports the new path without reloading it, so the user's unsaved
+    // edits to the sound survive the rename.
+    int chosen = 0, renamed = 0;
     browser.onPresetChosen = [&] { ++chosen; };
+    browser.onCurrentPresetRenamed = [&] { ++renamed; };
     store.setCurrentPreset (file);
     ASSERT_TRUE (store.renamePreset (file, "Pad 2").wasOk());
-    EXPECT_EQ (chosen, 1);
+    EXPECT_EQ (renamed, 1);
+    EXPECT_EQ (chosen, 0);
     EXPECT_EQ (store.currentPresetFile, folder.getChildFile ("User/Pad 2.olp").getFullPathName());
 }

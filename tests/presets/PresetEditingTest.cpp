@@ -107,6 +107,10 @@ TEST (PresetEditing, ACellEditSurvivesARescanThatReordersTheLists)
     EXPECT_EQ (PresetStore::readPresetMetadata (w.file ("User/Lead.olp")).tags, "bright");
     EXPECT_EQ (PresetStore::readPresetMetadata (w.file ("User/AAA.olp")).tags, "");
     EXPECT_EQ (w.find ("Lead")->tags, "bright");
+
+    // The search sees the new text at once.
+    s.setSearchText ("BRIGHT");
+    EXPECT_EQ (w.visibleNames(), juce::StringArray ({ "Lead" }));
 }
 
 TEST (PresetEditing, CellEditsCommitOrCancel)

@@ -215,3 +215,32 @@ TEST (PresetLists, ARatingGestureWritesOnceAndFollowsItsPresetThroughARescan)
     ASSERT_TRUE (s.releaseRating().wasOk());
     EXPECT_EQ (w.snapshot(), before);
 }
+
+TEST (PresetLists, PresetsArrivingInPiecesSortAsIfAllWereThere)
+{
+    ListWorld w;
+    auto& s = *w.store;
+    s.selectedBank = "All Presets";
+
+    for (const auto& [column, ascending] : { std::pair { (int) PresetStore::ratingColumn, false }, std::pair { (int) PresetStore::authorColumn, true } })
+    {
+        s.setSort (column, ascending);
+        const auto whole = w.visibleNames();
+        const auto all = s.presets;
+
+        s.presets.clearQuick();
+        s.markPresetsChanged();
+
+        for (int i = 0; i < all.size(); i += 2)
+        {
+            s.presets.add (all[i]);
+
+            if (i + 1 < all.size())
+                s.presets.add (all[i + 1]);
+
+            s.updateLists();
+        }
+
+        EXPECT_EQ (w.visibleNames(), whole) << column;
+    }
+}

@@ -1,0 +1,557 @@
+#include "presets/PresetSaveWindow.h"
+
+#include "framework/CorvelLookAndFeel.h"
+#include "framework/Dialogs.h"
+#include "framework/FileNameRules.h"
+#include "presets/PresetStore.h"
+
+namespace corvel
+{
+namespace
+{
+constexpr const char* userBankName = "User";
+constexpr const char* factoryBankName = "Factory";
+
+/** Direct sub-folders' names in natural order, ignoring case. */
+juce::StringArray listFolderNames (const juce::File& folder)
+{
+    juce::StringArray names;
+
+    if (! folder.isDirectory())
+        return names;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findDirectories))
+        names.add (entry.getFile().getFileName());
+
+    names.sortNatural();
+    return names;
+}
+} // namespace
+
+juce::String PresetSaveWindow::cleanName (const juce::String& text)
+{
+    return juce::File::createLegalFileName (text.trim()).trim();
+}
+
+PresetSaveWindow::PresetSaveWindow()
+{
+    setAlwaysOnTop (true);
+    setWantsKeyboardFocus (true);
+
+    auto styleLabel = [this] (juce::Label& label, const juce::String& text, juce::Font font, juce::Colour colour)
+    {
+        addAndMakeVisible (label);
+        label.setText (text, juce::dontSendNotification);
+        label.setFont (font);
+        label.setJustificationType (juce::Justification::centredLeft);
+        label.setColour (juce::Label::textColourId, colour);
+        label.setInterceptsMouseClicks (false, false);
+    };
+
+    styleLabel (titleLabel, "Save Preset", CorvelLookAndFeel::boldFont (16.0f), titleColour);
+    styleLabel (messageLabel, {}, CorvelLookAndFeel::regularFont (12.0f), secondaryTextColour);
+    addAndMakeVisible (closeButton);
+    closeButton.onClick = [this] { dismiss(); };
+
+    const std::pair<juce::Label*, const char*> captions[] = { { &nameLabel, "NAME" }, { &bankLabel, "BANK" },
+                                                              { &categoryLabel, "CATEGORY" }, { &ratingLabel, "RATING" },
+                                                              { &tagsLabel, "TAGS" }, { &authorLabel, "AUTHOR" } };
+    for (const auto& [label, text] : captions)
+        styleLabel (*label, text, CorvelLookAndFeel::boldFont (11.0f), secondaryTextColour);
+
+    styleTextEditor (presetNameEditor, "Preset Name");
+    styleTextEditor (newBankEditor, "New Bank");
+    styleTextEditor (newCategoryEditor, "New Category");
+    styleTextEditor (tagsEditor, "Tags");
+    styleTextEditor (authorEditor, "Author");
+
+    for (auto* field : { &presetNameEditor, &newBankEditor, &newCategoryEditor })
+    {
+        field->onTextChange = [this] { updateSaveButtonState(); };
+        field->onReturnKey = [this] { saveButton.triggerClick(); };
+    }
+
+    for (auto* field : { &presetNameEditor, &newBankEditor, &newCategoryEditor, &tagsEditor, &authorEditor })
+        field->onEscapeKey = [this] { dismiss(); };
+
+    for (auto* box : { &bankBox, &categoryBox })
+    {
+        addAndMakeVisible (box);
+        box->setColour (juce::ComboBox::backgroundColourId, juce::Colours::transparentBlack);
+        box->setColour (juce::ComboBox::outlineColourId, juce::Colours::transparentBlack);
+        box->setColour (juce::ComboBox::textColourId, box->textColour);
+        box->setColour (juce::ComboBox::arrowColourId, box->arrowColour);
+        box->setJustificationType (juce::Justification::centredLeft);
+        box->addListener (this);
+    }
+
+    addAndMakeVisible (ratingSelector);
+
+    addAndMakeVisible (cancelButton);
+    cancelButton.setButtonText ("Cancel");
+    cancelButton.onClick = [this] { dismiss(); };
+    addAndMakeVisible (saveButton);
+    saveButton.setButtonText ("Save");
+    saveButton.onClick = [this] { save(); };
+}
+
+PresetSaveWindow::~PresetSaveWindow()
+{
+    bankBox.removeListener (this);
+    categoryBox.removeListener (this);
+}
+
+void PresetSaveWindow::styleTextEditor (PresetBrowserMetadataEditor& field, const juce::String& placeholder)
+{
+    addAndMakeVisible (field);
+    field.setFont (CorvelLookAndFeel::regularFont (12.0f));
+    field.setSelectAllWhenFocused (true);
+    field.makeFrameworkDrawingTransparent();
+    field.setColour (juce::TextEditor::textColourId, textColour);
+    field.setColour (juce::TextEditor::highlightedTextColourId, textColour);
+    field.setColour (juce::TextEditor::highlightColourId, selectionColour);
+    field.setColour (juce::CaretComponent::caretColourId, textColour);
+    field.placeholderText = placeholder;
+    field.placeholderColour = secondaryTextColour.withMultipliedAlpha (0.75f);
+    field.repaint();
+}
+
+//==============================================================================
+void PresetSaveWindow::open (const juce::String& currentPresetPath, std::function<juce::Result (const SaveDetails&)> onSaveToUse)
+{
+    onSave = std::move (onSaveToUse);
+    currentPresetFile = juce::File::isAbsolutePath (currentPresetPath) ? juce::File (currentPresetPath) : juce::File();
+
+    rating = 0;
+    tags = {};
+    author = {};
+
+    if (currentPresetFile.existsAsFile())
+    {
+        const auto fields = PresetStore::readPresetMetadata (currentPresetFile);
+        rating = fields.rating;
+        tags = fields.tags;
+        author = fields.author;
+    }
+
+    if (presetsRoot == juce::File())
+        presetsRoot = settings.getPresetsFolder();
+    if (factoryFolder == juce::File())
+        factoryFolder = presetsRoot.getChildFile (factoryBankName);
+    if (! presetsRoot.isDirectory())
+        presetsRoot.createDirectory();
+
+    juce::String bank, category;
+    const auto path = currentPresetFile.getFullPathName();
+
+    auto partsBelow = [&path] (const juce::File& base)
+    {
+        juce::StringArray parts;
+        parts.addTokens (path.substring (base.getFullPathName().length() + 1), "/\\", {});
+        parts.removeEmptyStrings (true);
+        return parts;
+    };
+
+    auto isBelow = [&path] (const juce::File& base)
+    {
+        return base != juce::File() && path.startsWithIgnoreCase (juce::File::addTrailingSeparator (base.getFullPathName()));
+    };
+
+    if (currentPresetFile != juce::File() && isBelow (presetsRoot))
+    {
+        const auto parts = partsBelow (presetsRoot);
+        if (parts.size() >= 2)
+            bank = parts[0];
+        if (parts.size() >= 3)
+            category = parts[1];
+    }
+    else if (currentPresetFile != juce::File() && isBelow (factoryFolder))
+    {
+        const auto parts = partsBelow (factoryFolder);
+        bank = factoryBankName;
+        if (parts.size() >= 2)
+            category = parts[0];
+    }
+
+    // An edited factory sound is offered for the user's bank, never saved over the factory by default.
+    if (bank.isEmpty() || bank.equalsIgnoreCase (factoryBankName))
+        bank = userBankName;
+
+    newBankEditor.setText ({}, false);
+    newCategoryEditor.setText ({}, false);
+    tagsEditor.setText (tags, false);
+    authorEditor.setText (author, false);
+
+    updateBankList (bank);
+    updateCategoryList (bank, category);
+
+    const auto name = currentPresetFile != juce::File() ? currentPresetFile.getFileNameWithoutExtension()
+                                                        : juce::File::createFileWithoutCheckingPath ("/" + currentPresetPath.fromLastOccurrenceOf ("/", false, false))
+                                                              .getFileNameWithoutExtension();
+    presetNameEditor.setText (name.isNotEmpty() ? name : juce::String ("Custom Preset"), false);
+    ratingSelector.setRating (juce::jlimit (0, 5, rating));
+    messageLabel.setText ({}, juce::dontSendNotification);
+
+    // The form was refilled, so the button follows it again (it may have been left disabled).
+    updateSaveButtonState();
+
+    if (auto* parent = getParentComponent())
+        setBounds (parent->getLocalBounds());
+
+    layoutPanel();
+    resized();
+    setVisible (true);
+    toFront (true);
+    animator.fadeIn (this, 35);
+    presetNameEditor.grabKeyboardFocus();
+    presetNameEditor.selectAll();
+}
+
+void PresetSaveWindow::dismiss()
+{
+    if (getAlpha() > 0.0f && isVisible())
+        animator.fadeOut (this, 35);
+}
+
+//==============================================================================
+void PresetSaveWindow::updateBankList (const juce::String& bankToSelect)
+{
+    juce::StringArray extra;
+
+    for (const auto& name : listFolderNames (presetsRoot))
+    {
+        if (name.isEmpty() || name.equalsIgnoreCase (factoryBankName) || name.equalsIgnoreCase (userBankName)
+            || excludedFolders.contains (name, true) || extra.contains (name))
+            continue;
+
+        extra.add (name);
+    }
+
+    bankBox.clear (juce::dontSendNotification);
+    newBankItemId = 1;
+    bankBox.addItem ("New Bank...", 1);
+    bankBox.addSeparator();
+    bankBox.addItem (userBankName, 2);
+    bankBox.addItem (factoryBankName, 3);
+
+    for (int i = 0; i < extra.size(); ++i)
+        bankBox.addItem (extra[i], 4 + i);
+
+    int selectedId = newBankItemId + 1;
+
+    for (int i = 0; i < bankBox.getNumItems(); ++i)
+        if (bankBox.getItemText (i).equalsIgnoreCase (bankToSelect))
+            selectedId = bankBox.getItemId (i);
+
+    bankBox.setSelectedId (selectedId, juce::dontSendNotification);
+}
+
+juce::File PresetSaveWindow::getBankFolder (const juce::String& bank) const
+{
+    if (bank.equalsIgnoreCase (factoryBankName) && factoryFolder != juce::File())
+        return factoryFolder;
+
+    return FileNameRules::childOf (presetsRoot, bank);
+}
+
+void PresetSaveWindow::updateCategoryList (const juce::String& bank, const juce::String& categoryToSelect)
+{
+    const auto bankFolder = getBankFolder (bank);
+    auto selection = excludedFolders.contains (categoryToSelect, true) ? juce::String() : categoryToSelect;
+    juce::StringArray names;
+
+    for (const auto& name : listFolderNames (bankFolder))
+        if (name.isNotEmpty() && ! excludedFolders.contains (name, true) && ! names.contains (name))
+            names.add (name);
+
+    if (selection.isNotEmpty() && ! names.contains (selection))
+        names.add (selection);
+
+    categoryBox.clear (juce::dontSendNotification);
+    categoryBox.addItem ("No Category", 1);
+    categoryBox.addItem ("New Category...", 2);
+    newCategoryItemId = 2;
+
+    if (! names.isEmpty())
+    {
+        categoryBox.addSeparator();
+
+        for (int i = 0; i < names.size(); ++i)
+            categoryBox.addItem (names[i], 3 + i);
+    }
+
+    categoryBox.setSelectedId (selection.isNotEmpty() ? names.indexOf (selection) + 3 : 1, juce::dontSendNotification);
+}
+
+juce::String PresetSaveWindow::getSelectedBankName() const
+{
+    return cleanName (bankBox.getSelectedId() == newBankItemId ? newBankEditor.getText() : bankBox.getText());
+}
+
+juce::String PresetSaveWindow::getSelectedCategoryName() const
+{
+    const auto id = categoryBox.getSelectedId();
+
+    if (id == 1)
+        return {};
+
+    return cleanName (id == newCategoryItemId ? newCategoryEditor.getText() : categoryBox.getText());
+}
+
+void PresetSaveWindow::updateSaveButtonState()
+{
+    saveButton.setEnabled (presetNameEditor.getText().trim().isNotEmpty() && getSelectedBankName().isNotEmpty()
+                           && (categoryBox.getSelectedId() != newCategoryItemId || getSelectedCategoryName().isNotEmpty()));
+}
+
+void PresetSaveWindow::comboBoxChanged (juce::ComboBox* box)
+{
+    if (box == &bankBox)
+    {
+        const auto bank = getSelectedBankName();
+        updateCategoryList (bank.isNotEmpty() ? bank : juce::String (userBankName), {});
+    }
+
+    layoutPanel();
+    resized();
+    repaint();
+    updateSaveButtonState();
+}
+
+//==============================================================================
+void PresetSaveWindow::save()
+{
+    SaveDetails details;
+    details.name = cleanName (presetNameEditor.getText());
+    details.bank = getSelectedBankName();
+    details.category = getSelectedCategoryName();
+    details.rating = ratingSelector.rating;
+    details.tags = tagsEditor.getText().trim();
+    details.author = authorEditor.getText().trim();
+
+    if (details.name.isEmpty())
+        return showError ("Enter a preset name");
+
+    if (details.bank.isEmpty())
+        return showError ("Choose a bank");
+
+    // Every typed name passes the product's one validator before it becomes a path.
+    for (const auto& part : { details.bank, details.category, details.name })
+        if (part.isNotEmpty())
+            if (const auto valid = FileNameRules::check (part); valid.failed())
+                return showError (valid.getErrorMessage());
+
+    const auto bankFolder = getBankFolder (details.bank);
+    details.folder = details.category.isEmpty() ? bankFolder : FileNameRules::childOf (bankFolder, details.category);
+    const auto fileName = details.name.upToLastOccurrenceOf (".", false, false);
+    details.file = FileNameRules::childOf (details.folder, (fileName.isNotEmpty() ? fileName : details.name) + ".olp");
+
+    if (bankFolder == juce::File() || details.folder == juce::File() || details.file == juce::File())
+        return showError ("Could not create preset folder");
+
+    if (! details.folder.isDirectory() && details.folder.createDirectory().failed())
+        return showError ("Could not create preset folder");
+
+    if (details.file.existsAsFile())
+    {
+        Dialogs::confirm (*this, "Overwrite Preset", "A preset named \"" + details.name + "\" already exists. Overwrite it?",
+                          [this, details] { deliver (details); });
+        return;
+    }
+
+    deliver (details);
+}
+
+void PresetSaveWindow::deliver (const SaveDetails& details)
+{
+    if (! onSave)
+        return showError ("Preset saving is not configured");
+
+    if (const auto result = onSave (details); result.failed())
+        return showError (result.getErrorMessage());
+
+    dismiss();
+}
+
+void PresetSaveWindow::showError (const juce::String& text)
+{
+    messageLabel.setText (text, juce::dontSendNotification);
+    Dialogs::message (*this, "Problem saving preset", text, {});
+}
+
+//==============================================================================
+void PresetSaveWindow::layoutPanel()
+{
+    const auto width = getWidth(), height = getHeight();
+    const auto w = desiredWidth < 300 ? 300 : juce::jmin (desiredWidth, 320, juce::jmax (width - 16, 300));
+    auto base = 261;
+
+    if (bankBox.getSelectedId() == newBankItemId && newBankItemId != 0)
+        base += 28;
+    if (categoryBox.getSelectedId() == newCategoryItemId && newCategoryItemId != 0)
+        base += 28;
+
+    const auto hh = juce::jmin (base, desiredHeight);
+    const auto h = hh < 260 ? 260 : juce::jmin (hh, juce::jmax (height - 16, 260));
+    const auto x = width - w < 16 ? 8 : (width - w) / 2;
+    const auto y = height - h < 16 ? 8 : (height - h) / 2;
+    panelBounds = { x, y, w, h };
+}
+
+void PresetSaveWindow::resized()
+{
+    if (panelBounds.getWidth() <= 0 || panelBounds.getHeight() <= 0)
+        layoutPanel();
+
+    const auto p = panelBounds;
+    titleLabel.setBounds (p.getX() + 14, p.getY() + 5, 160, 24);
+    closeButton.setBounds (p.getRight() - 32, p.getY() + 6, 22, 22);
+    messageLabel.setBounds (p.getX() + 140, p.getY() + 7, juce::jmax (0, p.getWidth() - 184), 20);
+
+    auto content = p.reduced (14);
+    content.removeFromTop (35);
+
+    const bool newBank = newBankItemId != 0 && bankBox.getSelectedId() == newBankItemId;
+    const bool newCategory = newCategoryItemId != 0 && categoryBox.getSelectedId() == newCategoryItemId;
+    newBankEditor.setVisible (newBank);
+    newCategoryEditor.setVisible (newCategory);
+
+    bool first = true;
+    auto row = [&] (juce::Label* caption, juce::Component& field)
+    {
+        if (! first)
+            content.removeFromTop (4);
+        first = false;
+
+        auto slice = content.removeFromTop (24);
+        auto captionArea = slice.removeFromLeft (76);
+
+        if (caption != nullptr)
+            caption->setBounds (captionArea);
+
+        field.setBounds (slice);
+    };
+
+    row (&nameLabel, presetNameEditor);
+    row (&bankLabel, bankBox);
+    if (newBank)
+        row (nullptr, newBankEditor);
+    row (&categoryLabel, categoryBox);
+    if (newCategory)
+        row (nullptr, newCategoryEditor);
+    row (&ratingLabel, ratingSelector);
+    row (&tagsLabel, tagsEditor);
+    row (&authorLabel, authorEditor);
+
+    content.removeFromTop (8);
+    auto buttons = content.removeFromTop (26);
+    saveButton.setBounds (buttons.removeFromRight (86));
+    buttons.removeFromRight (8);
+    cancelButton.setBounds (buttons.removeFromRight (86));
+}
+
+void PresetSaveWindow::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0x47000000));
+
+    const auto p = panelBounds.toFloat();
+    g.setColour (panelColour);
+    g.fillRoundedRectangle (p, 9.0f);
+    g.setColour (outlineColour);
+    g.drawRoundedRectangle (p, 9.0f, 1.0f);
+    g.setColour (dividerColour);
+    g.drawLine (p.getX(), p.getY() + 34.0f, p.getRight(), p.getY() + 34.0f, 1.0f);
+}
+
+void PresetSaveWindow::mouseDown (const juce::MouseEvent& e)
+{
+    if (! panelBounds.contains (e.getPosition()))
+        dismiss();
+}
+
+bool PresetSaveWindow::keyPressed (const juce::KeyPress& key)
+{
+    if (key == juce::KeyPress::escapeKey)
+    {
+        dismiss();
+        return true;
+    }
+
+    return false;
+}
+
+//==============================================================================
+int PresetSaveWindow::RatingSelector::valueAt (float x)
+{
+    if (x < 3.0f)
+        return 0;
+
+    return x < 10.5f ? 1 : x < 20.5f ? 2 : x < 30.5f ? 3 : x < 40.5f ? 4 : 5;
+}
+
+void PresetSaveWindow::RatingSelector::setRating (int newRating)
+{
+    newRating = juce::jlimit (0, 5, newRating);
+
+    if (newRating == rating)
+        return;
+
+    rating = newRating;
+    repaint();
+
+    if (onChange)
+        onChange();
+}
+
+void PresetSaveWindow::RatingSelector::mouseDown (const juce::MouseEvent& e)
+{
+    const auto value = valueAt (e.position.x);
+    setRating (value == rating ? 0 : value);
+}
+
+void PresetSaveWindow::RatingSelector::mouseDrag (const juce::MouseEvent& e)
+{
+    setRating (valueAt (e.position.x));
+}
+
+void PresetSaveWindow::RatingSelector::paint (juce::Graphics& g)
+{
+    const auto top = (float) getHeight() / 2.0f - 2.5f;
+
+    for (int j = 0; j < 5; ++j)
+    {
+        const juce::Rectangle<float> dot (3.0f + 10.0f * (float) j, top, 5.0f, 5.0f);
+
+        if (j < juce::jlimit (0, 5, rating))
+        {
+            g.setColour (filledColour);
+            g.fillEllipse (dot);
+        }
+        else
+        {
+            g.setColour (emptyColour.withMultipliedAlpha (0.45f));
+            g.drawEllipse (dot, 1.0f);
+        }
+    }
+}
+
+void PresetSaveWindow::RoundedComboBox::paint (juce::Graphics& g)
+{
+    g.setColour (juce::Colours::white);
+    g.fillRoundedRectangle (0.5f, 0.5f, juce::jmax (0.0f, (float) getWidth() - 1.0f), juce::jmax (0.0f, (float) getHeight() - 1.0f), 5.0f);
+}
+
+void PresetSaveWindow::RoundedComboBox::paintOverChildren (juce::Graphics& g)
+{
+    g.setColour (juce::Colour (hasKeyboardFocus (true) ? 0xff777d77 : 0xffa8aca8));
+    g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (0.0f, (float) getWidth() - 1.0f), juce::jmax (0.0f, (float) getHeight() - 1.0f), 5.0f, 1.0f);
+
+    const auto w = (float) getWidth(), h = (float) getHeight();
+    juce::Path chevron;
+    chevron.startNewSubPath (w - 17.0f, h / 2.0f - 2.0f);
+    chevron.lineTo (w - 12.0f, h / 2.0f + 2.5f);
+    chevron.lineTo (w - 7.0f, h / 2.0f - 2.0f);
+    g.setColour (arrowColour);
+    g.strokePath (chevron, juce::PathStrokeType (1.4f));
+}
+} // namespace corvel

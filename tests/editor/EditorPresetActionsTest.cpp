@@ -1,0 +1,100 @@
+#include "EditorTestSupport.h"
+
+#include "framework/GlobalSettings.h"
+#include "presets/PresetBrowser.h"
+#include "presets/PresetSaveWindow.h"
+
+using namespace tumbalo::editortest;
+
+namespace
+{
+class EditorPresetActions : public EditorFixture
+{
+protected:
+    /** A preset in the User bank whose first parameter is value; the sound then moves elsewhere. */
+    juce::File savePreset (const juce::String& name, float value)
+    {
+        const auto file = GlobalSettings().getPresetsFolder().getChildFile ("User/" + name + ".olp");
+        parameter (0).setValueNotifyingHost (value);
+        EXPECT_TRUE (processor.savePresetToFile (file).wasOk());
+        parameter (0).setValueNotifyingHost (0.9f);
+        return file;
+    }
+
+    int rowOf (const juce::File& file)
+    {
+        auto& store = window().presetBrowser.getStore();
+        for (int row = 0; row < store.visibleRows.size(); ++row)
+            if (store.getPresetAtRow (row)->file == file)
+                return row;
+        return -1;
+    }
+
+    void openBrowserAndPick (const juce::File& file)
+    {
+        window().presetMenu.onClick();
+        ASSERT_TRUE (window().presetBrowser.isVisible());
+        window().presetBrowser.getStore().finishScanNow();
+        window().presetBrowser.getStore().clickBank (0); // All Presets
+        ASSERT_GE (rowOf (file), 0);
+        window().presetBrowser.clickPresetRow (rowOf (file), 60);
+    }
+};
+} // namespace
+
+TEST_F (EditorPresetActions, ThePresetBoxOpensTheBrowserAndAPickedPresetReachesProcessorAndControls)
+{
+    const auto file = savePreset ("Browser Pick", 0.25f);
+    openBrowserAndPick (file);
+
+    EXPECT_EQ (window().presetBrowser.getBounds(), window().getLocalBounds());
+    EXPECT_EQ (window().presetBrowser.panelBounds, juce::Rectangle<int> (32, 42, 850, 500));
+    EXPECT_EQ (processor.getCurrentPresetName(), file.getFullPathName());
+    EXPECT_NEAR (parameter (0).getValue(), 0.25f, 1.0e-6);
+    EXPECT_NEAR (knobFor (0)->getValue(), 0.25, 1.0e-6);
+    EXPECT_TRUE (window().presetBrowser.isVisible()); // the browser stays open for the next pick
+}
+
+TEST_F (EditorPresetActions, RenamingTheCurrentPresetKeepsTheUnsavedSoundAndFollowsTheFile)
+{
+    const auto file = savePreset ("Before Rename", 0.25f);
+    openBrowserAndPick (file);
+    parameter (0).setValueNotifyingHost (0.6f); // an edit not saved yet
+
+    ASSERT_TRUE (window().presetBrowser.getStore().renamePreset (file, "After Rename").wasOk());
+    const auto renamed = file.getSiblingFile ("After Rename.olp");
+    EXPECT_EQ (processor.getCurrentPresetName(), renamed.getFullPathName());
+    EXPECT_EQ (window().presetMenu.getCurrentPresetPath(), renamed.getFullPathName());
+    EXPECT_NEAR (parameter (0).getValue(), 0.6f, 1.0e-6);
+}
+
+TEST_F (EditorPresetActions, TheSaveButtonsWindowWritesThePresetWithItsMetadataAndMakesItCurrent)
+{
+    window().saveButton.onClick();
+    auto& save = window().presetSaveWindow;
+    ASSERT_TRUE (save.isVisible());
+    EXPECT_EQ (save.bankBox.getText(), "User");
+
+    parameter (0).setValueNotifyingHost (0.4f);
+    save.presetNameEditor.setText ("From Editor", false);
+    save.ratingSelector.setRating (4);
+    save.tagsEditor.setText ("bright", false);
+    save.authorEditor.setText ("Eve", false);
+    save.save();
+
+    const auto file = GlobalSettings().getPresetsFolder().getChildFile ("User/From Editor.olp");
+    ASSERT_TRUE (file.existsAsFile());
+    const auto meta = corvel::PresetStore::readPresetMetadata (file);
+    EXPECT_EQ (meta.rating, 4);
+    EXPECT_EQ (meta.tags, "bright");
+    EXPECT_EQ (meta.author, "Eve");
+    EXPECT_EQ (processor.getCurrentPresetName(), file.getFullPathName());
+    EXPECT_EQ (window().presetMenu.getCurrentPresetPath(), file.getFullPathName());
+    EXPECT_EQ (window().presetBrowser.getStore().currentPresetFile, file.getFullPathName());
+    EXPECT_FALSE (save.isVisible());
+
+    // The file holds the sound: loading it elsewhere gives the saved value back.
+    parameter (0).setValueNotifyingHost (0.9f);
+    ASSERT_TRUE (processor.loadPresetFromFile (file.getFullPathName()).wasOk());
+    EXPECT_NEAR (parameter (0).getValue(), 0.4f, 1.0e-6);
+}

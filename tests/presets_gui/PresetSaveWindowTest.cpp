@@ -1,0 +1,263 @@
+#include "PresetWindowTestSupport.h"
+
+using tumbalo::test::mouseAt;
+using Details = corvel::PresetSaveWindow::SaveDetails;
+
+namespace
+{
+/** The save window in a 915 x 585 parent on the desktop, on a fresh presets folder; every save is
+    recorded and written as an empty preset file. */
+struct SaveWorld
+{
+    SaveWorld()
+    {
+        tumbalo::test::useFreshDataFolder();
+        root = GlobalSettings().getPresetsFolder();
+        root.createDirectory();
+        parent.setLookAndFeel (&lookAndFeel);
+        parent.setSize (915, 585);
+        parent.setVisible (true);
+        parent.addChildComponent (window);
+        window.setBounds (parent.getLocalBounds());
+    }
+
+    ~SaveWorld()
+    {
+        for (auto* alert : tumbalo::test::openAlertWindows())
+            delete alert;
+        parent.removeChildComponent (&window);
+        parent.setLookAndFeel (nullptr);
+    }
+
+    void open (const juce::String& path)
+    {
+        window.presetsRoot = root;
+        window.factoryFolder = juce::File();
+        window.excludedFolders = { "Patterns" };
+        window.resized();
+        window.open (path, [this] (const Details& d)
+        {
+            saved.push_back (d);
+            if (failWith.isNotEmpty())
+                return juce::Result::fail (failWith);
+            d.file.replaceWithText ("<Tumbalo_SETTINGS/>");
+            return juce::Result::ok();
+        });
+    }
+
+    void chooseItem (juce::ComboBox& box, const juce::String& text)
+    {
+        for (int i = 0; i < box.getNumItems(); ++i)
+            if (box.getItemText (i) == text)
+                return box.setSelectedId (box.getItemId (i), juce::sendNotificationSync);
+        ADD_FAILURE() << "no item " << text;
+    }
+
+    juce::StringArray items (juce::ComboBox& box)
+    {
+        juce::StringArray result;
+        for (int i = 0; i < box.getNumItems(); ++i)
+            result.add (box.getItemText (i));
+        return result;
+    }
+
+    corvel::CorvelLookAndFeel lookAndFeel;
+    juce::Component parent;
+    corvel::PresetSaveWindow window;
+    juce::File root;
+    std::vector<Details> saved;
+    juce::String failWith;
+};
+} // namespace
+
+TEST (PresetSaveWindow, TheFormStartsFromTheCurrentPresetAndNeverOffersTheFactoryBank)
+{
+    const struct { const char* path; const char* bank; const char* category; const char* name; } cases[] = {
+        { "(Init)", "User", "No Category", "(Init)" },
+        { "Warm.olp", "User", "No Category", "Warm" },
+        { "Factory/Pads/Warm.olp", "User", "Pads", "Warm" },
+        { "Factory/Warm.olp", "User", "No Category", "Warm" },
+        { "Mine/Warm.olp", "Mine", "No Category", "Warm" },
+        { "Mine/Pads/Soft/Warm.olp", "Mine", "Pads", "Warm" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SaveWorld w;
+        const auto path = juce::String (c.path).endsWith (".olp") ? w.root.getChildFile (c.path) : juce::File();
+        if (path != juce::File())
+            tumbalo::test::writePreset (path, 3, "dark", "Dee");
+
+        w.open (path != juce::File() ? path.getFullPathName() : juce::String (c.path));
+        EXPECT_EQ (w.window.bankBox.getText(), c.bank) << c.path;
+        EXPECT_EQ (w.window.categoryBox.getText(), c.category) << c.path;
+        EXPECT_EQ (w.window.presetNameEditor.getText(), c.name) << c.path;
+        EXPECT_EQ (w.window.ratingSelector.rating, path != juce::File() ? 3 : 0) << c.path;
+        EXPECT_EQ (w.window.tagsEditor.getText(), path != juce::File() ? "dark" : "") << c.path;
+        EXPECT_TRUE (w.window.saveButton.isEnabled());
+    }
+}
+
+TEST (PresetSaveWindow, ItListsBanksAndCategoriesFromDisk)
+{
+    SaveWorld w;
+    for (auto name : { "Bank 10", "Bank 2", "factory", "USER", "patterns", "Mine/Pads", "Mine/Keys" })
+        w.root.getChildFile (name).createDirectory();
+
+    w.open (w.root.getChildFile ("Mine/Gone/Warm.olp").getFullPathName());
+    EXPECT_EQ (w.items (w.window.bankBox), juce::StringArray ({ "New Bank...", "User", "Factory", "Bank 2", "Bank 10", "Mine" }));
+    EXPECT_EQ (w.items (w.window.categoryBox), juce::StringArray ({ "No Category", "New Category...", "Keys", "Pads", "Gone" }));
+    EXPECT_EQ (w.window.categoryBox.getText(), "Gone");
+}
+
+TEST (PresetSaveWindow, SaveHandsEveryFieldToTheWriterAndCreatesTheFolders)
+{
+    SaveWorld w;
+    w.open ("(Init)");
+    auto& win = w.window;
+
+    tumbalo::test::typeInto (win.presetNameEditor, "Kick: Hard");
+    w.chooseItem (win.bankBox, "New Bank...");
+    EXPECT_TRUE (win.newBankEditor.isVisible());
+    EXPECT_FALSE (win.saveButton.isEnabled());
+    tumbalo::test::typeInto (win.newBankEditor, "Live");
+    EXPECT_TRUE (win.saveButton.isEnabled());
+    w.chooseItem (win.categoryBox, "New Category...");
+    EXPECT_FALSE (win.saveButton.isEnabled());
+    tumbalo::test::typeInto (win.newCategoryEditor, "Drums");
+    EXPECT_EQ (win.panelBounds.getHeight(), 317);
+
+    // Rating: a press on the fourth dot; tags and author trimmed.
+    win.ratingSelector.mouseDown (mouseAt (win.ratingSelector, { 36, 10 }));
+    win.tagsEditor.setText ("  punchy  ", false);
+    win.authorEditor.setText (" Ann ", false);
+
+    // Return in the name field saves; in the tags field it never does.
+    win.tagsEditor.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    tumbalo::test::runMessagesFor (20);
+    EXPECT_TRUE (w.saved.empty());
+    win.presetNameEditor.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    tumbalo::test::runMessagesFor (20);
+
+    ASSERT_EQ (w.saved.size(), 1u);
+    const auto& d = w.saved[0];
+    EXPECT_EQ (d.name, "Kick Hard");
+    EXPECT_EQ (d.bank, "Live");
+    EXPECT_EQ (d.category, "Drums");
+    EXPECT_EQ (d.folder, w.root.getChildFile ("Live/Drums"));
+    EXPECT_EQ (d.file, w.root.getChildFile ("Live/Drums/Kick Hard.olp"));
+    EXPECT_EQ (d.rating, 4);
+    EXPECT_EQ (d.tags, "punchy");
+    EXPECT_EQ (d.author, "Ann");
+    EXPECT_TRUE (d.folder.isDirectory());
+    EXPECT_FALSE (win.isVisible());
+}
+
+TEST (PresetSaveWindow, SaveWorksAgainAfterTheWindowWasClosedAndReopened)
+{
+    SaveWorld w;
+    w.open ("(Init)");
+    tumbalo::test::typeInto (w.window.presetNameEditor, "");
+    EXPECT_FALSE (w.window.saveButton.isEnabled());
+    EXPECT_TRUE (w.window.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (w.window.isVisible());
+
+    w.open ("(Init)");
+    EXPECT_TRUE (w.window.isVisible());
+    EXPECT_TRUE (w.window.saveButton.isEnabled());
+    w.window.saveButton.triggerClick();
+    tumbalo::test::runMessagesFor (50);
+    ASSERT_EQ (w.saved.size(), 1u);
+    EXPECT_EQ (w.saved[0].file, w.root.getChildFile ("User/(Init).olp"));
+}
+
+TEST (PresetSaveWindow, AnExistingFileIsOverwrittenOnlyAfterOkWithTheDetailsTakenBefore)
+{
+    SaveWorld w;
+    tumbalo::test::writePreset (w.root.getChildFile ("User/Pad 1.olp"));
+    w.open ("(Init)");
+    tumbalo::test::typeInto (w.window.presetNameEditor, "Pad 1.2");
+
+    w.window.save();
+    ASSERT_TRUE (tumbalo::test::runMessagesUntil ([] { return ! tumbalo::test::openAlertWindows().isEmpty(); }, 5000));
+    ASSERT_TRUE (tumbalo::test::BrowserWorld::answerAlert ("Cancel"));
+    EXPECT_TRUE (w.saved.empty());
+    EXPECT_TRUE (w.window.isVisible());
+
+    w.window.save();
+    tumbalo::test::typeInto (w.window.presetNameEditor, "Other");
+    ASSERT_TRUE (tumbalo::test::BrowserWorld::answerAlert ("OK"));
+    ASSERT_EQ (w.saved.size(), 1u);
+    EXPECT_EQ (w.saved[0].file, w.root.getChildFile ("User/Pad 1.olp"));
+}
+
+TEST (PresetSaveWindow, EveryFailureShowsInTheWindowAndAMessageBoxAndKeepsItOpen)
+{
+    const struct { const char* name; const char* newBank; const char* failWith; const char* message; } cases[] = {
+        { "  ", nullptr, "", "Enter a preset name" },
+        { "Pad", "???", "", "Choose a bank" },
+        { "Pad", nullptr, "Could not write preset", "Could not write preset" },
+        { "..", nullptr, "", nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        SaveWorld w;
+        w.failWith = c.failWith;
+        w.open ("(Init)");
+        tumbalo::test::typeInto (w.window.presetNameEditor, c.name);
+        if (c.newBank != nullptr)
+        {
+            w.chooseItem (w.window.bankBox, "New Bank...");
+            tumbalo::test::typeInto (w.window.newBankEditor, c.newBank);
+        }
+
+        w.window.save();
+        if (c.message != nullptr)
+            EXPECT_EQ (w.window.messageLabel.getText(), c.message) << c.name;
+        else
+            EXPECT_TRUE (w.window.messageLabel.getText().isNotEmpty()) << c.name;
+        EXPECT_TRUE (w.window.isVisible());
+        ASSERT_TRUE (tumbalo::test::BrowserWorld::answerAlert ("OK")) << c.name;
+        EXPECT_FALSE (w.root.getChildFile ("User/...olp").exists());
+    }
+}
+
+TEST (PresetSaveWindow, RatingDotsSetClearAndDrag)
+{
+    corvel::PresetSaveWindow::RatingSelector selector;
+    selector.setSize (200, 24);
+    const struct { bool drag; float x; int before; int after; } cases[] = {
+        { false, 24.0f, 0, 3 }, { false, 24.0f, 3, 0 }, { false, 1.0f, 0, 0 }, { false, 45.0f, 2, 5 },
+        { true, 1.0f, 4, 0 }, { true, 14.0f, 0, 2 }, { true, 14.0f, 2, 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        selector.rating = c.before;
+        const auto e = mouseAt (selector, { juce::roundToInt (c.x), 12 });
+        if (c.drag)
+            selector.mouseDrag (e);
+        else
+            selector.mouseDown (e);
+        EXPECT_EQ (selector.rating, c.after) << c.x << " from " << c.before;
+    }
+}
+
+TEST (PresetSaveWindow, ScreenshotsAtEveryScale)
+{
+    SaveWorld w;
+    w.root.getChildFile ("Mine/Pads").createDirectory();
+    w.open (tumbalo::test::writePreset (w.root.getChildFile ("Mine/Pads/Warm.olp"), 4, "soft", "Ann").getFullPathName());
+    EXPECT_EQ (w.window.panelBounds, juce::Rectangle<int> (297, 162, 320, 261));
+
+    for (auto scale : { 0.5f, 1.0f, 2.0f })
+    {
+        const auto image = tumbalo::test::renderComponent (w.parent, scale);
+        EXPECT_EQ (image.getWidth(), juce::roundToInt (915 * scale));
+        tumbalo::test::saveScreenshot (image, "preset-save-window-" + juce::String (scale));
+    }
+
+    w.chooseItem (w.window.bankBox, "New Bank...");
+    tumbalo::test::saveScreenshot (tumbalo::test::renderComponent (w.parent, 1.0f), "preset-save-window-new-bank");
+}
