@@ -239,6 +239,18 @@ PresetMetadataReader::Outcome PresetMetadataReader::read (const char* data, size
     if (all.find ('\0') != std::string_view::npos)
         return Outcome::undecided;
 
+    // The full reader refuses a document for a broken entity in any attribute, not only in the
+    // ones read here.
+    for (auto amp = all.find ('&'); amp != std::string_view::npos; amp = all.find ('&', amp + 1))
+    {
+        const auto next = all.substr (amp + 1, 5);
+        const bool named = next.substr (0, 4) == "amp;" || next.substr (0, 3) == "lt;" || next.substr (0, 3) == "gt;"
+                        || next == "quot;" || next == "apos;";
+
+        if (! named)
+            return Outcome::undecided;
+    }
+
     {
         auto rest = all.substr (all.find_first_not_of (" \t\r\n\xef\xbb\xbf") == std::string_view::npos
                                     ? all.size() : all.find_first_not_of (" \t\r\n\xef\xbb\xbf"));

@@ -130,6 +130,7 @@ TEST (PresetMetadata, TheScannersQuickReadAgreesWithTheFullParse)
         "",
         std::string ("<R><PresetMetadata rating=\"3\" tags=\"a\0b\"/></R>", 46),
         "<R><?x y?>text<PresetMetadata rating=\"3\"/></R>",                              // loops JUCE's parser
+        "<R presetRating=\"4\" other=\"a b& 1\"/>",                                        // a broken entity elsewhere
     };
 
     for (const auto& text : documents)
