@@ -1,5 +1,7 @@
 #include "presets/PresetMetadataReader.h"
 
+#include "framework/GlobalSettings.h"
+
 #include <string_view>
 #include <vector>
 
@@ -237,6 +239,10 @@ PresetMetadataReader::Outcome PresetMetadataReader::read (const char* data, size
     const std::string_view all (data, numBytes);
 
     if (all.find ('\0') != std::string_view::npos)
+        return Outcome::undecided;
+
+    // Nor on bytes the full reader would not take as text (malformed UTF-8 in any attribute).
+    if (juce::String unused; ! GlobalSettings::decodeText (data, numBytes, unused))
         return Outcome::undecided;
 
     // The full reader refuses a document for a broken entity in any attribute, not only in the

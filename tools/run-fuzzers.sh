@@ -8,6 +8,10 @@
 # For long runs (hours) give a large SECONDS; the committed corpus is never written to. To keep an
 # input worth keeping, copy it from <build>/fuzz/corpus/<fuzzer> into tests/fuzz/corpus/<fuzzer>.
 # Each fuzzer prints its executions and rate at the end (stat::number_of_executed_units).
+#
+# With TUMBALO_FUZZ_RUNS set, each fuzzer instead makes exactly that many executions from the committed
+# corpus alone (a fresh working corpus, fixed seed): the same build then gives the same verdict on any
+# machine, however fast, which is what a CI gate needs.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -54,10 +58,16 @@ run_one() {
         return 1
     fi
 
+    local budget=(-max_total_time="$seconds")
+    if [ -n "${TUMBALO_FUZZ_RUNS:-}" ]; then
+        budget=(-runs="$TUMBALO_FUZZ_RUNS")
+        rm -rf "$corpus"
+    fi
+
     mkdir -p "$corpus" "$seeds"
     # The seed is fixed, so a short run is repeatable; -timeout and -rss_limit_mb turn a hang or a
     # blow-up into a finding rather than a stuck job.
-    "$binary" -seed=1 -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2560 -max_len=65536 \
+    "$binary" -seed=1 "${budget[@]}" -timeout=30 -rss_limit_mb=2560 -max_len=65536 \
         -dict="$root/tests/fuzz/tumbalo.dict" -print_final_stats=1 \
         -artifact_prefix="$out/findings/$name-" "$corpus" "$seeds" >"$log" 2>&1
     local status=$?
@@ -66,7 +76,7 @@ run_one() {
     runs="$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1)"
     rate="$(grep -o 'exec/s: *[0-9]*' "$log" | tail -1 | grep -o '[0-9]*$')"
     if [ "$status" -eq 0 ]; then
-        echo "$name: ${runs:-?} executions in ${seconds} s (${rate:-?} exec/s), no finding"
+        echo "$name: ${runs:-?} executions (${rate:-?} exec/s), no finding"
     else
         echo "$name: FINDING (exit $status) after ${runs:-?} executions; see $log"
         tail -n 40 "$log"

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The sanitizer stage of CI: builds the core, the unit tests and the fuzzers with AddressSanitizer
 # and UndefinedBehaviorSanitizer (clang, build-asan), runs the unit tests, then every fuzzer for a
-# short bounded time from its seed corpus. Long fuzzing runs use tools/run-fuzzers.sh directly.
+# fixed number of executions from its committed corpus, so that the same code always gets the same
+# verdict. Long, open-ended fuzzing runs use tools/run-fuzzers.sh directly.
 #
 #   TUMBALO_JOBS                 parallel compile, test and fuzzing jobs (default: the number of cores)
-#   TUMBALO_FUZZ_SECONDS         seconds each fuzzer runs here (default 30)
+#   TUMBALO_FUZZ_RUNS            executions of each fuzzer here (default 2000)
 #   TUMBALO_SANITIZER_UNIT_TESTS 1: also build and run the unit tests under the sanitizers (default 0
 #                                until a full run of them has been seen clean; see below)
 set -euo pipefail
@@ -14,7 +15,7 @@ tools/setup/install-deps.sh
 
 build_dir=build-asan
 jobs="${TUMBALO_JOBS:-$(nproc)}"
-seconds="${TUMBALO_FUZZ_SECONDS:-30}"
+export TUMBALO_FUZZ_RUNS="${TUMBALO_FUZZ_RUNS:-2000}"
 
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -32,4 +33,4 @@ else
     cmake --build "$build_dir" --parallel "$jobs" --target tumbalo_fuzzers
 fi
 
-tools/run-fuzzers.sh -j "$jobs" -b "$build_dir" "$seconds"
+tools/run-fuzzers.sh -j "$jobs" -b "$build_dir"

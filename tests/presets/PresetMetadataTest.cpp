@@ -123,6 +123,7 @@ TEST (PresetMetadata, TheScannersQuickReadAgreesWithTheFullParse)
         "<!DOCTYPE R [<!ENTITY e \"x\">]><R><PresetMetadata tags=\"&e;\"/></R>",
         "<R><PresetMetadata rating=3/></R>",
         "<R><PresetMetadata rating=\"3\" tags=\"\xc3\xa9t\xc3\xa9\"/></R>",
+        "<R presetRating=\"3\" other=\"\x97me\"/>",                                     // malformed UTF-8 elsewhere
         "<R><PresetMetadata rating=\"3\" tags=\"\xff\xfe\"/></R>",
         "<R><1bad rating=\"3\"/></R>",
         "\xef\xbb\xbf<R><Metadata rating=\" 4\"/></R>",
