@@ -75,4 +75,16 @@ void addLearnItems (juce::PopupMenu& menu, int learnState, int controller)
             break;
     }
 }
+bool applySharedItem (int item, int& learnState, juce::ActionBroadcaster& control)
+{
+    switch (item)
+    {
+        case lockAllItem:       control.sendActionMessage (lockParameterAll); return true;
+        case unlockAllItem:     control.sendActionMessage (unlockParameterAll); return true;
+        case learnItem:         learnState = 1; control.sendActionMessage (midiLearning); return true;
+        case stopLearningItem:  learnState = 0; control.sendActionMessage (midiLearnCancel); return true;
+        case removeLearnedItem: learnState = 0; control.sendActionMessage (removeMidiLearned); return true;
+        default:                return false;
+    }
+}
 } // namespace corvel::controlmenu

@@ -55,4 +55,9 @@ void addLockItems (juce::PopupMenu& menu, bool locked, juce::Colour iconColour);
 
 /** The "MIDI Learn" items for a learn state (0 none, 1 learning, 2 learned). */
 void addLearnItems (juce::PopupMenu& menu, int learnState, int controller);
+
+/** Carries out the items that knobs and buttons handle alike (Lock All, Unlock All and the three
+    learn items): updates the learn state and sends the item's action string. False for any other
+    item, which the control handles itself. */
+bool applySharedItem (int item, int& learnState, juce::ActionBroadcaster& control);
 } // namespace corvel::controlmenu

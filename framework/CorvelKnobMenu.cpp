@@ -70,25 +70,8 @@ void CorvelKnob::menuItemChosen (int result)
                 trackedLocked = locked;
             sendActionMessage (lockParameterUpdate);
             break;
-        case lockAllItem:
-            sendActionMessage (lockParameterAll);
-            break;
-        case unlockAllItem:
-            sendActionMessage (unlockParameterAll);
-            break;
-        case learnItem:
-            midiLearnState = 1;
-            sendActionMessage (midiLearning);
-            break;
-        case stopLearningItem:
-            midiLearnState = 0;
-            sendActionMessage (midiLearnCancel);
-            break;
-        case removeLearnedItem:
-            midiLearnState = 0;
-            sendActionMessage (removeMidiLearned);
-            break;
         default:
+            applySharedItem (result, midiLearnState, *this);
             break;
     }
 }
