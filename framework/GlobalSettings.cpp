@@ -1,6 +1,7 @@
 #include "framework/GlobalSettings.h"
 
 #include "framework/AtomicFile.h"
+#include "framework/Utf8Text.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -220,7 +221,7 @@ bool GlobalSettings::decodeText (const void* data, size_t numBytes, juce::String
 
     const auto* chars = reinterpret_cast<const char*> (bytes);
 
-    if (std::memchr (chars, 0, numBytes) != nullptr || ! juce::CharPointer_UTF8::isValidString (chars, (int) numBytes))
+    if (std::memchr (chars, 0, numBytes) != nullptr || ! Utf8Text::isWellFormed (chars, numBytes))
         return false;
 
     text = juce::String::fromUTF8 (chars, (int) numBytes);
