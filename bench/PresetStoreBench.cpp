@@ -17,7 +17,10 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
+#include <vector>
 
 namespace juce
 {
@@ -104,6 +107,19 @@ Library& library()
 {
     static Library instance;
     return instance;
+}
+
+/** The worst and the 95th-percentile sample, in milliseconds, as counters: the mean alone hides the
+    one step a user notices. */
+void reportDistribution (benchmark::State& state, std::vector<double> samples)
+{
+    if (samples.empty())
+        return;
+
+    std::sort (samples.begin(), samples.end());
+    const auto p95 = samples[(size_t) std::min (samples.size() - 1, (size_t) std::ceil ((double) samples.size() * 0.95) - 1)];
+    state.counters["maxMs"] = samples.back();
+    state.counters["p95Ms"] = p95;
 }
 
 void BM_FullScan (benchmark::State& state)
@@ -253,7 +269,7 @@ void BM_BrowserOpenToFirstRows (benchmark::State& state)
 {
     BrowserOnLibrary b;
     auto& store = b.browser.getStore();
-    double worst = 0;
+    std::vector<double> samples;
 
     for (auto _ : state)
     {
@@ -269,14 +285,15 @@ void BM_BrowserOpenToFirstRows (benchmark::State& state)
 
         b.paint();
         const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
-        worst = juce::jmax (worst, elapsed);
+        samples.push_back (elapsed);
         state.SetIterationTime (elapsed / 1000.0);
+        state.counters["firstRows"] = (double) store.visibleRows.size();
 
         store.finishScanNow();
         b.browser.setVisible (false);
     }
 
-    state.counters["worstMs"] = worst;
+    reportDistribution (state, samples);
 }
 
 // Opening again (the usual case): the kept lists show at once while a check scan runs behind them.
@@ -286,7 +303,7 @@ void BM_BrowserReopenToFirstRows (benchmark::State& state)
     auto& store = b.browser.getStore();
     b.browser.openFor ("(Init)");
     store.finishScanNow();
-    double worst = 0;
+    std::vector<double> samples;
 
     for (auto _ : state)
     {
@@ -295,37 +312,53 @@ void BM_BrowserReopenToFirstRows (benchmark::State& state)
         b.browser.openFor ("(Init)");
         b.paint();
         const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
-        worst = juce::jmax (worst, elapsed);
+        samples.push_back (elapsed);
         state.SetIterationTime (elapsed / 1000.0);
         state.counters["rows"] = (double) store.visibleRows.size();
         store.finishScanNow();
     }
 
-    state.counters["worstMs"] = worst;
+    reportDistribution (state, samples);
 }
 
-// One keystroke in the search field with the repaint it causes, over 10,000 scanned presets.
+// One keystroke in the search field with the repaint it causes, over 10,000 scanned presets. Each
+// sweep starts on freshly scanned lists, so a first keystroke that builds something lazily is counted.
 void BM_BrowserSearchKeystrokeWithRepaint (benchmark::State& state)
 {
     BrowserOnLibrary b;
-    b.browser.openFor ("(Init)");
-    b.browser.getStore().finishScanNow();
-    b.browser.getStore().clickBank (0);
-
+    auto& store = b.browser.getStore();
     const juce::StringArray typed { "b", "ba", "bas", "bass", "bass ", "bass w", "bass", "ba", "b", "" };
     size_t i = 0;
-    double worst = 0;
+    std::vector<double> samples, first;
 
     for (auto _ : state)
     {
+        if (i % (size_t) typed.size() == 0)
+        {
+            state.PauseTiming();
+            store.hasScanRecords = false;
+            b.browser.openFor ("(Init)");
+            store.finishScanNow();
+            store.clickBank (0);
+            b.paint();
+            state.ResumeTiming();
+        }
+
         const auto start = juce::Time::getMillisecondCounterHiRes();
-        b.browser.searchBox.setText (typed[(int) (i++ % (size_t) typed.size())], false);
-        b.browser.getStore().setSearchText (b.browser.searchBox.getText());
+        b.browser.searchBox.setText (typed[(int) (i % (size_t) typed.size())], false);
+        store.setSearchText (b.browser.searchBox.getText());
         b.paint();
-        worst = juce::jmax (worst, juce::Time::getMillisecondCounterHiRes() - start);
+        const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+        samples.push_back (elapsed);
+
+        if (i % (size_t) typed.size() == 0)
+            first.push_back (elapsed);
+
+        ++i;
     }
 
-    state.counters["worstMs"] = worst;
+    reportDistribution (state, samples);
+    state.counters["firstKeyMaxMs"] = first.empty() ? 0.0 : *std::max_element (first.begin(), first.end());
 }
 
 // One mouse-wheel step through the full table (all presets, sorted by name) with its repaint.
@@ -335,8 +368,9 @@ void BM_BrowserScrollStepWithRepaint (benchmark::State& state)
     b.browser.openFor ("(Init)");
     b.browser.getStore().finishScanNow();
     b.browser.getStore().clickBank (0);
+    b.paint();
     auto& bar = b.browser.presetListBox.getVerticalScrollBar();
-    double worst = 0;
+    std::vector<double> samples;
 
     for (auto _ : state)
     {
@@ -346,11 +380,11 @@ void BM_BrowserScrollStepWithRepaint (benchmark::State& state)
             next = 0.0;
         bar.setCurrentRangeStart (next, juce::sendNotificationSync);
         b.paint();
-        worst = juce::jmax (worst, juce::Time::getMillisecondCounterHiRes() - start);
+        samples.push_back (juce::Time::getMillisecondCounterHiRes() - start);
     }
 
     state.counters["rows"] = (double) b.browser.getStore().visibleRows.size();
-    state.counters["worstMs"] = worst;
+    reportDistribution (state, samples);
 }
 
 BENCHMARK (BM_FullScan)->Unit (benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->MinTime (3.0);
@@ -359,7 +393,7 @@ BENCHMARK (BM_CheckScanUnchanged)->Unit (benchmark::kMillisecond)->UseRealTime()
 BENCHMARK (BM_SearchKeystroke)->Unit (benchmark::kMillisecond)->Iterations (200);
 BENCHMARK (BM_MessageThreadHandOver)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
 BENCHMARK (BM_StopScanAnywhere)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (40);
-BENCHMARK (BM_BrowserOpenToFirstRows)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (5);
+BENCHMARK (BM_BrowserOpenToFirstRows)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (8);
 BENCHMARK (BM_BrowserReopenToFirstRows)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (10);
-BENCHMARK (BM_BrowserSearchKeystrokeWithRepaint)->Unit (benchmark::kMillisecond)->Iterations (200);
+BENCHMARK (BM_BrowserSearchKeystrokeWithRepaint)->Unit (benchmark::kMillisecond)->Iterations (100);
 BENCHMARK (BM_BrowserScrollStepWithRepaint)->Unit (benchmark::kMillisecond)->Iterations (300);

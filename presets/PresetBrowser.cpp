@@ -117,6 +117,7 @@ PresetBrowser::PresetBrowser()
 
     store.onStatusChanged = [this] { statusLabel.setText (store.statusText, juce::dontSendNotification); };
     store.onListsUpdated = [this] { listsUpdated(); };
+    store.onScanResultsArriving = [this] { noteScrollAnchor(); };
     store.onCommitPendingEdit = [this] { commitMetadataEdit (true); };
     store.onCurrentPresetMoved = [this]
     {
@@ -135,6 +136,7 @@ PresetBrowser::~PresetBrowser()
     store.stopScan();
     store.onStatusChanged = nullptr;
     store.onListsUpdated = nullptr;
+    store.onScanResultsArriving = nullptr;
     store.onCommitPendingEdit = nullptr;
     store.onCurrentPresetMoved = nullptr;
     onPresetChosen = nullptr;

@@ -161,6 +161,8 @@ private:
     void textEditorFocusLost (juce::TextEditor&) override;
 
     void listsUpdated();
+    void noteScrollAnchor();
+    void restoreScrollAnchor();
     void fitColumns();
     void choosePreset();
     void endEditsBeforeAction();
@@ -172,6 +174,17 @@ private:
     std::unique_ptr<juce::FileChooser> chooser;
     bool defaultsApplied = false;
     bool updatingSelection = false;
+
+    // What the table showed when a scan's hand-over arrived: the rows under the user stay where they
+    // are while later batches add rows above and below them.
+    struct ScrollAnchor
+    {
+        juce::File file;
+        int offset = 0;
+        bool valid = false, atTop = false, selectionPresent = false;
+    };
+
+    ScrollAnchor scrollAnchor;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBrowser)
 };

@@ -33,6 +33,11 @@ namespace corvel
     rescanPresets made before starting it, plus roots and defaultPresetFolder, which change only while
     no scan runs; it hands results over under scanLock, and handleAsyncUpdate moves them into the lists
     on the message thread. Stopping the thread takes at most one directory entry or one preset read.
+
+    A full scan reads presets while it walks the folders and hands them over in batches (the first
+    after a few dozen presets or the first folder), so the table shows rows long before the walk ends;
+    its last hand-over brings the records, the folders in sorted order and, when the walk's order was
+    not the sorted order of full paths, the permutation that puts presets into that order.
 */
 class PresetStore  : private juce::Thread,
                      private juce::AsyncUpdater
@@ -207,6 +212,12 @@ public:
     /** Moves what the scanner has handed over into the lists (what the message loop does). */
     void takeScanResults() { handleAsyncUpdate(); }
 
+    /** Called on the message thread just before a hand-over from the scanner changes the lists, so
+        the window can note what the user is looking at; isTakingScanResults is true during the
+        updateLists that follows. */
+    std::function<void()> onScanResultsArriving;
+    bool isTakingScanResults() const noexcept { return takingScanResults; }
+
     /** Waits for the running scan to end and takes its results (for tools and tests). */
     void finishScanNow();
 
@@ -346,7 +357,11 @@ private:
         juce::int64 size = 0;
     };
 
-    bool scanPresetFolder (const juce::File& folder, std::vector<FoundFile>& presetFiles, std::vector<FoundFile>& folderFiles);
+    class ScanFeeder;
+
+    bool scanPresetFolder (const juce::File& folder, std::vector<FoundFile>& presetFiles, std::vector<FoundFile>& folderFiles,
+                           ScanFeeder* feeder);
+    void applyScanOrder (const std::vector<int>& order);
     void applyFavouriteFlags();
     void clearListsForFullScan();
     int findPresetIndex (const juce::File& file) const;
@@ -396,6 +411,13 @@ private:
     bool pendingUnchanged = false;
     bool pendingFinished = false;
     int pendingGeneration = 0;
+    bool pendingRecordsReady = false;      // pendingScanRecords describe the finished scan
+    bool pendingFoldersComplete = false;   // pendingFolders replace folders instead of adding to them
+    std::vector<int> pendingOrder;         // not empty: presets[j] becomes presets[pendingOrder[j]]
+
+    // Message thread: metadata writes made while a scan runs, replayed on its records when it ends.
+    std::vector<std::pair<juce::String, juce::File>> scanRecordFixes;
+    bool takingScanResults = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetStore)
 };

@@ -8,6 +8,9 @@ namespace corvel
 {
 void PresetStore::updateScanRecord (const juce::String& oldKey, const juce::File& file)
 {
+    if (scanGeneration != 0 && ! scanComplete)
+        scanRecordFixes.emplace_back (oldKey, file);
+
     if (! hasScanRecords)
         return;
 
