@@ -218,6 +218,11 @@ public:
     std::function<void()> onScanResultsArriving;
     bool isTakingScanResults() const noexcept { return takingScanResults; }
 
+    /** For tests: called on the scanner thread after each batch it hands over (not after the last
+        hand-over), so a test can hold the scan between batches. Set only while no scan runs; a hook
+        that waits must give up when juce::Thread::currentThreadShouldExit says so. */
+    std::function<void()> afterBatchHandedOver;
+
     /** Waits for the running scan to end and takes its results (for tools and tests). */
     void finishScanNow();
 
@@ -362,6 +367,8 @@ private:
     bool scanPresetFolder (const juce::File& folder, std::vector<FoundFile>& presetFiles, std::vector<FoundFile>& folderFiles,
                            ScanFeeder* feeder);
     void applyScanOrder (const std::vector<int>& order);
+    void updateSortedOrder();
+    void updateSearchFields();
     void applyFavouriteFlags();
     void clearListsForFullScan();
     int findPresetIndex (const juce::File& file) const;
@@ -383,7 +390,7 @@ private:
     bool sortedOrderValid = false;
 
     // Each preset's searched texts (name, bank, category, tags, author) in lower case, kept like the
-    // table order; presets appended at the end are added to it.
+    // table order; presets appended at the end are added to it at once.
     std::vector<std::array<juce::String, 5>> searchFields;
 
     // The running rating gesture.

@@ -143,6 +143,64 @@ void PresetStore::updateVisiblePresets()
     for (const auto& name : sorted)
         categoryList.add ({ name, categories.countOf (name) });
 
+    updateSortedOrder();
+
+    visibleRows.clearQuick();
+    const auto search = searchText.trim();
+    const auto lowerSearch = search.toLowerCase();
+
+    // Kept up to date with every change of presets (a scan's hand-over adds a batch at a time), so no
+    // keystroke ever pays for lower-casing the whole library.
+    updateSearchFields();
+
+    for (auto i : sortedOrder)
+    {
+        const auto& p = presets.getReference (i);
+
+        if (search.isNotEmpty())
+        {
+            const auto& fields = searchFields[(size_t) i];
+
+            if (fields[0].contains (lowerSearch) || fields[1].contains (lowerSearch) || fields[2].contains (lowerSearch)
+                || fields[3].contains (lowerSearch) || fields[4].contains (lowerSearch))
+                visibleRows.add (i);
+        }
+        else if (meetsBank (p) && (selectedCategory.isEmpty() || p.category == selectedCategory))
+        {
+            visibleRows.add (i);
+        }
+    }
+
+    selectedRow = -1;
+
+    for (int row = 0; row < visibleRows.size(); ++row)
+    {
+        if (presets.getReference (visibleRows[row]).file.getFullPathName() == currentPresetFile)
+        {
+            selectedRow = row;
+            break;
+        }
+    }
+}
+
+void PresetStore::updateSearchFields()
+{
+    // Lower-cased once per preset; matching a lower-cased text is what containsIgnoreCase does.
+    if (searchFields.size() > (size_t) presets.size())
+        searchFields.clear();
+
+    searchFields.reserve ((size_t) presets.size());
+
+    for (auto i = (int) searchFields.size(); i < presets.size(); ++i)
+    {
+        const auto& p = presets.getReference (i);
+        searchFields.push_back ({ p.name.toLowerCase(), p.bank.toLowerCase(), p.category.toLowerCase(),
+                                  p.tags.toLowerCase(), p.author.toLowerCase() });
+    }
+}
+
+void PresetStore::updateSortedOrder()
+{
     auto lessThan = [this] (int a, int b) { return comparePresets (a, b) < 0; };
 
     if (sortedOrderValid && sortedOrderColumn == sortColumn && sortedOrderAscending == sortAscending
@@ -176,53 +234,6 @@ void PresetStore::updateVisiblePresets()
         sortedOrderColumn = sortColumn;
         sortedOrderAscending = sortAscending;
         sortedOrderValid = true;
-    }
-
-    visibleRows.clearQuick();
-    const auto search = searchText.trim();
-    const auto lowerSearch = search.toLowerCase();
-
-    if (search.isNotEmpty())
-    {
-        // Lower-cased once per preset; matching a lower-cased text is what containsIgnoreCase does.
-        if (searchFields.size() > (size_t) presets.size())
-            searchFields.clear();
-
-        for (auto i = (int) searchFields.size(); i < presets.size(); ++i)
-        {
-            const auto& p = presets.getReference (i);
-            searchFields.push_back ({ p.name.toLowerCase(), p.bank.toLowerCase(), p.category.toLowerCase(),
-                                      p.tags.toLowerCase(), p.author.toLowerCase() });
-        }
-    }
-
-    for (auto i : sortedOrder)
-    {
-        const auto& p = presets.getReference (i);
-
-        if (search.isNotEmpty())
-        {
-            const auto& fields = searchFields[(size_t) i];
-
-            if (fields[0].contains (lowerSearch) || fields[1].contains (lowerSearch) || fields[2].contains (lowerSearch)
-                || fields[3].contains (lowerSearch) || fields[4].contains (lowerSearch))
-                visibleRows.add (i);
-        }
-        else if (meetsBank (p) && (selectedCategory.isEmpty() || p.category == selectedCategory))
-        {
-            visibleRows.add (i);
-        }
-    }
-
-    selectedRow = -1;
-
-    for (int row = 0; row < visibleRows.size(); ++row)
-    {
-        if (presets.getReference (visibleRows[row]).file.getFullPathName() == currentPresetFile)
-        {
-            selectedRow = row;
-            break;
-        }
     }
 }
 

@@ -257,8 +257,12 @@ private:
             takeOverLocked();
         }
 
-        lastHandOver = juce::Time::getMillisecondCounter();
         store.triggerAsyncUpdate();
+
+        if (store.afterBatchHandedOver)
+            store.afterBatchHandedOver();
+
+        lastHandOver = juce::Time::getMillisecondCounter();
     }
 
     void takeOverLocked()
@@ -569,6 +573,17 @@ void PresetStore::applyScanOrder (const std::vector<int>& order)
         newIndexOf[(size_t) old] = j;
     }
 
+    // Presets that arrived with the order are merged into the table order first (cheap, and still
+    // by their old indices), so only ties need work once the indices change.
+    const auto keepTableOrder = sortedOrderValid && sortedOrderColumn == sortColumn && sortedOrderAscending == sortAscending;
+
+    if (keepTableOrder)
+        updateSortedOrder();
+    else
+        sortedOrderValid = false;
+
+    updateSearchFields();
+
     juce::Array<PresetEntry> reordered;
     reordered.ensureStorageAllocated (n);
 
@@ -591,11 +606,8 @@ void PresetStore::applyScanOrder (const std::vector<int>& order)
         searchFields.clear();
     }
 
-    if (! sortedOrderValid || sortedOrder.size() != n || sortedOrderColumn != sortColumn || sortedOrderAscending != sortAscending)
-    {
-        sortedOrderValid = false;
+    if (! keepTableOrder)
         return;
-    }
 
     // The table order stays; only presets that compare equal take their new presets order among
     // themselves, as a stable sort of the reordered presets would give them.
