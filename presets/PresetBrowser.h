@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/CorvelLookAndFeel.h"
 #include "framework/GlobalSettings.h"
 #include "presets/PresetBrowserCloseButton.h"
 #include "presets/PresetBrowserIconButton.h"
@@ -167,6 +168,12 @@ private:
     void choosePreset();
     void endEditsBeforeAction();
     void styleField (PresetBrowserMetadataEditor&, const juce::String& placeholder);
+
+    // Made once: painting a row builds no font and no path.
+    const juce::Font nameFont { CorvelLookAndFeel::regularFont (13.0f) }, nameBoldFont { CorvelLookAndFeel::boldFont (13.0f) },
+                     cellFont { CorvelLookAndFeel::regularFont (12.0f) }, countFont { CorvelLookAndFeel::regularFont (11.0f) },
+                     headerFont { CorvelLookAndFeel::boldFont (10.0f) };
+    juce::Path starPath, starOutlinePath;
 
     GlobalSettings settings;
     PresetStore store { settings };

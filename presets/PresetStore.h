@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 class GlobalSettings;
@@ -249,7 +250,7 @@ public:
     /** Call after changing the name, rating, tags or author of entries of presets, or after removing
         or reordering entries, from outside the store (the store's own operations do): the table
         order is kept between updates, and presets appended at the end are merged into it. */
-    void markPresetsChanged() noexcept { sortedOrderValid = false; searchFields.clear(); }
+    void markPresetsChanged() noexcept { sortedOrderValid = false; searchFields.clear(); ++tableStamp; }
 
     void setSearchText (const juce::String& text);
     void setSort (int column, bool ascending);
@@ -389,9 +390,38 @@ private:
     bool sortedOrderAscending = true;
     bool sortedOrderValid = false;
 
-    // Each preset's searched texts (name, bank, category, tags, author) in lower case, kept like the
-    // table order; presets appended at the end are added to it at once.
-    std::vector<std::array<juce::String, 5>> searchFields;
+    // Per preset: the searched texts (name, bank, category, tags, author) in lower case, and its bank
+    // and category as ids into presetNames; kept like the table order, and presets appended at the
+    // end are added at once, so no keystroke pays for the whole library.
+    struct PresetIndexEntry
+    {
+        std::array<juce::String, 5> lowerCase;
+        int bank = -1, category = -1;   // -1: empty
+    };
+
+    struct NameHash
+    {
+        size_t operator() (const juce::String& s) const noexcept { return (size_t) s.hash(); }
+    };
+
+    std::vector<PresetIndexEntry> searchFields;
+    juce::StringArray presetNames;
+    std::unordered_map<juce::String, int, NameHash> presetNameIds;
+
+    int findPresetName (const juce::String& name) const;
+
+    // The index in presets of currentPresetFile, kept while tableStamp and the path stay the same.
+    int findCurrentPresetIndex();
+    int currentIndex = -1, currentIndexCount = -1;
+    juce::uint32 currentIndexStamp = 0;
+    juce::String currentIndexPath;
+
+    // The last search's matches in table order and the lower-cased text they match; valid while
+    // tableStamp, which every change of the table order or of searchFields moves on, is unchanged.
+    juce::uint32 tableStamp = 0;
+    juce::Array<int> searchMatches;
+    juce::String searchMatchesText;
+    juce::uint32 searchMatchesStamp = 0;
 
     // The running rating gesture.
     juce::File ratingEditFile;

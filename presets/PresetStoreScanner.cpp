@@ -591,10 +591,11 @@ void PresetStore::applyScanOrder (const std::vector<int>& order)
         reordered.add (std::move (presets.getReference (old)));
 
     presets.swapWith (reordered);
+    ++tableStamp;
 
     if (searchFields.size() == (size_t) n)
     {
-        std::vector<std::array<juce::String, 5>> fields ((size_t) n);
+        std::vector<PresetIndexEntry> fields ((size_t) n);
 
         for (int j = 0; j < n; ++j)
             fields[(size_t) j] = std::move (searchFields[(size_t) order[(size_t) j]]);

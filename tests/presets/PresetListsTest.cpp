@@ -244,3 +244,50 @@ TEST (PresetLists, PresetsArrivingInPiecesSortAsIfAllWereThere)
         EXPECT_EQ (w.visibleNames(), whole) << column;
     }
 }
+
+TEST (PresetLists, TypingOnGivesWhatAFreshSearchGives)
+{
+    ListWorld w;
+    auto& s = *w.store;
+    s.selectedBank = "Keys";
+
+    for (int i = 0; i < 40; ++i)
+        w.addPreset ("Bank " + juce::String (i % 4) + "/Cat " + juce::String (i % 3) + "/Deep " + juce::String (i) + ".olp",
+                     i % 6, i % 2 == 0 ? "Bass warm" : "bright", "Ann " + juce::String (i % 5));
+
+    w.scan();
+
+    auto freshRows = [&s]
+    {
+        const auto kept = s.visibleRows;
+        s.markPresetsChanged();
+        s.updateLists();
+        auto fresh = s.visibleRows;
+        s.visibleRows = kept;
+        return fresh;
+    };
+
+    // Lengthening, shortening, clearing and searching again, with an edit in between that changes
+    // what matches.
+    for (const auto* text : { "d", "de", "dee", "deep 1", "deep 1", "deep", "", "bass", "bass w", " bass w ", "ann 3", "x" })
+    {
+        s.setSearchText (text);
+        const auto typed = s.visibleRows;
+        const auto banks = s.bankList.size();
+        EXPECT_EQ (typed, freshRows()) << text;
+        EXPECT_EQ (banks, s.bankList.size());
+
+        if (juce::String (text) == "bass")
+        {
+            const auto row = w.rowOf ("Deep 0");
+            ASSERT_GE (row, 0);
+            ASSERT_TRUE (s.beginCellEdit (row, PresetStore::tagsColumn).wasOk());
+            ASSERT_TRUE (s.commitCellEdit ("silent", true).wasOk());
+        }
+    }
+
+    s.setSearchText ("bass w");
+    EXPECT_EQ (w.rowOf ("Deep 0"), -1);
+    s.setSearchText ("silent");
+    EXPECT_EQ (w.visibleNames(), juce::StringArray ({ "Deep 0" }));
+}
