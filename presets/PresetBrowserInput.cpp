@@ -124,14 +124,17 @@ void PresetBrowser::noteScrollAnchor()
     const auto rowHeight = presetListBox.getRowHeight();
     const auto& rows = store.visibleRows;
 
-    if (viewport == nullptr || rowHeight <= 0 || rows.isEmpty())
+    if (viewport == nullptr || rowHeight <= 0)
         return;
 
     const auto viewY = viewport->getViewPositionY();
     const auto viewBottom = viewY + viewport->getViewHeight();
     const auto selected = presetListBox.getSelectedRow();
-    scrollAnchor.atTop = viewY <= 0;
+    scrollAnchor.atTop = viewY <= 0 || rows.isEmpty();
     scrollAnchor.selectionPresent = juce::isPositiveAndBelow (selected, rows.size());
+
+    if (rows.isEmpty())
+        return;
 
     // The selected row holds still when it is on screen; otherwise the top row does, unless the view
     // is at the very top, where the table simply grows below what is shown.

@@ -182,3 +182,19 @@ TEST (PresetBrowserScan, ClosingOrDestroyingTheBrowserMidScanIsSafe)
         EXPECT_EQ (w.store().presets.size(), 603);
     }
 }
+
+TEST (PresetBrowserScan, OpeningShowsTheCurrentPresetWhenTheWholeScanArrivesAtOnce)
+{
+    BrowserWorld w;
+    writeLibrary (w.root);
+    const auto current = w.root.getChildFile ("Bank 6/Tone 50 F.olp");
+    w.open (current.getFullPathName());
+
+    auto& list = w.browser->presetListBox;
+    const auto row = w.rowOf (current);
+    ASSERT_GE (row, 0);
+    EXPECT_EQ (list.getSelectedRow(), row);
+    const auto rowTop = row * list.getRowHeight() - list.getViewport()->getViewPositionY();
+    EXPECT_GE (rowTop, 0);
+    EXPECT_LE (rowTop + list.getRowHeight(), list.getViewport()->getViewHeight());
+}
