@@ -1,8 +1,9 @@
 // Preset store benchmarks over a library of 10,000 presets in 200 bank and category folders (10 banks
 // with 19 categories each), every file a real preset written by the processor with its metadata.
 // The browser window over the same library: the first rows drawn within 100 ms of opening, and a
-// search keystroke or a scroll step, each with its repaint, within 16 ms of the message thread.
-//   build/bench/tumbalo-bench --benchmark_filter='Browser'
+// search keystroke or a scroll step, each with a repaint of the whole window, within 16 ms of the
+// message thread (counters maxMs and p95Ms). Needs an X display (xvfb-run).
+//   taskset -c 6,7 xvfb-run -a build/bench/tumbalo-bench --benchmark_filter=Browser --benchmark_repetitions=5
 // Targets: a full scan within 1 s on the scanner's one thread, a search keystroke within 16 ms, and the
 // scanner stopped within 50 ms wherever it is.
 //   build/bench/tumbalo-bench --benchmark_filter='Scan|Search|Stop|HandOver|Metadata'

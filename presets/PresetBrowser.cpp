@@ -352,7 +352,14 @@ void PresetBrowser::fitColumns()
 //==============================================================================
 void PresetBrowser::paint (juce::Graphics& g)
 {
-    g.fillAll (dimColour);
+    {
+        // The opaque panel covers its inside, rounded corners apart: blending the dim colour over
+        // those pixels first would cost more than the rest of the frame.
+        const juce::Graphics::ScopedSaveState state (g);
+        g.excludeClipRegion (panelBounds.reduced (10, 1));
+        g.excludeClipRegion (panelBounds.reduced (1, 10));
+        g.fillAll (dimColour);
+    }
 
     const auto p = panelBounds.toFloat();
     g.setColour (panelColour);

@@ -114,7 +114,12 @@ void PresetBrowser::listsUpdated()
     if (fromScan)
         restoreScrollAnchor();
 
-    repaint();
+    // The lists and the header's sort chevron are all that a list update changes; the list boxes
+    // repaint only rows whose index or selection changed, so their whole areas are asked for.
+    bankListBox.repaint();
+    categoryListBox.repaint();
+    presetListBox.repaint();
+    repaint (getHeaderBand());
 }
 
 void PresetBrowser::noteScrollAnchor()
