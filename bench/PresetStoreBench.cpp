@@ -21,6 +21,8 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
+#include <time.h>
 #include <vector>
 
 namespace juce
@@ -112,15 +114,24 @@ Library& library()
 
 /** The worst and the 95th-percentile sample, in milliseconds, as counters: the mean alone hides the
     one step a user notices. */
-void reportDistribution (benchmark::State& state, std::vector<double> samples)
+void reportDistribution (benchmark::State& state, std::vector<double> samples, const char* prefix = "")
 {
     if (samples.empty())
         return;
 
     std::sort (samples.begin(), samples.end());
     const auto p95 = samples[(size_t) std::min (samples.size() - 1, (size_t) std::ceil ((double) samples.size() * 0.95) - 1)];
-    state.counters["maxMs"] = samples.back();
-    state.counters["p95Ms"] = p95;
+    state.counters[std::string (prefix) + "maxMs"] = samples.back();
+    state.counters[std::string (prefix) + "p95Ms"] = p95;
+}
+
+/** Milliseconds of CPU the calling thread has used: unlike the wall clock, it does not count the time
+    a loaded machine gives to other processes, so it shows what a step itself costs. */
+double threadCpuMs()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec / 1.0e6;
 }
 
 void BM_FullScan (benchmark::State& state)
@@ -330,7 +341,7 @@ void BM_BrowserSearchKeystrokeWithRepaint (benchmark::State& state)
     auto& store = b.browser.getStore();
     const juce::StringArray typed { "b", "ba", "bas", "bass", "bass ", "bass w", "bass", "ba", "b", "" };
     size_t i = 0;
-    std::vector<double> samples, first;
+    std::vector<double> samples, first, cpu;
 
     for (auto _ : state)
     {
@@ -346,11 +357,13 @@ void BM_BrowserSearchKeystrokeWithRepaint (benchmark::State& state)
         }
 
         const auto start = juce::Time::getMillisecondCounterHiRes();
+        const auto cpuStart = threadCpuMs();
         b.browser.searchBox.setText (typed[(int) (i % (size_t) typed.size())], false);
         store.setSearchText (b.browser.searchBox.getText());
         b.paint();
         const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
         samples.push_back (elapsed);
+        cpu.push_back (threadCpuMs() - cpuStart);
 
         if (i % (size_t) typed.size() == 0)
             first.push_back (elapsed);
@@ -359,6 +372,7 @@ void BM_BrowserSearchKeystrokeWithRepaint (benchmark::State& state)
     }
 
     reportDistribution (state, samples);
+    reportDistribution (state, cpu, "cpu");
     state.counters["firstKeyMaxMs"] = first.empty() ? 0.0 : *std::max_element (first.begin(), first.end());
 }
 
@@ -371,21 +385,24 @@ void BM_BrowserScrollStepWithRepaint (benchmark::State& state)
     b.browser.getStore().clickBank (0);
     b.paint();
     auto& bar = b.browser.presetListBox.getVerticalScrollBar();
-    std::vector<double> samples;
+    std::vector<double> samples, cpu;
 
     for (auto _ : state)
     {
         const auto start = juce::Time::getMillisecondCounterHiRes();
+        const auto cpuStart = threadCpuMs();
         auto next = bar.getCurrentRangeStart() + 90.0;
         if (next >= bar.getMaximumRangeLimit() - bar.getCurrentRangeSize())
             next = 0.0;
         bar.setCurrentRangeStart (next, juce::sendNotificationSync);
         b.paint();
         samples.push_back (juce::Time::getMillisecondCounterHiRes() - start);
+        cpu.push_back (threadCpuMs() - cpuStart);
     }
 
     state.counters["rows"] = (double) b.browser.getStore().visibleRows.size();
     reportDistribution (state, samples);
+    reportDistribution (state, cpu, "cpu");
 }
 
 BENCHMARK (BM_FullScan)->Unit (benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->MinTime (3.0);
