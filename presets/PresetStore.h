@@ -370,6 +370,9 @@ private:
     void applyScanOrder (const std::vector<int>& order);
     void updateSortedOrder();
     void updateSearchFields();
+    /** One preset's name, rating, tags or author changed: its search texts and its place in the
+        table order are brought up to date without touching the others. */
+    void presetEdited (int index);
     void applyFavouriteFlags();
     void clearListsForFullScan();
     int findPresetIndex (const juce::File& file) const;

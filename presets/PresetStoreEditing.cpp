@@ -99,7 +99,7 @@ juce::Result PresetStore::commitCellEdit (const juce::String& text, bool commit)
     else
         preset.author = text.trim();
 
-    markPresetsChanged();
+    presetEdited (index);
 
     const auto written = writePresetMetadata (file, preset.getMetadata());
     updateScanRecord (preset.key, file);
@@ -152,7 +152,7 @@ juce::Result PresetStore::renamePreset (const juce::File& presetFile, const juce
     entry.file = target;
     entry.name = target.getFileNameWithoutExtension();
     entry.key = getPresetKey (target);
-    markPresetsChanged();
+    presetEdited (index);
 
     if (wasCurrent)
         setCurrentPreset (target);

@@ -330,6 +330,43 @@ void PresetStore::updateSortedOrder()
     }
 }
 
+void PresetStore::presetEdited (int index)
+{
+    if (! juce::isPositiveAndBelow (index, presets.size()))
+        return;
+
+    ++tableStamp;
+
+    // An edit changes a name, rating, tags or author, never the folder, so bank and category stay.
+    if ((size_t) index < searchFields.size())
+    {
+        const auto& p = presets.getReference (index);
+        auto& fields = searchFields[(size_t) index].lowerCase;
+        fields[0] = p.name.toLowerCase();
+        fields[3] = p.tags.toLowerCase();
+        fields[4] = p.author.toLowerCase();
+    }
+
+    if (! sortedOrderValid || sortedOrder.size() != presets.size() || sortedOrderColumn != sortColumn
+        || sortedOrderAscending != sortAscending)
+    {
+        sortedOrderValid = false;
+        return;
+    }
+
+    // Only this preset's place can have changed: it is taken out and put back where the table order
+    // (earlier presets first among equals, as the stable sort does) puts it, instead of sorting the
+    // whole library again.
+    sortedOrder.removeFirstMatchingValue (index);
+    auto before = [this] (int a, int b)
+    {
+        const auto order = comparePresets (a, b);
+        return order < 0 || (order == 0 && a < b);
+    };
+    const auto position = std::lower_bound (sortedOrder.begin(), sortedOrder.end(), index, before);
+    sortedOrder.insert ((int) (position - sortedOrder.begin()), index);
+}
+
 int PresetStore::comparePresets (int a, int b) const
 {
     const auto& pa = presets.getReference (a);
@@ -430,7 +467,7 @@ juce::Result PresetStore::setRating (int row, int rating)
         return juce::Result::fail ("Factory presets cannot be edited");
 
     preset->rating = juce::jlimit (0, 5, rating);
-    markPresetsChanged();
+    presetEdited (visibleRows[row]);
     const auto file = preset->file;
     const auto written = writePresetMetadata (file, preset->getMetadata());
     updateScanRecord (preset->key, file);
@@ -458,7 +495,7 @@ juce::Result PresetStore::pressRating (int row, int x, const int* columnWidths)
     {
         preset->rating = rating;
         ratingChanged = true;
-        markPresetsChanged();
+        presetEdited (visibleRows[row]);
     }
 
     return juce::Result::ok();
@@ -478,7 +515,7 @@ void PresetStore::dragRating (int x, const int* columnWidths)
     {
         preset.rating = rating;
         ratingChanged = true;
-        markPresetsChanged();
+        presetEdited (index);
     }
 }
 
