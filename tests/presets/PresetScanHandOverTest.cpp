@@ -30,7 +30,7 @@ struct ScanGate
         {
             ++batches;
 
-            while (! proceed.wait (5))
+            while (! open.load() && ! proceed.wait (5))
                 if (juce::Thread::currentThreadShouldExit())
                     return;
         };
@@ -58,9 +58,18 @@ struct ScanGate
 
     void release() { proceed.signal(); }
 
+    /** Lets the scan run to its end without holding it again (the hook itself stays until the scan
+        has stopped). */
+    void openForGood()
+    {
+        open = true;
+        proceed.signal();
+    }
+
     PresetStore& store;
     juce::WaitableEvent proceed;
     std::atomic<int> batches { 0 };
+    std::atomic<bool> open { false };
 };
 
 void addFolders (const PresetWorld& w, int folders, int presetsPerFolder)
@@ -105,9 +114,7 @@ TEST (PresetScanHandOver, FirstRowsArriveLongBeforeTheScanEnds)
     EXPECT_EQ (w.store->statusText, juce::String (w.store->presets.size()) + " found...");
     EXPECT_FALSE (w.store->hasScanRecords);   // a scan started now would be a full one
 
-    gate.release();
-    gate.store.afterBatchHandedOver = nullptr;
-    gate.release();
+    gate.openForGood();
     w.store->finishScanNow();
     EXPECT_TRUE (w.store->scanComplete);
     EXPECT_EQ (w.store->presets.size(), 360);
@@ -277,8 +284,7 @@ TEST (PresetScanHandOver, RatingWrittenDuringAScanDoesNotMakeTheNextCheckRebuild
     juce::Thread::sleep (1100);
     const auto file = w.store->getPresetAtRow (0)->file;
     ASSERT_TRUE (w.store->setRating (0, 5).wasOk());
-    w.store->afterBatchHandedOver = nullptr;
-    gate.release();
+    gate.openForGood();
     w.store->finishScanNow();
     ASSERT_TRUE (w.store->hasScanRecords);
 
