@@ -105,7 +105,6 @@ std::shared_ptr<const ClapVoice::ReleaseCurve> ClapVoice::releaseCurveForRate (d
 
 //==============================================================================
 ClapVoice::ClapVoice()
-    : releaseCurve (releaseCurveForRate (44100.0))
 {
     applyEnvelopeSettings (ampEnvelope);
     fadeLength = juce::jmax (1, (int) (fadeSeconds * playbackSampleRate));
@@ -571,8 +570,10 @@ int ClapVoice::fillReleaseRun (AdsrEnvelope& envelope, double& position, const f
     // A release that follows the stored curve takes its levels from it: the same values the
     // recursion would give, without its multiply-add latency on every sample. The run stops
     // where the curve ends, just above silence, and the general step takes that sample.
-    if (const float* levels = releaseCurve->levelsAfter (envelope.currentLevel, envelope.releaseCoefficient,
-                                                         envelope.releaseBase, run, releaseCurveHint))
+    const float* levels = releaseCurve != nullptr ? releaseCurve->levelsAfter (envelope.currentLevel, envelope.releaseCoefficient,
+                                                                                envelope.releaseBase, run, releaseCurveHint)
+                                                  : nullptr;
+    if (levels != nullptr)
     {
         position = interpolateRun (src, p, ratio, samples, run);
 
@@ -720,9 +721,12 @@ void ClapVoice::setCurrentPlaybackSampleRate (double newRate)
     const double rate = newRate > 0.0 ? newRate : 44100.0;
     const int steps = LinearRamp::stepsForRate (rate);
 
-    if (rate != playbackSampleRate || releaseCurve == nullptr)
+    // The stored curve waits for a real rate: a synthesiser tells its voices 0 when they are added,
+    // and a host gives the rate it plays at when it prepares. Until then the recursion gives the
+    // same levels.
+    if (rate != playbackSampleRate || (releaseCurve == nullptr && newRate > 0.0))
     {
-        releaseCurve = releaseCurveForRate (rate);
+        releaseCurve = newRate > 0.0 ? releaseCurveForRate (rate) : nullptr;
         releaseCurveHint = 0;
         applyEnvelopeSettings (ampEnvelope, rate);
         fadeLength = juce::jmax (1, (int) (fadeSeconds * rate));

@@ -162,13 +162,13 @@ private:
         void configure (int newLength, const int* starts, int count);
         void allocateAndClear();
 
-        float read (std::uint32_t position, int delaySamples) const noexcept
+        float read (std::uint32_t at, int delaySamples) const noexcept
         {
-            return data[(position - (std::uint32_t) delaySamples) & mask];
+            return data[(at - (std::uint32_t) delaySamples) & mask];
         }
 
-        float tap (std::uint32_t position, int index) const noexcept { return read (position, tapDelay[index]); }
-        void write (std::uint32_t position, float value) noexcept { data[position & mask] = value; }
+        float tap (std::uint32_t at, int index) const noexcept { return read (at, tapDelay[index]); }
+        void write (std::uint32_t at, float value) noexcept { data[at & mask] = value; }
 
         /** count values from ring index start on: a pointer into the ring, or into scratch when
             the window wraps. */

@@ -1,10 +1,12 @@
 #include "framework/GlobalSettings.h"
 
 #include "framework/AtomicFile.h"
+#include "framework/Utf8Text.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string_view>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -56,6 +58,55 @@ juce::File layoutFolder (const juce::String& path, bool followLink)
 bool containsDocumentTypeDeclaration (const juce::String& text)
 {
     return text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY");
+}
+
+// A character reference JUCE's parser reads safely and that names a character XML allows. Its
+// hexadecimal reader steps past the end of the text when a reference is cut short there, and a
+// reference to NUL, a surrogate or a code point past U+10FFFF puts bytes into the string that are
+// not UTF-8; a document with any of them is not well-formed XML anyway.
+bool isAllowedCharacterReference (std::string_view reference)
+{
+    // reference starts after "&#" and runs to the end of the text.
+    const bool hexadecimal = ! reference.empty() && (reference[0] == 'x' || reference[0] == 'X');
+    const size_t first = hexadecimal ? 1 : 0;
+    const size_t maximumDigits = hexadecimal ? 6 : 7;
+    uint32_t code = 0;
+    size_t i = first;
+
+    for (; i < reference.size() && i - first < maximumDigits; ++i)
+    {
+        const auto c = reference[i];
+        int digit = -1;
+
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (hexadecimal && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (hexadecimal && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+
+        if (digit < 0)
+            break;
+
+        code = code * (hexadecimal ? 16u : 10u) + (uint32_t) digit;
+    }
+
+    if (i == first || i >= reference.size() || reference[i] != ';')
+        return false;
+
+    return code == 0x9 || code == 0xa || code == 0xd || (code >= 0x20 && code <= 0xd7ff)
+           || (code >= 0xe000 && code <= 0xfffd) || (code >= 0x10000 && code <= 0x10ffff);
+}
+
+bool containsMalformedCharacterReference (const juce::String& text)
+{
+    const std::string_view bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
+
+    for (auto at = bytes.find ("&#"); at != std::string_view::npos; at = bytes.find ("&#", at + 2))
+        if (! isAllowedCharacterReference (bytes.substr (at + 2)))
+            return true;
+
+    return false;
 }
 
 // JUCE's parser never returns from a processing instruction followed by text inside an element;
@@ -220,7 +271,7 @@ bool GlobalSettings::decodeText (const void* data, size_t numBytes, juce::String
 
     const auto* chars = reinterpret_cast<const char*> (bytes);
 
-    if (std::memchr (chars, 0, numBytes) != nullptr || ! juce::CharPointer_UTF8::isValidString (chars, (int) numBytes))
+    if (std::memchr (chars, 0, numBytes) != nullptr || ! Utf8Text::isWellFormed (chars, numBytes))
         return false;
 
     text = juce::String::fromUTF8 (chars, (int) numBytes);
@@ -232,7 +283,7 @@ std::unique_ptr<juce::XmlElement> GlobalSettings::parseDocumentText (const juce:
     // JUCE's parser accepts a root element that breaks off inside its start tag, as a file cut short
     // does; such a file must count as damaged rather than as the few attributes before the cut.
     if (! text.trimEnd().endsWithChar ('>') || containsDocumentTypeDeclaration (text)
-        || containsProcessingInstructionAfterDeclaration (text))
+        || containsProcessingInstructionAfterDeclaration (text) || containsMalformedCharacterReference (text))
         return {};
 
     // Parsed from text, with no input source, so nothing outside the text is ever read.

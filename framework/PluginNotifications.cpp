@@ -1,6 +1,7 @@
 #include "framework/PluginNotifications.h"
 
 #include "framework/AtomicFile.h"
+#include "framework/Utf8Text.h"
 
 #include <cstring>
 #include <limits>
@@ -71,7 +72,7 @@ bool textFromUtf8 (const juce::MemoryBlock& bytes, juce::String& text)
     }
 
     if (size > (size_t) std::numeric_limits<int>::max() || std::memchr (data, 0, size) != nullptr
-        || ! juce::CharPointer_UTF8::isValidString (data, (int) size))
+        || ! Utf8Text::isWellFormed (data, size))
         return false;
 
     text = juce::String::fromUTF8 (data, (int) size);

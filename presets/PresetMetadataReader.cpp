@@ -1,6 +1,7 @@
 #include "presets/PresetMetadataReader.h"
 
 #include "framework/GlobalSettings.h"
+#include "framework/Utf8Text.h"
 
 #include <string_view>
 #include <vector>
@@ -210,7 +211,7 @@ bool decode (std::string_view raw, juce::String& text)
             return false;   // numeric references and anything else: the full parser decides
     }
 
-    if (! juce::CharPointer_UTF8::isValidString (out.data(), (int) out.size()))
+    if (! Utf8Text::isWellFormed (out.data(), out.size()))
         return false;
 
     text = juce::String::fromUTF8 (out.data(), (int) out.size());

@@ -2,6 +2,7 @@
 
 #include "framework/FileNameRules.h"
 #include "framework/GlobalSettings.h"
+#include "framework/Utf8Text.h"
 
 #include <cstring>
 
@@ -276,7 +277,7 @@ juce::String PresetStore::normaliseEntryName (const juce::String& name)
     // anything else looks at it. Its bytes are exactly the string's (with a terminating zero).
     const auto* raw = name.toRawUTF8();
 
-    if (! juce::CharPointer_UTF8::isValidString (raw, (int) std::strlen (raw)))
+    if (! Utf8Text::isWellFormed (raw, std::strlen (raw)))
         return {};
 
     // Refused outright: a backslash (a separator elsewhere), an absolute name, a drive letter.

@@ -27,6 +27,7 @@ public:
     struct Request
     {
         const void* embeddedBytes;        // the plug-in's own embedded WAV bytes (they live as long as the process)
+        size_t embeddedSize;
         juce::AudioFormatReader* reader;  // a reader of exactly those bytes
     };
 

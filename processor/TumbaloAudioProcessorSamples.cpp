@@ -17,7 +17,7 @@ juce::String takeResourceName (int instrument, int take)
 }
 
 // The embedded bytes that a reader reads when it reads the take's own embedded WAV, else nullptr.
-const void* embeddedBytesReadBy (int instrument, int take, const juce::AudioFormatReader& reader)
+const void* embeddedBytesReadBy (int instrument, int take, const juce::AudioFormatReader& reader, size_t& numBytes)
 {
     int size = 0;
     const auto* embedded = BinaryData::getNamedResource (takeResourceName (instrument, take + 1).toRawUTF8(), size);
@@ -25,7 +25,10 @@ const void* embeddedBytesReadBy (int instrument, int take, const juce::AudioForm
 
     if (embedded != nullptr && size > 0 && stream != nullptr
         && stream->getData() == embedded && stream->getDataSize() == (size_t) size)
+    {
+        numBytes = (size_t) size;
         return embedded;
+    }
 
     return nullptr;
 }
@@ -41,8 +44,9 @@ void TumbaloAudioProcessor::createSynths()
             synth->addClapVoice (new OrlindeCorvel::ClapVoice())->setGain (1.0f);
     }
 
-    for (auto& synth : synths)
-        synth->setCurrentPlaybackSampleRate (sampleRate);
+    // The synthesisers learn their rate when the host prepares the processor: a voice's stored
+    // release curve is made for that rate then, not for a default one here, which an instance that
+    // is made and never played (a host scanning plug-ins) would pay for in vain.
 }
 
 void TumbaloAudioProcessor::loadSamples()
@@ -97,10 +101,11 @@ void TumbaloAudioProcessor::buildSounds()
                 continue;
 
             const auto instrument = (int) slot / takesPerInstrument, take = (int) slot % takesPerInstrument;
-            if (const auto* bytes = embeddedBytesReadBy (instrument, take, *reader))
+            size_t numBytes = 0;
+            if (const auto* bytes = embeddedBytesReadBy (instrument, take, *reader, numBytes))
             {
                 sharedIndex[slot] = (int) shared.size();
-                shared.push_back ({ bytes, reader });
+                shared.push_back ({ bytes, numBytes, reader });
             }
         }
 

@@ -3,8 +3,10 @@
 # (default 2), starting from its committed seed corpus. New inputs go to the build folder's own corpus,
 # findings to <build>/fuzz/findings; a finding ends the run with failure once every fuzzer is done.
 #
-#   tools/run-fuzzers.sh [-j JOBS] [-b BUILD_DIR] [SECONDS [fuzzer ...]]
+#   tools/run-fuzzers.sh [-j JOBS] [-b BUILD_DIR] [-n RUNS] [SECONDS [fuzzer ...]]
 #
+# -n RUNS also ends each fuzzer after RUNS executions, whichever of the two comes first (a long run of
+# "ten million executions or twenty minutes" is -n 10000000 1200).
 # For long runs (hours) give a large SECONDS; the committed corpus is never written to. To keep an
 # input worth keeping, copy it from <build>/fuzz/corpus/<fuzzer> into tests/fuzz/corpus/<fuzzer>.
 # Each fuzzer prints its executions and rate at the end (stat::number_of_executed_units).
@@ -17,10 +19,12 @@ cd "$(dirname "$0")/.."
 
 jobs=2
 build_dir=build-asan
-while getopts "j:b:" option; do
+max_runs=
+while getopts "j:b:n:" option; do
     case "$option" in
         j) jobs="$OPTARG" ;;
         b) build_dir="$OPTARG" ;;
+        n) max_runs="$OPTARG" ;;
         *) exit 2 ;;
     esac
 done
@@ -59,6 +63,7 @@ run_one() {
     fi
 
     local budget=(-max_total_time="$seconds")
+    [ -n "$max_runs" ] && budget+=(-runs="$max_runs")
     if [ -n "${TUMBALO_FUZZ_RUNS:-}" ]; then
         budget=(-runs="$TUMBALO_FUZZ_RUNS")
         rm -rf "$corpus"

@@ -6,8 +6,7 @@
 #
 #   TUMBALO_JOBS                 parallel compile, test and fuzzing jobs (default: the number of cores)
 #   TUMBALO_FUZZ_RUNS            executions of each fuzzer here (default 2000)
-#   TUMBALO_SANITIZER_UNIT_TESTS 1: also build and run the unit tests under the sanitizers (default 0
-#                                until a full run of them has been seen clean; see below)
+#   TUMBALO_SANITIZER_UNIT_TESTS 0: leave the unit tests out and build only the fuzzers (default 1)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,9 +23,7 @@ CC=clang-14 CXX=clang++-14 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYP
 export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:symbolize=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:symbolize=1"
 
-# The unit tests under the sanitizers have not yet been seen through a whole clean run, and a red
-# stage stops every merge; they run here once that has been done and this switch is turned on.
-if [ "${TUMBALO_SANITIZER_UNIT_TESTS:-0}" = 1 ]; then
+if [ "${TUMBALO_SANITIZER_UNIT_TESTS:-1}" = 1 ]; then
     cmake --build "$build_dir" --parallel "$jobs"
     (cd "$build_dir" && xvfb-run -a -s "-screen 0 1920x1200x24" ctest --output-on-failure --parallel "$jobs" -L unit)
 else

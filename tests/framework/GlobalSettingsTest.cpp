@@ -426,6 +426,16 @@ TEST (GlobalSettingsText, DocumentsThatJucesParserMishandlesAreRefused)
         { "an instruction before text in an element", "<A><?x y?>text</A>", false },
         { "a second declaration", "<?xml version=\"1.0\"?><?xml version=\"1.0\"?><A/>", false },
         { "a declaration that never ends", "<?xml version=\"1.0\" <A/>", false },
+        // The hexadecimal reader steps past the end of the text on this one.
+        { "a reference cut short", "<A>x &#x0#d <B/> &#x", false },
+        { "a reference to NUL", "<A b=\"&#x0;\"/>", false },
+        { "a reference to NUL in text", "<A>&#0;</A>", false },
+        { "a reference to a surrogate", "<A b=\"&#xD800;\"/>", false },
+        { "a reference past the last code point", "<A b=\"&#x110000;\"/>", false },
+        { "a reference to a control character", "<A b=\"&#4;\"/>", false },
+        { "a reference with no digits", "<A b=\"&#x;\"/>", false },
+        { "a reference without its semicolon", "<A b=\"&#65 \"/>", false },
+        { "allowed references", "<A b=\"&#65;&#x20AC;&#X1F600;&#9;&#xA;\">&#x10FFFF;&amp;</A>", true },
     };
 
     for (const auto& c : cases)

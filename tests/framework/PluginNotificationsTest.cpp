@@ -219,7 +219,7 @@ TEST_F (PluginNotificationsTest, TheDefaultEndpointIsNeverContacted)
     fetcher->checkNotifications();
 
     // The thread starts as on every check, and ends at once without a request.
-    EXPECT_TRUE (fetcher->waitForThreadToExit (maxDestructionMs));
+    EXPECT_TRUE (fetcher->waitForThreadToExit ((int) maxDestructionMs));
     EXPECT_TRUE (cacheFile().existsAsFile());
     EXPECT_EQ (cacheFile().getSize(), 0);
     EXPECT_EQ (fetcher->getNumNotifications(), 0);

@@ -382,7 +382,9 @@ TEST (Arpeggiator, RandomTracksChangeAtEachWrapAndOnlyThen)
         changes += now != previous ? 1 : 0;
         for (size_t t = 0; t < 6; ++t)
             if (t != 4)
+            {
                 EXPECT_EQ (now[t], previous[t]);
+            }
         previous = now;
     }
 

@@ -3,6 +3,7 @@
 #include "engine/ClapSound.h"
 #include "processor/EmbeddedTakes.h"
 #include "processor/TumbaloAudioProcessor.h"
+#include "processor/WavTakeDecoder.h"
 #include "tests/SyntheticTakes.h"
 
 namespace
@@ -103,4 +104,27 @@ TEST (EmbeddedTakes, InstancesMadeAtOnceOnSeveralThreadsShareEveryTake)
         for (auto& processor : processors)
             EXPECT_EQ (soundOfSlot (*processor, slot)->sampleData.getReadPointer (0),
                        soundOfSlot (*processors.front(), slot)->sampleData.getReadPointer (0)) << slot;
+}
+
+// Start-up time depends on the embedded takes being in the layout the direct decoder reads; a
+// generator that changed their format would quietly send every take through the slow road.
+TEST (EmbeddedTakes, EveryEmbeddedTakeIsInTheLayoutOfTheDirectDecode)
+{
+    TumbaloAudioProcessor processor;
+    if (processor.sampleReaders[0] == nullptr)
+        GTEST_SKIP() << "this build embeds no takes";
+
+    for (size_t slot = 0; slot < processor.sampleReaders.size(); ++slot)
+    {
+        auto& reader = *processor.sampleReaders[slot];
+        const auto* stream = dynamic_cast<const juce::MemoryInputStream*> (reader.input);
+        ASSERT_NE (stream, nullptr) << slot;
+
+        const auto layout = OrlindeCorvel::ClapSound::layoutOf (reader, 10.0);
+        std::vector<float> memory ((size_t) (layout.numChannels * layout.numSamples));
+        float* channels[2] = { memory.data(), memory.data() + layout.numSamples };
+        OrlindeCorvel::ClapSound::DecodedTake take;
+
+        EXPECT_TRUE (WavTakeDecoder::decodeTakeInto (stream->getData(), stream->getDataSize(), reader, layout, channels, take)) << slot;
+    }
 }

@@ -31,13 +31,17 @@ void expectTablesAgree (const MidiLearnMap& map)
     {
         const int c = map.parameterToController[(size_t) p];
         if (c >= 0)
+        {
             EXPECT_EQ (map.controllerToParameter[(size_t) c].load(), p);
+        }
     }
     for (int c = 0; c < MidiLearnMap::numControllers; ++c)
     {
         const int p = map.controllerToParameter[(size_t) c];
         if (p >= 0)
+        {
             EXPECT_EQ (map.parameterToController[(size_t) p].load(), c);
+        }
     }
 }
 

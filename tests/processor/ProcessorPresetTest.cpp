@@ -180,7 +180,9 @@ TEST (ProcessorPreset, DamagedOrForeignPresetFilesFailAndChangeNoSoundOrFile)
         EXPECT_TRUE (result.failed());
         EXPECT_TRUE (result.getErrorMessage().contains (file.getFileName())) << result.getErrorMessage();
         EXPECT_EQ (SoundSnapshot::of (processor), before);
-        EXPECT_EQ (bytesOf (file), bytes) << "the file on disk is left as it was";
+        // Compared by size first: JUCE compares two empty blocks by handing memcmp null pointers.
+        const auto onDisk = bytesOf (file);
+        EXPECT_TRUE (onDisk.getSize() == bytes.getSize() && (bytes.isEmpty() || onDisk == bytes)) << "the file on disk is left as it was";
         EXPECT_FALSE (processor.isSuspended());
     }
 

@@ -196,6 +196,8 @@ TEST_F (ClapBinaryHostContract, TextThatNamesNoValueIsRefused)
         { "Bypass", "on", true },
         { "Reverb", "   ", false },
         { "Reverb", "0.25", true },
+        { "Drive", "5\xc1\xb0%", false },     // an overlong form of '0', which JUCE would misjudge
+        { "Master Gain", "\xed\xa0\x80", false }, // a lone surrogate
     };
 
     for (const auto& c : cases)

@@ -1,10 +1,12 @@
 #include "wrappers/clap/ClapParameterBridge.h"
 
 #include "framework/TextReadingParameter.h"
+#include "framework/Utf8Text.h"
 
 #include "wrappers/clap/ClapParameterIds.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -156,7 +158,7 @@ bool ClapParameterBridge::valueToText (clapabi::ClapId id, double value, char* b
 bool ClapParameterBridge::textToValue (clapabi::ClapId id, const char* text, double& value) const
 {
     const auto* entry = find (id);
-    if (entry == nullptr || text == nullptr)
+    if (entry == nullptr || text == nullptr || ! Utf8Text::isWellFormed (text, std::strlen (text)))
         return false;
 
     const auto typed = juce::String::fromUTF8 (text);
