@@ -1,8 +1,9 @@
 // Preset store benchmarks over a library of 10,000 presets in 200 bank and category folders (10 banks
 // with 19 categories each), every file a real preset written by the processor with its metadata.
 // The browser window over the same library: the first rows drawn within 100 ms of opening, and a
-// search keystroke or a scroll step, each with its repaint, within 16 ms of the message thread.
-//   build/bench/tumbalo-bench --benchmark_filter='Browser'
+// search keystroke or a scroll step, each with a repaint of the whole window, within 16 ms of the
+// message thread (counters maxMs and p95Ms). Needs an X display (xvfb-run).
+//   taskset -c 6,7 xvfb-run -a build/bench/tumbalo-bench --benchmark_filter=Browser --benchmark_repetitions=5
 // Targets: a full scan within 1 s on the scanner's one thread, a search keystroke within 16 ms, and the
 // scanner stopped within 50 ms wherever it is.
 //   build/bench/tumbalo-bench --benchmark_filter='Scan|Search|Stop|HandOver|Metadata'
@@ -17,7 +18,12 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
+#include <string>
+#include <time.h>
+#include <vector>
 
 namespace juce
 {
@@ -104,6 +110,28 @@ Library& library()
 {
     static Library instance;
     return instance;
+}
+
+/** The worst and the 95th-percentile sample, in milliseconds, as counters: the mean alone hides the
+    one step a user notices. */
+void reportDistribution (benchmark::State& state, std::vector<double> samples, const char* prefix = "")
+{
+    if (samples.empty())
+        return;
+
+    std::sort (samples.begin(), samples.end());
+    const auto p95 = samples[(size_t) std::min (samples.size() - 1, (size_t) std::ceil ((double) samples.size() * 0.95) - 1)];
+    state.counters[std::string (prefix) + "maxMs"] = samples.back();
+    state.counters[std::string (prefix) + "p95Ms"] = p95;
+}
+
+/** Milliseconds of CPU the calling thread has used: unlike the wall clock, it does not count the time
+    a loaded machine gives to other processes, so it shows what a step itself costs. */
+double threadCpuMs()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec / 1.0e6;
 }
 
 void BM_FullScan (benchmark::State& state)
@@ -253,7 +281,7 @@ void BM_BrowserOpenToFirstRows (benchmark::State& state)
 {
     BrowserOnLibrary b;
     auto& store = b.browser.getStore();
-    double worst = 0;
+    std::vector<double> samples;
 
     for (auto _ : state)
     {
@@ -269,14 +297,15 @@ void BM_BrowserOpenToFirstRows (benchmark::State& state)
 
         b.paint();
         const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
-        worst = juce::jmax (worst, elapsed);
+        samples.push_back (elapsed);
         state.SetIterationTime (elapsed / 1000.0);
+        state.counters["firstRows"] = (double) store.visibleRows.size();
 
         store.finishScanNow();
         b.browser.setVisible (false);
     }
 
-    state.counters["worstMs"] = worst;
+    reportDistribution (state, samples);
 }
 
 // Opening again (the usual case): the kept lists show at once while a check scan runs behind them.
@@ -286,7 +315,7 @@ void BM_BrowserReopenToFirstRows (benchmark::State& state)
     auto& store = b.browser.getStore();
     b.browser.openFor ("(Init)");
     store.finishScanNow();
-    double worst = 0;
+    std::vector<double> samples;
 
     for (auto _ : state)
     {
@@ -295,37 +324,56 @@ void BM_BrowserReopenToFirstRows (benchmark::State& state)
         b.browser.openFor ("(Init)");
         b.paint();
         const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
-        worst = juce::jmax (worst, elapsed);
+        samples.push_back (elapsed);
         state.SetIterationTime (elapsed / 1000.0);
         state.counters["rows"] = (double) store.visibleRows.size();
         store.finishScanNow();
     }
 
-    state.counters["worstMs"] = worst;
+    reportDistribution (state, samples);
 }
 
-// One keystroke in the search field with the repaint it causes, over 10,000 scanned presets.
+// One keystroke in the search field with the repaint it causes, over 10,000 scanned presets. Each
+// sweep starts on freshly scanned lists, so a first keystroke that builds something lazily is counted.
 void BM_BrowserSearchKeystrokeWithRepaint (benchmark::State& state)
 {
     BrowserOnLibrary b;
-    b.browser.openFor ("(Init)");
-    b.browser.getStore().finishScanNow();
-    b.browser.getStore().clickBank (0);
-
+    auto& store = b.browser.getStore();
     const juce::StringArray typed { "b", "ba", "bas", "bass", "bass ", "bass w", "bass", "ba", "b", "" };
     size_t i = 0;
-    double worst = 0;
+    std::vector<double> samples, first, cpu;
 
     for (auto _ : state)
     {
+        if (i % (size_t) typed.size() == 0)
+        {
+            state.PauseTiming();
+            store.hasScanRecords = false;
+            b.browser.openFor ("(Init)");
+            store.finishScanNow();
+            store.clickBank (0);
+            b.paint();
+            state.ResumeTiming();
+        }
+
         const auto start = juce::Time::getMillisecondCounterHiRes();
-        b.browser.searchBox.setText (typed[(int) (i++ % (size_t) typed.size())], false);
-        b.browser.getStore().setSearchText (b.browser.searchBox.getText());
+        const auto cpuStart = threadCpuMs();
+        b.browser.searchBox.setText (typed[(int) (i % (size_t) typed.size())], false);
+        store.setSearchText (b.browser.searchBox.getText());
         b.paint();
-        worst = juce::jmax (worst, juce::Time::getMillisecondCounterHiRes() - start);
+        const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+        samples.push_back (elapsed);
+        cpu.push_back (threadCpuMs() - cpuStart);
+
+        if (i % (size_t) typed.size() == 0)
+            first.push_back (elapsed);
+
+        ++i;
     }
 
-    state.counters["worstMs"] = worst;
+    reportDistribution (state, samples);
+    reportDistribution (state, cpu, "cpu");
+    state.counters["firstKeyMaxMs"] = first.empty() ? 0.0 : *std::max_element (first.begin(), first.end());
 }
 
 // One mouse-wheel step through the full table (all presets, sorted by name) with its repaint.
@@ -335,22 +383,26 @@ void BM_BrowserScrollStepWithRepaint (benchmark::State& state)
     b.browser.openFor ("(Init)");
     b.browser.getStore().finishScanNow();
     b.browser.getStore().clickBank (0);
+    b.paint();
     auto& bar = b.browser.presetListBox.getVerticalScrollBar();
-    double worst = 0;
+    std::vector<double> samples, cpu;
 
     for (auto _ : state)
     {
         const auto start = juce::Time::getMillisecondCounterHiRes();
+        const auto cpuStart = threadCpuMs();
         auto next = bar.getCurrentRangeStart() + 90.0;
         if (next >= bar.getMaximumRangeLimit() - bar.getCurrentRangeSize())
             next = 0.0;
         bar.setCurrentRangeStart (next, juce::sendNotificationSync);
         b.paint();
-        worst = juce::jmax (worst, juce::Time::getMillisecondCounterHiRes() - start);
+        samples.push_back (juce::Time::getMillisecondCounterHiRes() - start);
+        cpu.push_back (threadCpuMs() - cpuStart);
     }
 
     state.counters["rows"] = (double) b.browser.getStore().visibleRows.size();
-    state.counters["worstMs"] = worst;
+    reportDistribution (state, samples);
+    reportDistribution (state, cpu, "cpu");
 }
 
 BENCHMARK (BM_FullScan)->Unit (benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->MinTime (3.0);
@@ -359,7 +411,7 @@ BENCHMARK (BM_CheckScanUnchanged)->Unit (benchmark::kMillisecond)->UseRealTime()
 BENCHMARK (BM_SearchKeystroke)->Unit (benchmark::kMillisecond)->Iterations (200);
 BENCHMARK (BM_MessageThreadHandOver)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
 BENCHMARK (BM_StopScanAnywhere)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (40);
-BENCHMARK (BM_BrowserOpenToFirstRows)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (5);
+BENCHMARK (BM_BrowserOpenToFirstRows)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (8);
 BENCHMARK (BM_BrowserReopenToFirstRows)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (10);
-BENCHMARK (BM_BrowserSearchKeystrokeWithRepaint)->Unit (benchmark::kMillisecond)->Iterations (200);
+BENCHMARK (BM_BrowserSearchKeystrokeWithRepaint)->Unit (benchmark::kMillisecond)->Iterations (100);
 BENCHMARK (BM_BrowserScrollStepWithRepaint)->Unit (benchmark::kMillisecond)->Iterations (300);

@@ -30,6 +30,21 @@ PresetBrowser::PresetBrowser()
     settings.loadVendorSettings();
     darkMode = settings.getVendorBool ("OL-DarkMode", false);
 
+    for (int k = 0; k < 10; ++k)
+    {
+        const auto angle = -juce::MathConstants<float>::halfPi + (float) k * juce::MathConstants<float>::pi / 5.0f;
+        const auto radius = (k & 1) == 0 ? 6.0f : 2.7f;
+        const juce::Point<float> point (14.0f + radius * std::cos (angle), 14.0f + radius * std::sin (angle));
+
+        if (k == 0)
+            starPath.startNewSubPath (point);
+        else
+            starPath.lineTo (point);
+    }
+
+    starPath.closeSubPath();
+    juce::PathStrokeType (1.3f).createStrokedPath (starOutlinePath, starPath);
+
     setAlwaysOnTop (true);
     setWantsKeyboardFocus (true);
 
@@ -117,6 +132,7 @@ PresetBrowser::PresetBrowser()
 
     store.onStatusChanged = [this] { statusLabel.setText (store.statusText, juce::dontSendNotification); };
     store.onListsUpdated = [this] { listsUpdated(); };
+    store.onScanResultsArriving = [this] { noteScrollAnchor(); };
     store.onCommitPendingEdit = [this] { commitMetadataEdit (true); };
     store.onCurrentPresetMoved = [this]
     {
@@ -135,6 +151,7 @@ PresetBrowser::~PresetBrowser()
     store.stopScan();
     store.onStatusChanged = nullptr;
     store.onListsUpdated = nullptr;
+    store.onScanResultsArriving = nullptr;
     store.onCommitPendingEdit = nullptr;
     store.onCurrentPresetMoved = nullptr;
     onPresetChosen = nullptr;
@@ -335,7 +352,14 @@ void PresetBrowser::fitColumns()
 //==============================================================================
 void PresetBrowser::paint (juce::Graphics& g)
 {
-    g.fillAll (dimColour);
+    {
+        // The opaque panel covers its inside, rounded corners apart: blending the dim colour over
+        // those pixels first would cost more than the rest of the frame.
+        const juce::Graphics::ScopedSaveState state (g);
+        g.excludeClipRegion (panelBounds.reduced (10, 1));
+        g.excludeClipRegion (panelBounds.reduced (1, 10));
+        g.fillAll (dimColour);
+    }
 
     const auto p = panelBounds.toFloat();
     g.setColour (panelColour);
@@ -369,7 +393,7 @@ void PresetBrowser::paintColumnHeaders (juce::Graphics& g)
     g.setColour (headerColour);
     g.fillRoundedRectangle ((float) hx, (float) hy + 1.0f, (float) juce::jmax (0, presetListBox.getWidth()), 22.0f, 4.0f);
 
-    g.setFont (CorvelLookAndFeel::boldFont (10.0f));
+    g.setFont (headerFont);
     auto cx = hx + starColumnWidth;
 
     for (size_t i = 0; i < 4; ++i)
@@ -425,33 +449,19 @@ void PresetBrowser::paintPresetRow (juce::Graphics& g, int row, int width, int h
         g.fillRoundedRectangle (1.0f, 2.0f, (float) width - 2.0f, (float) height - 4.0f, 5.0f);
     }
 
-    juce::Path star;
-    for (int k = 0; k < 10; ++k)
-    {
-        const auto angle = -juce::MathConstants<float>::halfPi + (float) k * juce::MathConstants<float>::pi / 5.0f;
-        const auto radius = (k & 1) == 0 ? 6.0f : 2.7f;
-        const juce::Point<float> point (14.0f + radius * std::cos (angle), 14.0f + radius * std::sin (angle));
-
-        if (k == 0)
-            star.startNewSubPath (point);
-        else
-            star.lineTo (point);
-    }
-    star.closeSubPath();
-
     if (entry.favourite)
     {
         g.setColour (juce::Colour (0xffd49b28));
-        g.fillPath (star);
+        g.fillPath (starPath);
     }
     else
     {
         g.setColour (secondaryTextColour);
-        g.strokePath (star, juce::PathStrokeType (1.3f));
+        g.fillPath (starOutlinePath);
     }
 
     g.setColour (textColour);
-    g.setFont (selected ? CorvelLookAndFeel::boldFont (13.0f) : CorvelLookAndFeel::regularFont (13.0f));
+    g.setFont (selected ? nameBoldFont : nameFont);
     g.drawText (entry.name, 36, 0, juce::jmax (0, columnWidths[0] - 12), height, juce::Justification::centredLeft, true);
 
     const auto dotsX = (float) (columnWidths[0] + 36 + (juce::jmax (0, columnWidths[1] - 12) > 45 ? 1 : 0));
@@ -475,7 +485,7 @@ void PresetBrowser::paintPresetRow (juce::Graphics& g, int row, int width, int h
     }
 
     g.setColour (textColour);
-    g.setFont (CorvelLookAndFeel::regularFont (12.0f));
+    g.setFont (cellFont);
     const auto tagsX = columnWidths[0] + columnWidths[1] + 36;
     g.drawText (entry.tags, tagsX, 0, juce::jmax (0, columnWidths[2] - 12), height, juce::Justification::centredLeft, true);
     g.drawText (entry.author, tagsX + columnWidths[2], 0, juce::jmax (0, columnWidths[3] - 12), height,
@@ -494,11 +504,11 @@ void PresetBrowser::paintFolderRow (juce::Graphics& g, const ListEntry* entry, i
     }
 
     g.setColour (selected ? textColour : contrastColour);
-    g.setFont (selected ? CorvelLookAndFeel::boldFont (13.0f) : CorvelLookAndFeel::regularFont (13.0f));
+    g.setFont (selected ? nameBoldFont : nameFont);
     g.drawText (name, 9, 0, juce::jmax (0, width - 44), height, juce::Justification::centredLeft, true);
 
     g.setColour (secondaryTextColour);
-    g.setFont (CorvelLookAndFeel::regularFont (11.0f));
+    g.setFont (countFont);
     g.drawText (juce::String (count), width - 42, 0, 32, height, juce::Justification::centredRight, false);
 }
 

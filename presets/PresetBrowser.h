@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/CorvelLookAndFeel.h"
 #include "framework/GlobalSettings.h"
 #include "presets/PresetBrowserCloseButton.h"
 #include "presets/PresetBrowserIconButton.h"
@@ -161,10 +162,18 @@ private:
     void textEditorFocusLost (juce::TextEditor&) override;
 
     void listsUpdated();
+    void noteScrollAnchor();
+    void restoreScrollAnchor();
     void fitColumns();
     void choosePreset();
     void endEditsBeforeAction();
     void styleField (PresetBrowserMetadataEditor&, const juce::String& placeholder);
+
+    // Made once: painting a row builds no font and no path.
+    const juce::Font nameFont { CorvelLookAndFeel::regularFont (13.0f) }, nameBoldFont { CorvelLookAndFeel::boldFont (13.0f) },
+                     cellFont { CorvelLookAndFeel::regularFont (12.0f) }, countFont { CorvelLookAndFeel::regularFont (11.0f) },
+                     headerFont { CorvelLookAndFeel::boldFont (10.0f) };
+    juce::Path starPath, starOutlinePath;
 
     GlobalSettings settings;
     PresetStore store { settings };
@@ -172,6 +181,17 @@ private:
     std::unique_ptr<juce::FileChooser> chooser;
     bool defaultsApplied = false;
     bool updatingSelection = false;
+
+    // What the table showed when a scan's hand-over arrived: the rows under the user stay where they
+    // are while later batches add rows above and below them.
+    struct ScrollAnchor
+    {
+        juce::File file;
+        int offset = 0;
+        bool valid = false, atTop = false, selectionPresent = false;
+    };
+
+    ScrollAnchor scrollAnchor;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBrowser)
 };

@@ -88,6 +88,7 @@ bool PresetBrowser::isInRatingColumn (int x) const
 void PresetBrowser::listsUpdated()
 {
     const juce::ScopedValueSetter<bool> guard (updatingSelection, true);
+    const auto fromScan = store.isTakingScanResults();
 
     bankListBox.updateContent();
     categoryListBox.updateContent();
@@ -106,11 +107,84 @@ void PresetBrowser::listsUpdated()
     selectByName (categoryListBox, store.categoryList, store.selectedCategory);
 
     if (store.selectedRow >= 0)
-        presetListBox.selectRow (store.selectedRow);
+        presetListBox.selectRow (store.selectedRow, fromScan);
     else
         presetListBox.deselectAllRows();
 
-    repaint();
+    if (fromScan)
+        restoreScrollAnchor();
+
+    // The lists and the header's sort chevron are all that a list update changes; the list boxes
+    // repaint only rows whose index or selection changed, so their whole areas are asked for.
+    bankListBox.repaint();
+    categoryListBox.repaint();
+    presetListBox.repaint();
+    repaint (getHeaderBand());
+}
+
+void PresetBrowser::noteScrollAnchor()
+{
+    scrollAnchor = {};
+    const auto* viewport = presetListBox.getViewport();
+    const auto rowHeight = presetListBox.getRowHeight();
+    const auto& rows = store.visibleRows;
+
+    if (viewport == nullptr || rowHeight <= 0)
+        return;
+
+    const auto viewY = viewport->getViewPositionY();
+    const auto viewBottom = viewY + viewport->getViewHeight();
+    const auto selected = presetListBox.getSelectedRow();
+    scrollAnchor.atTop = viewY <= 0 || rows.isEmpty();
+    scrollAnchor.selectionPresent = juce::isPositiveAndBelow (selected, rows.size());
+
+    if (rows.isEmpty())
+        return;
+
+    // The selected row holds still when it is on screen; otherwise the top row does, unless the view
+    // is at the very top, where the table simply grows below what is shown.
+    auto row = -1;
+
+    if (scrollAnchor.selectionPresent && (selected + 1) * rowHeight > viewY && selected * rowHeight < viewBottom)
+        row = selected;
+    else if (! scrollAnchor.atTop)
+        row = juce::jlimit (0, rows.size() - 1, viewY / rowHeight);
+
+    if (const auto* preset = store.getPresetAtRow (row))
+    {
+        scrollAnchor.file = preset->file;
+        scrollAnchor.offset = row * rowHeight - viewY;
+        scrollAnchor.valid = true;
+    }
+}
+
+void PresetBrowser::restoreScrollAnchor()
+{
+    auto* viewport = presetListBox.getViewport();
+    const auto rowHeight = presetListBox.getRowHeight();
+
+    if (viewport == nullptr)
+        return;
+
+    if (scrollAnchor.valid)
+    {
+        const auto& rows = store.visibleRows;
+
+        for (int row = 0; row < rows.size(); ++row)
+        {
+            if (store.presets.getReference (rows.getUnchecked (row)).file == scrollAnchor.file)
+            {
+                viewport->setViewPosition (0, juce::jmax (0, row * rowHeight - scrollAnchor.offset));
+                return;
+            }
+        }
+
+        return;
+    }
+
+    // The current preset has just arrived while the user had not scrolled: show it, as opening does.
+    if (scrollAnchor.atTop && ! scrollAnchor.selectionPresent && store.selectedRow >= 0)
+        presetListBox.scrollToEnsureRowIsOnscreen (store.selectedRow);
 }
 
 void PresetBrowser::choosePreset()

@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 class GlobalSettings;
@@ -33,6 +34,11 @@ namespace corvel
     rescanPresets made before starting it, plus roots and defaultPresetFolder, which change only while
     no scan runs; it hands results over under scanLock, and handleAsyncUpdate moves them into the lists
     on the message thread. Stopping the thread takes at most one directory entry or one preset read.
+
+    A full scan reads presets while it walks the folders and hands them over in batches (the first
+    after a few dozen presets or the first folder), so the table shows rows long before the walk ends;
+    its last hand-over brings the records, the folders in sorted order and, when the walk's order was
+    not the sorted order of full paths, the permutation that puts presets into that order.
 */
 class PresetStore  : private juce::Thread,
                      private juce::AsyncUpdater
@@ -207,6 +213,17 @@ public:
     /** Moves what the scanner has handed over into the lists (what the message loop does). */
     void takeScanResults() { handleAsyncUpdate(); }
 
+    /** Called on the message thread just before a hand-over from the scanner changes the lists, so
+        the window can note what the user is looking at; isTakingScanResults is true during the
+        updateLists that follows. */
+    std::function<void()> onScanResultsArriving;
+    bool isTakingScanResults() const noexcept { return takingScanResults; }
+
+    /** For tests: called on the scanner thread after each batch it hands over (not after the last
+        hand-over), so a test can hold the scan between batches. Set only while no scan runs; a hook
+        that waits must give up when juce::Thread::currentThreadShouldExit says so. */
+    std::function<void()> afterBatchHandedOver;
+
     /** Waits for the running scan to end and takes its results (for tools and tests). */
     void finishScanNow();
 
@@ -233,7 +250,7 @@ public:
     /** Call after changing the name, rating, tags or author of entries of presets, or after removing
         or reordering entries, from outside the store (the store's own operations do): the table
         order is kept between updates, and presets appended at the end are merged into it. */
-    void markPresetsChanged() noexcept { sortedOrderValid = false; searchFields.clear(); }
+    void markPresetsChanged() noexcept { sortedOrderValid = false; searchFields.clear(); ++tableStamp; }
 
     void setSearchText (const juce::String& text);
     void setSort (int column, bool ascending);
@@ -346,7 +363,16 @@ private:
         juce::int64 size = 0;
     };
 
-    bool scanPresetFolder (const juce::File& folder, std::vector<FoundFile>& presetFiles, std::vector<FoundFile>& folderFiles);
+    class ScanFeeder;
+
+    bool scanPresetFolder (const juce::File& folder, std::vector<FoundFile>& presetFiles, std::vector<FoundFile>& folderFiles,
+                           ScanFeeder* feeder);
+    void applyScanOrder (const std::vector<int>& order);
+    void updateSortedOrder();
+    void updateSearchFields();
+    /** One preset's name, rating, tags or author changed: its search texts and its place in the
+        table order are brought up to date without touching the others. */
+    void presetEdited (int index);
     void applyFavouriteFlags();
     void clearListsForFullScan();
     int findPresetIndex (const juce::File& file) const;
@@ -367,9 +393,38 @@ private:
     bool sortedOrderAscending = true;
     bool sortedOrderValid = false;
 
-    // Each preset's searched texts (name, bank, category, tags, author) in lower case, kept like the
-    // table order; presets appended at the end are added to it.
-    std::vector<std::array<juce::String, 5>> searchFields;
+    // Per preset: the searched texts (name, bank, category, tags, author) in lower case, and its bank
+    // and category as ids into presetNames; kept like the table order, and presets appended at the
+    // end are added at once, so no keystroke pays for the whole library.
+    struct PresetIndexEntry
+    {
+        std::array<juce::String, 5> lowerCase;
+        int bank = -1, category = -1;   // -1: empty
+    };
+
+    struct NameHash
+    {
+        size_t operator() (const juce::String& s) const noexcept { return (size_t) s.hash(); }
+    };
+
+    std::vector<PresetIndexEntry> searchFields;
+    juce::StringArray presetNames;
+    std::unordered_map<juce::String, int, NameHash> presetNameIds;
+
+    int findPresetName (const juce::String& name) const;
+
+    // The index in presets of currentPresetFile, kept while tableStamp and the path stay the same.
+    int findCurrentPresetIndex();
+    int currentIndex = -1, currentIndexCount = -1;
+    juce::uint32 currentIndexStamp = 0;
+    juce::String currentIndexPath;
+
+    // The last search's matches in table order and the lower-cased text they match; valid while
+    // tableStamp, which every change of the table order or of searchFields moves on, is unchanged.
+    juce::uint32 tableStamp = 0;
+    juce::Array<int> searchMatches;
+    juce::String searchMatchesText;
+    juce::uint32 searchMatchesStamp = 0;
 
     // The running rating gesture.
     juce::File ratingEditFile;
@@ -396,6 +451,13 @@ private:
     bool pendingUnchanged = false;
     bool pendingFinished = false;
     int pendingGeneration = 0;
+    bool pendingRecordsReady = false;      // pendingScanRecords describe the finished scan
+    bool pendingFoldersComplete = false;   // pendingFolders replace folders instead of adding to them
+    std::vector<int> pendingOrder;         // not empty: presets[j] becomes presets[pendingOrder[j]]
+
+    // Message thread: metadata writes made while a scan runs, replayed on its records when it ends.
+    std::vector<std::pair<juce::String, juce::File>> scanRecordFixes;
+    bool takingScanResults = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetStore)
 };

@@ -8,6 +8,9 @@ namespace corvel
 {
 void PresetStore::updateScanRecord (const juce::String& oldKey, const juce::File& file)
 {
+    if (scanGeneration != 0 && ! scanComplete)
+        scanRecordFixes.emplace_back (oldKey, file);
+
     if (! hasScanRecords)
         return;
 
@@ -96,7 +99,7 @@ juce::Result PresetStore::commitCellEdit (const juce::String& text, bool commit)
     else
         preset.author = text.trim();
 
-    markPresetsChanged();
+    presetEdited (index);
 
     const auto written = writePresetMetadata (file, preset.getMetadata());
     updateScanRecord (preset.key, file);
@@ -149,7 +152,7 @@ juce::Result PresetStore::renamePreset (const juce::File& presetFile, const juce
     entry.file = target;
     entry.name = target.getFileNameWithoutExtension();
     entry.key = getPresetKey (target);
-    markPresetsChanged();
+    presetEdited (index);
 
     if (wasCurrent)
         setCurrentPreset (target);

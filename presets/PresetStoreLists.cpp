@@ -21,15 +21,14 @@ struct CountedNames
 
     int add (const juce::String& name)
     {
-        auto [it, inserted] = index.emplace (name, names.size());
+        // Looked up before inserting: a failed emplace would still allocate a node.
+        if (auto it = index.find (name); it != index.end())
+            return it->second;
 
-        if (inserted)
-        {
-            names.add (name);
-            counts.push_back (0);
-        }
-
-        return it->second;
+        index.emplace (name, names.size());
+        names.add (name);
+        counts.push_back (0);
+        return names.size() - 1;
     }
 
     int countOf (const juce::String& name) const
@@ -70,14 +69,28 @@ void PresetStore::updateBankList()
             banks.add (folder.bank);
 
     int favouriteCount = 0;
+    updateSearchFields();
 
-    for (const auto& preset : presets)
+    // Each preset's bank is looked up by its interned id, once per distinct bank rather than once
+    // per preset.
+    std::vector<int> rowOfName ((size_t) presetNames.size(), -1);
+
+    for (int i = 0; i < presets.size(); ++i)
     {
-        if (preset.favourite)
+        if (presets.getReference (i).favourite)
             ++favouriteCount;
 
-        if (preset.bank.isNotEmpty())
-            banks.counts[(size_t) banks.add (preset.bank)]++;
+        const auto id = searchFields[(size_t) i].bank;
+
+        if (id < 0)
+            continue;
+
+        auto& row = rowOfName[(size_t) id];
+
+        if (row < 0)
+            row = banks.add (presetNames[id]);
+
+        banks.counts[(size_t) row]++;
     }
 
     // A bank literally named like a list row is not counted twice.
@@ -112,10 +125,16 @@ void PresetStore::updateVisiblePresets()
 {
     const auto allBanks = selectedBank == allPresetsName;
     const auto favouritesOnly = selectedBank == favoritesName;
+    updateSearchFields();
 
-    auto meetsBank = [&] (const PresetEntry& p)
+    // Banks and categories compare as interned ids: equal ids are equal names, exactly.
+    const auto selectedBankId = findPresetName (selectedBank);
+    const auto allPresetsId = findPresetName (allPresetsName);
+
+    auto meetsBank = [&] (int i)
     {
-        return allBanks || (favouritesOnly && p.favourite) || p.bank == selectedBank;
+        return allBanks || (favouritesOnly && presets.getReference (i).favourite)
+               || (selectedBankId >= 0 && searchFields[(size_t) i].bank == selectedBankId);
     };
 
     CountedNames categories;
@@ -124,12 +143,21 @@ void PresetStore::updateVisiblePresets()
         if (folder.isCategory && (allBanks || (! favouritesOnly && folder.bank == selectedBank)))
             categories.add (folder.category);
 
-    for (const auto& preset : presets)
+    std::vector<int> rowOfName ((size_t) presetNames.size(), -1);
+
+    for (int i = 0; i < presets.size(); ++i)
     {
-        if (! meetsBank (preset) || preset.category == allPresetsName)
+        const auto id = searchFields[(size_t) i].category;
+
+        if (id < 0 || id == allPresetsId || ! meetsBank (i))
             continue;
 
-        categories.counts[(size_t) categories.add (preset.category)]++;
+        auto& row = rowOfName[(size_t) id];
+
+        if (row < 0)
+            row = categories.add (presetNames[id]);
+
+        categories.counts[(size_t) row]++;
     }
 
     auto sorted = categories.names;
@@ -143,6 +171,127 @@ void PresetStore::updateVisiblePresets()
     for (const auto& name : sorted)
         categoryList.add ({ name, categories.countOf (name) });
 
+    updateSortedOrder();
+
+    visibleRows.clearQuick();
+    const auto search = searchText.trim();
+    const auto lowerSearch = search.toLowerCase();
+
+    if (search.isNotEmpty())
+    {
+        // A search that contains the previous one can only match fewer presets, so typing on
+        // filters the previous matches instead of the whole library.
+        const auto narrowing = searchMatchesStamp == tableStamp && searchMatchesText.isNotEmpty()
+                               && lowerSearch.contains (searchMatchesText);
+        juce::Array<int> matches;
+        matches.ensureStorageAllocated (narrowing ? searchMatches.size() : sortedOrder.size());
+
+        for (auto i : narrowing ? searchMatches : sortedOrder)
+        {
+            const auto& fields = searchFields[(size_t) i].lowerCase;
+
+            if (fields[0].contains (lowerSearch) || fields[1].contains (lowerSearch) || fields[2].contains (lowerSearch)
+                || fields[3].contains (lowerSearch) || fields[4].contains (lowerSearch))
+                matches.add (i);
+        }
+
+        searchMatches.swapWith (matches);
+        searchMatchesText = lowerSearch;
+        searchMatchesStamp = tableStamp;
+        visibleRows.addArray (searchMatches);
+    }
+    else
+    {
+        const auto selectedCategoryId = findPresetName (selectedCategory);
+
+        for (auto i : sortedOrder)
+            if (meetsBank (i) && (selectedCategory.isEmpty() || (selectedCategoryId >= 0 && searchFields[(size_t) i].category == selectedCategoryId)))
+                visibleRows.add (i);
+    }
+
+    selectedRow = -1;
+    const auto current = findCurrentPresetIndex();
+
+    if (current >= 0)
+        selectedRow = visibleRows.indexOf (current);
+}
+
+void PresetStore::updateSearchFields()
+{
+    if (searchFields.size() > (size_t) presets.size())
+        searchFields.clear();
+
+    if (searchFields.size() == (size_t) presets.size())
+        return;
+
+    if (searchFields.empty())
+    {
+        presetNames.clearQuick();
+        presetNameIds.clear();
+    }
+
+    ++tableStamp;
+    searchFields.reserve ((size_t) presets.size());
+
+    auto intern = [this] (const juce::String& name)
+    {
+        if (name.isEmpty())
+            return -1;
+
+        if (auto it = presetNameIds.find (name); it != presetNameIds.end())
+            return it->second;
+
+        presetNameIds.emplace (name, presetNames.size());
+        presetNames.add (name);
+        return presetNames.size() - 1;
+    };
+
+    for (auto i = (int) searchFields.size(); i < presets.size(); ++i)
+    {
+        // Lower-cased once per preset; matching a lower-cased text is what containsIgnoreCase does.
+        const auto& p = presets.getReference (i);
+        searchFields.push_back ({ { p.name.toLowerCase(), p.bank.toLowerCase(), p.category.toLowerCase(),
+                                    p.tags.toLowerCase(), p.author.toLowerCase() },
+                                  intern (p.bank), intern (p.category) });
+    }
+}
+
+int PresetStore::findPresetName (const juce::String& name) const
+{
+    const auto it = presetNameIds.find (name);
+    return it == presetNameIds.end() ? -1 : it->second;
+}
+
+int PresetStore::findCurrentPresetIndex()
+{
+    // The same answer as the last time while neither the presets nor the current preset changed,
+    // so a keystroke does not compare every preset's path again.
+    if (currentIndexStamp == tableStamp && currentIndexPath == currentPresetFile && currentIndexCount == presets.size()
+        && (currentIndex < 0 || presets.getReference (currentIndex).file.getFullPathName() == currentPresetFile))
+        return currentIndex;
+
+    currentIndex = -1;
+
+    if (currentPresetFile.isNotEmpty())
+    {
+        for (int i = 0; i < presets.size(); ++i)
+        {
+            if (presets.getReference (i).file.getFullPathName() == currentPresetFile)
+            {
+                currentIndex = i;
+                break;
+            }
+        }
+    }
+
+    currentIndexStamp = tableStamp;
+    currentIndexPath = currentPresetFile;
+    currentIndexCount = presets.size();
+    return currentIndex;
+}
+
+void PresetStore::updateSortedOrder()
+{
     auto lessThan = [this] (int a, int b) { return comparePresets (a, b) < 0; };
 
     if (sortedOrderValid && sortedOrderColumn == sortColumn && sortedOrderAscending == sortAscending
@@ -160,6 +309,7 @@ void PresetStore::updateVisiblePresets()
         merged.resize (presets.size());
         std::merge (sortedOrder.begin(), sortedOrder.end(), added.begin(), added.end(), merged.begin(), lessThan);
         sortedOrder.swapWith (merged);
+        ++tableStamp;
     }
 
     if (! sortedOrderValid || sortedOrder.size() != presets.size() || sortedOrderColumn != sortColumn
@@ -176,54 +326,45 @@ void PresetStore::updateVisiblePresets()
         sortedOrderColumn = sortColumn;
         sortedOrderAscending = sortAscending;
         sortedOrderValid = true;
+        ++tableStamp;
     }
+}
 
-    visibleRows.clearQuick();
-    const auto search = searchText.trim();
-    const auto lowerSearch = search.toLowerCase();
+void PresetStore::presetEdited (int index)
+{
+    if (! juce::isPositiveAndBelow (index, presets.size()))
+        return;
 
-    if (search.isNotEmpty())
+    ++tableStamp;
+
+    // An edit changes a name, rating, tags or author, never the folder, so bank and category stay.
+    if ((size_t) index < searchFields.size())
     {
-        // Lower-cased once per preset; matching a lower-cased text is what containsIgnoreCase does.
-        if (searchFields.size() > (size_t) presets.size())
-            searchFields.clear();
-
-        for (auto i = (int) searchFields.size(); i < presets.size(); ++i)
-        {
-            const auto& p = presets.getReference (i);
-            searchFields.push_back ({ p.name.toLowerCase(), p.bank.toLowerCase(), p.category.toLowerCase(),
-                                      p.tags.toLowerCase(), p.author.toLowerCase() });
-        }
+        const auto& p = presets.getReference (index);
+        auto& fields = searchFields[(size_t) index].lowerCase;
+        fields[0] = p.name.toLowerCase();
+        fields[3] = p.tags.toLowerCase();
+        fields[4] = p.author.toLowerCase();
     }
 
-    for (auto i : sortedOrder)
+    if (! sortedOrderValid || sortedOrder.size() != presets.size() || sortedOrderColumn != sortColumn
+        || sortedOrderAscending != sortAscending)
     {
-        const auto& p = presets.getReference (i);
-
-        if (search.isNotEmpty())
-        {
-            const auto& fields = searchFields[(size_t) i];
-
-            if (fields[0].contains (lowerSearch) || fields[1].contains (lowerSearch) || fields[2].contains (lowerSearch)
-                || fields[3].contains (lowerSearch) || fields[4].contains (lowerSearch))
-                visibleRows.add (i);
-        }
-        else if (meetsBank (p) && (selectedCategory.isEmpty() || p.category == selectedCategory))
-        {
-            visibleRows.add (i);
-        }
+        sortedOrderValid = false;
+        return;
     }
 
-    selectedRow = -1;
-
-    for (int row = 0; row < visibleRows.size(); ++row)
+    // Only this preset's place can have changed: it is taken out and put back where the table order
+    // (earlier presets first among equals, as the stable sort does) puts it, instead of sorting the
+    // whole library again.
+    sortedOrder.removeFirstMatchingValue (index);
+    auto before = [this] (int a, int b)
     {
-        if (presets.getReference (visibleRows[row]).file.getFullPathName() == currentPresetFile)
-        {
-            selectedRow = row;
-            break;
-        }
-    }
+        const auto order = comparePresets (a, b);
+        return order < 0 || (order == 0 && a < b);
+    };
+    const auto position = std::lower_bound (sortedOrder.begin(), sortedOrder.end(), index, before);
+    sortedOrder.insert ((int) (position - sortedOrder.begin()), index);
 }
 
 int PresetStore::comparePresets (int a, int b) const
@@ -326,7 +467,7 @@ juce::Result PresetStore::setRating (int row, int rating)
         return juce::Result::fail ("Factory presets cannot be edited");
 
     preset->rating = juce::jlimit (0, 5, rating);
-    markPresetsChanged();
+    presetEdited (visibleRows[row]);
     const auto file = preset->file;
     const auto written = writePresetMetadata (file, preset->getMetadata());
     updateScanRecord (preset->key, file);
@@ -354,7 +495,7 @@ juce::Result PresetStore::pressRating (int row, int x, const int* columnWidths)
     {
         preset->rating = rating;
         ratingChanged = true;
-        markPresetsChanged();
+        presetEdited (visibleRows[row]);
     }
 
     return juce::Result::ok();
@@ -374,7 +515,7 @@ void PresetStore::dragRating (int x, const int* columnWidths)
     {
         preset.rating = rating;
         ratingChanged = true;
-        markPresetsChanged();
+        presetEdited (index);
     }
 }
 

@@ -3,6 +3,8 @@
 #include "framework/GlobalSettings.h"
 
 #include <algorithm>
+#include <numeric>
+#include <optional>
 
 namespace corvel
 {
@@ -137,9 +139,12 @@ void PresetStore::rescanPresets()
         pendingPresets.clear();
         pendingFolders.clear();
         pendingScanRecords.clear();
-        pendingReset = pendingUnchanged = pendingFinished = false;
+        pendingOrder.clear();
+        pendingReset = pendingUnchanged = pendingFinished = pendingRecordsReady = pendingFoldersComplete = false;
         pendingGeneration = scanGeneration;
     }
+
+    scanRecordFixes.clear();
 
     updateLists();
     setStatus (checkingOnly ? "Checking presets..." : "Scanning presets...");
@@ -171,9 +176,127 @@ void PresetStore::finishScanNow()
     handleAsyncUpdate();
 }
 
-bool PresetStore::scanPresetFolder (const juce::File& folder, std::vector<FoundFile>& presetFiles, std::vector<FoundFile>& folderFiles)
+//==============================================================================
+/** A full scan's results on their way to the message thread: presets are read as the walk finds them
+    and handed over in batches, the first one small so the table shows rows almost at once. Lives on
+    the scanner thread; everything it hands over goes through scanLock. */
+class PresetStore::ScanFeeder
 {
-    std::vector<juce::File> subFolders;
+public:
+    ScanFeeder (PresetStore& s, int generationToUse) : store (s), generation (generationToUse) {}
+
+    /** Reads one preset's metadata and queues its entry. False when the thread was told to stop. */
+    bool addPreset (const juce::File& file)
+    {
+        PresetEntry entry;
+        entry.file = file;
+        entry.name = file.getFileNameWithoutExtension();
+        entry.key = store.getPresetKey (file);
+        entry.favourite = store.scanFavorites.contains (entry.key);
+
+        const auto metadata = readPresetMetadata (file);
+
+        if (store.threadShouldExit())
+            return false;
+
+        entry.rating = metadata.rating;
+        entry.tags = metadata.tags;
+        entry.author = metadata.author;
+        store.getBankAndCategoryForPath (entry);
+        presets.add (std::move (entry));
+
+        const auto due = handedOver == 0 ? presets.size() >= firstBatch
+                                         : presets.size() >= handOverBatch
+                                               || juce::Time::getMillisecondCounter() - lastHandOver >= 50;
+        if (due)
+            handOver();
+
+        return true;
+    }
+
+    /** Queues a bank or category folder the first time its bank and category appear. */
+    void addFolder (const juce::File& folder)
+    {
+        for (const auto& entry : store.buildFolderEntries ({ folder }))
+            if (seenFolders.insert (entry.bank + "/" + (entry.isCategory ? entry.category : juce::String())).second)
+                folders.add (entry);
+    }
+
+    /** A folder's listing is complete: its presets are worth showing now, before going deeper. */
+    void folderDone()
+    {
+        if (handedOver == 0 && ! presets.isEmpty())
+            handOver();
+    }
+
+    /** The last hand-over: the records, every folder in final order and, when the walk's order was
+        not the sorted order, where each handed-over preset belongs. */
+    void finish (juce::Array<ScanRecord>&& records, juce::Array<FolderEntry>&& sortedFolders, std::vector<int>&& order)
+    {
+        {
+            const juce::ScopedLock sl (store.scanLock);
+            takeOverLocked();
+            store.pendingScanRecords = std::move (records);
+            store.pendingRecordsReady = true;
+            store.pendingFolders = std::move (sortedFolders);
+            store.pendingFoldersComplete = true;
+            store.pendingOrder = std::move (order);
+            store.pendingFinished = true;
+        }
+
+        store.triggerAsyncUpdate();
+    }
+
+    static constexpr int firstBatch = 40;
+
+private:
+    void handOver()
+    {
+        {
+            const juce::ScopedLock sl (store.scanLock);
+            takeOverLocked();
+        }
+
+        store.triggerAsyncUpdate();
+
+        if (store.afterBatchHandedOver)
+            store.afterBatchHandedOver();
+
+        lastHandOver = juce::Time::getMillisecondCounter();
+    }
+
+    void takeOverLocked()
+    {
+        if (handedOver++ == 0)
+            store.pendingReset = true;
+
+        store.pendingPresets.addArray (presets);
+        store.pendingFolders.addArray (folders);
+        store.pendingGeneration = generation;
+        presets.clearQuick();
+        folders.clearQuick();
+    }
+
+    PresetStore& store;
+    const int generation;
+    juce::Array<PresetEntry> presets;
+    juce::Array<FolderEntry> folders;
+    std::set<juce::String> seenFolders;
+    int handedOver = 0;
+    juce::uint32 lastHandOver = 0;
+};
+
+bool PresetStore::scanPresetFolder (const juce::File& folder, std::vector<FoundFile>& presetFiles, std::vector<FoundFile>& folderFiles,
+                                    ScanFeeder* feeder)
+{
+    struct Child
+    {
+        FoundFile found;
+        juce::String sortKey;
+        bool isFolder = false;
+    };
+
+    std::vector<Child> children;
 
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
     {
@@ -185,7 +308,8 @@ bool PresetStore::scanPresetFolder (const juce::File& folder, std::vector<FoundF
         if (! entry.isDirectory())
         {
             if (file.hasFileExtension (presetExtension))
-                presetFiles.push_back ({ file, entry.getModificationTime().toMilliseconds(), entry.getFileSize() });
+                children.push_back ({ { file, entry.getModificationTime().toMilliseconds(), entry.getFileSize() },
+                                      feeder != nullptr ? file.getFullPathName() : juce::String(), false });
 
             continue;
         }
@@ -203,46 +327,86 @@ bool PresetStore::scanPresetFolder (const juce::File& folder, std::vector<FoundF
         if (excluded)
             continue;
 
-        folderFiles.push_back ({ file, entry.getModificationTime().toMilliseconds(), entry.getFileSize() });
-        subFolders.push_back (file);
+        children.push_back ({ { file, entry.getModificationTime().toMilliseconds(), entry.getFileSize() },
+                              feeder != nullptr ? file.getFullPathName() + "/" : juce::String(), true });
     }
 
     // The listing is complete before going deeper, so no directory handle stays open per level.
-    for (const auto& sub : subFolders)
-        if (! scanPresetFolder (sub, presetFiles, folderFiles))
+    // A full scan visits the entries in the order the final sort of full paths will give (a folder
+    // stands for its contents), so the table fills in nearly its final order and the last hand-over
+    // rarely has anything to reorder.
+    if (feeder != nullptr)
+        std::sort (children.begin(), children.end(),
+                   [] (const Child& a, const Child& b) { return a.sortKey.compareNatural (b.sortKey, false) < 0; });
+
+    for (const auto& child : children)
+    {
+        if (threadShouldExit())
             return false;
+
+        if (! child.isFolder)
+        {
+            presetFiles.push_back (child.found);
+
+            if (feeder != nullptr && ! feeder->addPreset (child.found.file))
+                return false;
+
+            continue;
+        }
+
+        folderFiles.push_back (child.found);
+
+        if (feeder != nullptr)
+            feeder->addFolder (child.found.file);
+
+        if (! scanPresetFolder (child.found.file, presetFiles, folderFiles, feeder))
+            return false;
+    }
+
+    if (feeder != nullptr)
+        feeder->folderDone();
 
     return ! threadShouldExit();
 }
-
 void PresetStore::run()
 {
     const auto generation = scanGeneration;
     std::vector<FoundFile> presetFiles, folderFiles;
+
+    // A full scan reads presets while it walks; a check only lists, and reads presets only when it
+    // finds a change.
+    std::optional<ScanFeeder> walkFeeder;
+
+    if (! checkingOnly)
+        walkFeeder.emplace (*this, generation);
 
     for (const auto& root : scanRoots)
     {
         if (threadShouldExit())
             return;
 
-        if (root.folder.isDirectory() && ! scanPresetFolder (root.folder, presetFiles, folderFiles))
+        if (root.folder.isDirectory() && ! scanPresetFolder (root.folder, presetFiles, folderFiles, walkFeeder ? &*walkFeeder : nullptr))
             return;
     }
 
-    auto byPath = [] (const FoundFile& a, const FoundFile& b) { return naturalPathLess (a.file, b.file); };
+    std::vector<int> order (presetFiles.size());
+    std::iota (order.begin(), order.end(), 0);
+    auto byPath = [&presetFiles] (int a, int b) { return naturalPathLess (presetFiles[(size_t) a].file, presetFiles[(size_t) b].file); };
+    auto byFolderPath = [] (const FoundFile& a, const FoundFile& b) { return naturalPathLess (a.file, b.file); };
     auto stopAsked = [this] { return threadShouldExit(); };
 
-    if (! sortUnlessStopped (presetFiles, byPath, stopAsked) || ! sortUnlessStopped (folderFiles, byPath, stopAsked))
+    if (! sortUnlessStopped (order, byPath, stopAsked) || ! sortUnlessStopped (folderFiles, byFolderPath, stopAsked))
         return;
 
     juce::Array<ScanRecord> records;
     records.ensureStorageAllocated ((int) (presetFiles.size() + folderFiles.size()));
 
-    for (const auto& found : presetFiles)
+    for (auto index : order)
     {
         if ((records.size() & 255) == 0 && threadShouldExit())
             return;
 
+        const auto& found = presetFiles[(size_t) index];
         records.add ({ "preset:" + getPresetKey (found.file), found.modificationTime, found.size });
     }
 
@@ -252,7 +416,22 @@ void PresetStore::run()
     if (threadShouldExit())
         return;
 
-    if (checkingOnly && records.size() == scanPreviousRecords.size())
+    juce::Array<juce::File> sortedFolders;
+
+    for (const auto& found : folderFiles)
+        sortedFolders.add (found.file);
+
+    if (walkFeeder)
+    {
+        // Presets went over in walk order; the lists end in the sorted order whatever the walk did.
+        if (std::is_sorted (order.begin(), order.end()))
+            order.clear();
+
+        walkFeeder->finish (std::move (records), buildFolderEntries (sortedFolders), std::move (order));
+        return;
+    }
+
+    if (records.size() == scanPreviousRecords.size())
     {
         bool unchanged = true;
 
@@ -276,130 +455,16 @@ void PresetStore::run()
         }
     }
 
-    juce::Array<juce::File> sortedFolders;
+    // The check found a change: the lists are rebuilt from the sorted listing.
+    ScanFeeder feeder (*this, generation);
 
-    for (const auto& found : folderFiles)
-        sortedFolders.add (found.file);
+    for (const auto& folder : sortedFolders)
+        feeder.addFolder (folder);
 
-    {
-        const juce::ScopedLock sl (scanLock);
-        pendingReset = true;
-        pendingScanRecords = std::move (records);
-        pendingFolders = buildFolderEntries (sortedFolders);
-        pendingGeneration = generation;
-    }
-
-    triggerAsyncUpdate();
-
-    // Presets are handed over in batches rather than one by one with a pause, so a large library is
-    // read in well under a second while the table still fills progressively.
-    juce::Array<PresetEntry> batch;
-    auto lastHandOver = juce::Time::getMillisecondCounter();
-
-    auto handOver = [&]
-    {
-        {
-            const juce::ScopedLock sl (scanLock);
-            pendingPresets.addArray (batch);
-            pendingGeneration = generation;
-        }
-
-        batch.clearQuick();
-        lastHandOver = juce::Time::getMillisecondCounter();
-        triggerAsyncUpdate();
-    };
-
-    for (const auto& found : presetFiles)
-    {
-        if (threadShouldExit())
+    for (auto index : order)
+        if (threadShouldExit() || ! feeder.addPreset (presetFiles[(size_t) index].file))
             return;
 
-        PresetEntry entry;
-        entry.file = found.file;
-        entry.name = found.file.getFileNameWithoutExtension();
-        entry.key = getPresetKey (found.file);
-        entry.favourite = scanFavorites.contains (entry.key);
-
-        const auto metadata = readPresetMetadata (found.file);
-
-        if (threadShouldExit())
-            return;
-
-        entry.rating = metadata.rating;
-        entry.tags = metadata.tags;
-        entry.author = metadata.author;
-        getBankAndCategoryForPath (entry);
-        batch.add (std::move (entry));
-
-        if (batch.size() >= handOverBatch || juce::Time::getMillisecondCounter() - lastHandOver >= 50)
-            handOver();
-    }
-
-    if (! batch.isEmpty())
-        handOver();
-
-    {
-        const juce::ScopedLock sl (scanLock);
-        pendingFinished = true;
-        pendingGeneration = generation;
-    }
-
-    triggerAsyncUpdate();
-}
-
-void PresetStore::handleAsyncUpdate()
-{
-    juce::Array<PresetEntry> takenPresets;
-    juce::Array<FolderEntry> takenFolders;
-    juce::Array<ScanRecord> takenRecords;
-    bool reset, unchanged, finished;
-    int generation;
-
-    {
-        const juce::ScopedLock sl (scanLock);
-        takenPresets.swapWith (pendingPresets);
-        takenFolders.swapWith (pendingFolders);
-        if (pendingReset)
-            takenRecords.swapWith (pendingScanRecords);
-        reset = pendingReset;
-        unchanged = pendingUnchanged;
-        finished = pendingFinished;
-        generation = pendingGeneration;
-        pendingReset = pendingUnchanged = pendingFinished = false;
-    }
-
-    if (generation != scanGeneration)
-        return;
-
-    if (! reset && ! finished && takenPresets.isEmpty() && takenFolders.isEmpty())
-        return;
-
-    if (reset)
-    {
-        presets.clearQuick();
-        folders.clearQuick();
-        visibleRows.clearQuick();
-        lastScanSignature = pendingScanSignature;
-        scanRecords = takenRecords;
-    }
-
-    // Appended presets are merged into the kept table order; a reset starts it again.
-    if (reset)
-        markPresetsChanged();
-
-    folders.addArray (takenFolders);
-    presets.addArray (takenPresets);
-
-    if (finished)
-    {
-        scanComplete = true;
-
-        if (unchanged)
-            applyFavouriteFlags();
-        else
-            hasScanRecords = true;
-    }
-
-    updateLists();
+    feeder.finish (std::move (records), buildFolderEntries (sortedFolders), {});
 }
 } // namespace corvel

@@ -244,3 +244,99 @@ TEST (PresetLists, PresetsArrivingInPiecesSortAsIfAllWereThere)
         EXPECT_EQ (w.visibleNames(), whole) << column;
     }
 }
+
+TEST (PresetLists, TypingOnGivesWhatAFreshSearchGives)
+{
+    ListWorld w;
+    auto& s = *w.store;
+    s.selectedBank = "Keys";
+
+    for (int i = 0; i < 40; ++i)
+        w.addPreset ("Bank " + juce::String (i % 4) + "/Cat " + juce::String (i % 3) + "/Deep " + juce::String (i) + ".olp",
+                     i % 6, i % 2 == 0 ? "Bass warm" : "bright", "Ann " + juce::String (i % 5));
+
+    w.scan();
+
+    auto freshRows = [&s]
+    {
+        const auto kept = s.visibleRows;
+        s.markPresetsChanged();
+        s.updateLists();
+        auto fresh = s.visibleRows;
+        s.visibleRows = kept;
+        return fresh;
+    };
+
+    // Lengthening, shortening, clearing and searching again, with an edit in between that changes
+    // what matches.
+    for (const auto* text : { "d", "de", "dee", "deep 1", "deep 1", "deep", "", "bass", "bass w", " bass w ", "ann 3", "x" })
+    {
+        s.setSearchText (text);
+        const auto typed = s.visibleRows;
+        const auto banks = s.bankList.size();
+        EXPECT_EQ (typed, freshRows()) << text;
+        EXPECT_EQ (banks, s.bankList.size());
+
+        if (juce::String (text) == "bass")
+        {
+            const auto row = w.rowOf ("Deep 0");
+            ASSERT_GE (row, 0);
+            ASSERT_TRUE (s.beginCellEdit (row, PresetStore::tagsColumn).wasOk());
+            ASSERT_TRUE (s.commitCellEdit ("silent", true).wasOk());
+        }
+    }
+
+    s.setSearchText ("bass w");
+    EXPECT_EQ (w.rowOf ("Deep 0"), -1);
+    s.setSearchText ("silent");
+    EXPECT_EQ (w.visibleNames(), juce::StringArray ({ "Deep 0" }));
+}
+
+TEST (PresetLists, EditsKeepTheTableInTheOrderAFreshSortGives)
+{
+    ListWorld w;
+    auto& s = *w.store;
+    s.selectedBank = "All Presets";
+
+    for (int i = 0; i < 30; ++i)
+        w.addPreset ("Bank " + juce::String (i % 3) + "/Tone " + juce::String (i % 10) + " " + juce::String (i) + ".olp", i % 4,
+                     i % 2 == 0 ? "warm" : "cold", "Ann");
+
+    w.scan();
+
+    auto expectFreshOrder = [&s] (const char* step)
+    {
+        const auto kept = s.visibleRows;
+        s.markPresetsChanged();
+        s.updateLists();
+        EXPECT_EQ (kept, s.visibleRows) << step;
+    };
+
+    for (const auto& [column, ascending] : { std::pair { (int) PresetStore::nameColumn, true }, std::pair { (int) PresetStore::ratingColumn, false },
+                                             std::pair { (int) PresetStore::tagsColumn, true } })
+    {
+        SCOPED_TRACE (column);
+        s.setSort (column, ascending);
+
+        ASSERT_TRUE (s.setRating (3, 5).wasOk());
+        expectFreshOrder ("rating");
+
+        ASSERT_TRUE (s.pressRating (7, 30 + 235 + 40, std::array<int, 4> { 235, 76, 181, 142 }.data()).wasOk());
+        s.dragRating (30 + 235 + 10, std::array<int, 4> { 235, 76, 181, 142 }.data());
+        ASSERT_TRUE (s.releaseRating().wasOk());
+        expectFreshOrder ("rating gesture");
+
+        ASSERT_TRUE (s.beginCellEdit (5, PresetStore::tagsColumn).wasOk());
+        ASSERT_TRUE (s.commitCellEdit ("aaa first", true).wasOk());
+        expectFreshOrder ("tags");
+
+        const auto file = s.getPresetAtRow (9)->file;
+        ASSERT_TRUE (s.renamePreset (file, "Tone 0 renamed " + juce::String (column)).wasOk());
+        expectFreshOrder ("rename");
+
+        s.setSearchText ("tone 0");
+        ASSERT_TRUE (s.setRating (0, 1).wasOk());
+        expectFreshOrder ("rating while searching");
+        s.setSearchText ({});
+    }
+}
