@@ -70,10 +70,16 @@ void EditorSession::timerCallback()
     switch (phase)
     {
         case Phase::closed:
-            if (openingsDone < options.editorOpenings)
+            if (openingsDone < options.editorOpenings && ! options.editorBaseline)
+            {
                 openNext();
+            }
             else
+            {
+                // Waiting for the render to end needs no fine steps.
                 phase = Phase::finished;
+                startTimer (openPollIntervalMs);
+            }
             break;
 
         case Phase::waitingForPicture:
