@@ -29,27 +29,39 @@ std::unique_ptr<ClapEditorWindow> ClapEditorWindow::open (const clapabi::Plugin&
         return {};
     }
 
-    auto& window = editor->window;
-    window.setOpaque (true);
-    // At the screen's corner, so that even the largest editor lies wholly on screen (and can be captured).
-    window.setBounds (0, 0, (int) juce::jmin (width, 1u << 15), (int) juce::jmin (height, 1u << 15));
-    window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
-    window.setVisible (true);
-
     auto* display = juce::XWindowSystem::getInstance()->getDisplay();
-    const auto handle = (clapabi::XWindow) reinterpret_cast<juce::pointer_sized_uint> (window.getWindowHandle());
-    if (display == nullptr || handle == 0)
+    auto* x11 = juce::X11Symbols::getInstance();
+    if (display == nullptr)
+    {
+        error = "the host has no X display for the editor's window";
+        return {};
+    }
+
+    // At the screen's corner, so that even the largest editor lies wholly on screen (and can be
+    // captured); black until the plug-in's view covers it.
+    editor->bounds = { 0, 0, (int) juce::jmin (width, 1u << 15), (int) juce::jmin (height, 1u << 15) };
+    const auto screen = x11->xDefaultScreen (display);
+    XSetWindowAttributes attributes {};
+    attributes.background_pixel = 0;        // black in the default TrueColor visual
+    attributes.border_pixel = 0;
+    attributes.override_redirect = True;    // a temporary window, as JUCE's host windows are
+    const auto handle = x11->xCreateWindow (display, x11->xRootWindow (display, screen), 0, 0,
+                                            (unsigned int) editor->bounds.getWidth(), (unsigned int) editor->bounds.getHeight(), 0,
+                                            CopyFromParent, InputOutput, nullptr, CWBackPixel | CWBorderPixel | CWOverrideRedirect, &attributes);
+    if (handle == 0)
     {
         error = "the host could not make a window for the editor";
         return {};
     }
 
+    editor->window = (juce::uint64) handle;
+    x11->xMapWindow (display, handle);
     // The plug-in's X connection looks the window up at once.
-    juce::X11Symbols::getInstance()->xSync (display, False);
+    x11->xSync (display, False);
 
     clapabi::Window parent {};
     parent.api = clapabi::ids::windowApiX11;
-    parent.x11 = handle;
+    parent.x11 = (clapabi::XWindow) handle;
 
     if (! gui.setParent (&plugin, &parent))
     {
@@ -80,18 +92,25 @@ ClapEditorWindow::~ClapEditorWindow()
         gui.destroy (&plugin);
     }
 
-    if (window.isOnDesktop())
-        window.removeFromDesktop();
+    if (window != 0)
+    {
+        if (auto* display = juce::XWindowSystem::getInstance()->getDisplay())
+        {
+            auto* x11 = juce::X11Symbols::getInstance();
+            x11->xDestroyWindow (display, (::Window) window);
+            x11->xFlush (display);
+        }
+    }
 }
 
 juce::Rectangle<int> ClapEditorWindow::getBounds() const
 {
-    return window.getBounds();
+    return bounds;
 }
 
 juce::uint64 ClapEditorWindow::getWindowId() const
 {
-    return (juce::uint64) reinterpret_cast<juce::pointer_sized_uint> (window.getWindowHandle());
+    return window;
 }
 
 bool ClapEditorWindow::requestSize (int width, int height, juce::String& error)
@@ -116,6 +135,12 @@ bool ClapEditorWindow::requestSize (int width, int height, juce::String& error)
         return false;
     }
 
-    window.setSize ((int) juce::jmin (w, 1u << 15), (int) juce::jmin (h, 1u << 15));
+    bounds.setSize ((int) juce::jmin (w, 1u << 15), (int) juce::jmin (h, 1u << 15));
+    if (auto* display = juce::XWindowSystem::getInstance()->getDisplay())
+    {
+        auto* x11 = juce::X11Symbols::getInstance();
+        x11->xResizeWindow (display, (::Window) window, (unsigned int) bounds.getWidth(), (unsigned int) bounds.getHeight());
+        x11->xFlush (display);
+    }
     return true;
 }

@@ -35,6 +35,7 @@ EditorSession::~EditorSession()
 
 juce::Result EditorSession::run()
 {
+    WindowCapture::connect();
     startTimer (pollIntervalMs);
     juce::MessageManager::getInstance()->runDispatchLoop();
     stopTimer();

@@ -301,6 +301,12 @@ bool ClapEditorHost::setVisible (bool shouldBeVisible)
 
     frame->setVisible (shouldBeVisible);
 
+    // The first picture goes up now rather than at JUCE's next repaint tick, which may be a
+    // display frame away (and further when the host drives our loop).
+    if (shouldBeVisible)
+        if (auto* peer = frame->getPeer())
+            peer->performAnyPendingRepaintsNow();
+
     // A host that drives our event loop may not hand it a turn for a while: the server must map or
     // unmap the window now, not at our next unrelated event.
     if (frame->isOnDesktop())
