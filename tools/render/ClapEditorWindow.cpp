@@ -1,7 +1,3 @@
-// The plug-in reaches the host's window through its own X connection: the window must be known to
-// the X server before its id is handed over, which needs JUCE's X11 declarations here.
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
-
 #include "ClapEditorWindow.h"
 
 std::unique_ptr<ClapEditorWindow> ClapEditorWindow::open (const clapabi::Plugin& plugin, const clapabi::PluginGui& gui, juce::String& error)
@@ -29,39 +25,13 @@ std::unique_ptr<ClapEditorWindow> ClapEditorWindow::open (const clapabi::Plugin&
         return {};
     }
 
-    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
-    auto* x11 = juce::X11Symbols::getInstance();
-    if (display == nullptr)
-    {
-        error = "the host has no X display for the editor's window";
+    editor->window = HostX11Window::create ((int) juce::jmin (width, 1u << 15), (int) juce::jmin (height, 1u << 15), error);
+    if (editor->window == nullptr)
         return {};
-    }
-
-    // At the screen's corner, so that even the largest editor lies wholly on screen (and can be
-    // captured); black until the plug-in's view covers it.
-    editor->bounds = { 0, 0, (int) juce::jmin (width, 1u << 15), (int) juce::jmin (height, 1u << 15) };
-    const auto screen = x11->xDefaultScreen (display);
-    XSetWindowAttributes attributes {};
-    attributes.background_pixel = 0;        // black in the default TrueColor visual
-    attributes.border_pixel = 0;
-    attributes.override_redirect = True;    // a temporary window, as JUCE's host windows are
-    const auto handle = x11->xCreateWindow (display, x11->xRootWindow (display, screen), 0, 0,
-                                            (unsigned int) editor->bounds.getWidth(), (unsigned int) editor->bounds.getHeight(), 0,
-                                            CopyFromParent, InputOutput, nullptr, CWBackPixel | CWBorderPixel | CWOverrideRedirect, &attributes);
-    if (handle == 0)
-    {
-        error = "the host could not make a window for the editor";
-        return {};
-    }
-
-    editor->window = (juce::uint64) handle;
-    x11->xMapWindow (display, handle);
-    // The plug-in's X connection looks the window up at once.
-    x11->xSync (display, False);
 
     clapabi::Window parent {};
     parent.api = clapabi::ids::windowApiX11;
-    parent.x11 = (clapabi::XWindow) handle;
+    parent.x11 = (clapabi::XWindow) editor->window->getId();
 
     if (! gui.setParent (&plugin, &parent))
     {
@@ -92,25 +62,18 @@ ClapEditorWindow::~ClapEditorWindow()
         gui.destroy (&plugin);
     }
 
-    if (window != 0)
-    {
-        if (auto* display = juce::XWindowSystem::getInstance()->getDisplay())
-        {
-            auto* x11 = juce::X11Symbols::getInstance();
-            x11->xDestroyWindow (display, (::Window) window);
-            x11->xFlush (display);
-        }
-    }
+    // The host's window goes after the view has left it.
+    window.reset();
 }
 
 juce::Rectangle<int> ClapEditorWindow::getBounds() const
 {
-    return bounds;
+    return window != nullptr ? window->getBounds() : juce::Rectangle<int>();
 }
 
 juce::uint64 ClapEditorWindow::getWindowId() const
 {
-    return window;
+    return window != nullptr ? window->getId() : 0;
 }
 
 bool ClapEditorWindow::requestSize (int width, int height, juce::String& error)
@@ -135,12 +98,6 @@ bool ClapEditorWindow::requestSize (int width, int height, juce::String& error)
         return false;
     }
 
-    bounds.setSize ((int) juce::jmin (w, 1u << 15), (int) juce::jmin (h, 1u << 15));
-    if (auto* display = juce::XWindowSystem::getInstance()->getDisplay())
-    {
-        auto* x11 = juce::X11Symbols::getInstance();
-        x11->xResizeWindow (display, (::Window) window, (unsigned int) bounds.getWidth(), (unsigned int) bounds.getHeight());
-        x11->xFlush (display);
-    }
+    window->setSize ((int) juce::jmin (w, 1u << 15), (int) juce::jmin (h, 1u << 15));
     return true;
 }

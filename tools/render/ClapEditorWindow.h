@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HostX11Window.h"
 #include "wrappers/clap/ClapAbi.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -15,10 +16,7 @@
     The window keeps the size the plug-in reported when it opened; the host declines the
     plug-in's own resize requests (ClapHost answers them with false), so the two cannot differ.
 
-    It is a plain X window made through Xlib, not a JUCE component: a JUCE window brings a repaint
-    timer at the display's rate and a first-use set-up of JUCE's desktop that this window, which
-    never paints anything itself, does not need; measurements of the plug-in's editor then see the
-    editor's cost, not the host's.
+    The host's window is a plain X window (HostX11Window), not a JUCE component.
 
     Threads: the host's main thread only, which is also JUCE's message thread of the host and the
     thread the plug-in's gui calls must come from.
@@ -48,8 +46,7 @@ private:
 
     const clapabi::Plugin& plugin;
     const clapabi::PluginGui& gui;
-    juce::uint64 window = 0;
-    juce::Rectangle<int> bounds;
+    std::unique_ptr<HostX11Window> window;
     bool created = false;
 
     JUCE_DECLARE_NON_COPYABLE (ClapEditorWindow)
