@@ -4,6 +4,9 @@
 - First frame: from the host's open call until the editor's picture is in the window, at scale 1.
   The first opening of a process also connects to X and loads the GUI's fonts and pictures, so it is
   measured over several fresh processes (--runs); later openings of the same processes are pooled.
+  Twice: on a bare Xvfb, and with an XSettings manager on the display (xsettingsd, when installed),
+  as every desktop session runs one. Without it JUCE asks external programs (dconf, gsettings) for
+  the display scale and the theme when it first opens a window, which a desktop does not make it do.
 - CPU in steady state: every thread of the host process except its audio thread ("tumbalo-audio"),
   plus the X server's drawing work, over 10 s once things have settled; with the editor open and
   the host stopped (an idle editor) and playing (the sequencer runs and the editor follows it). The
@@ -18,6 +21,7 @@ Needs Xvfb. Pin it to quiet cores for figures worth comparing (taskset -c 6,7 ..
 import argparse
 import os
 import re
+import shutil
 import statistics
 import subprocess
 import tempfile
@@ -80,25 +84,40 @@ def difference(before, after):
     return cpu, switches
 
 
-def with_xserver(work):
+XSETTINGS = shutil.which("xsettingsd")
+
+
+def with_xserver(work, desktop_settings=False):
     display = f":{90 + os.getpid() % 100}"
     xserver = subprocess.Popen(["Xvfb", display, "-screen", "0", "1920x1200x24", "-nolisten", "tcp"],
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     time.sleep(1.0)
+    settings = None
     try:
-        env = dict(os.environ, DISPLAY=display, XDG_DATA_HOME=tempfile.mkdtemp(prefix="tumbalo-measure-"))
+        folder = tempfile.mkdtemp(prefix="tumbalo-measure-")
+        env = dict(os.environ, DISPLAY=display, XDG_DATA_HOME=folder)
+        if desktop_settings:
+            config = os.path.join(folder, "xsettingsd.conf")
+            with open(config, "w") as f:
+                f.write('Net/ThemeName "Adwaita"\nGdk/WindowScalingFactor 1\nXft/DPI 98304\n')
+            settings = subprocess.Popen([XSETTINGS, "-c", config], env=env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            time.sleep(0.3)
         return work(env, xserver.pid)
     finally:
+        if settings is not None:
+            settings.terminate()
+            settings.wait()
         xserver.terminate()
         xserver.wait()
 
 
-def first_frames(plugin, openings):
+def first_frames(plugin, openings, desktop_settings):
     def work(env, _):
         out = subprocess.run([tool, "--plugin", plugin, "--seconds", "1", "--editor", "0.3", "--editor-openings", str(openings)],
                              env=env, check=True, capture_output=True, text=True).stdout
         return [float(m) for m in re.findall(r"Editor first frame: ([0-9.]+) ms", out)]
-    return with_xserver(work)
+    return with_xserver(work, desktop_settings)
 
 
 def steady(plugin, extra):
@@ -123,13 +142,15 @@ for name, plugin in plugins.items():
     if args.only and name != args.only:
         continue
 
-    first, later = [], []
-    for _ in range(max(1, args.runs)):
-        frames = first_frames(plugin, 6)
-        first.append(frames[0])
-        later += frames[1:]
-    print(f"{name}: first frame at scale 1: first opening of a process {summary(first)} ({len(first)} processes: "
-          + ", ".join(f"{f:.0f}" for f in first) + f"); later openings {summary(later)} ({len(later)} openings)")
+    for desktop_settings in ([False, True] if XSETTINGS else [False]):
+        first, later = [], []
+        for _ in range(max(1, args.runs)):
+            frames = first_frames(plugin, 6, desktop_settings)
+            first.append(frames[0])
+            later += frames[1:]
+        where = "with an XSettings manager" if desktop_settings else "on a bare X server"
+        print(f"{name}: first frame at scale 1 {where}: first opening of a process {summary(first)} ({len(first)} processes: "
+              + ", ".join(f"{f:.0f}" for f in first) + f"); later openings {summary(later)} ({len(later)} openings)")
 
     for state, extra in (("stopped", ["--stopped"]), ("playing", [])):
         total, total_wakeups = steady(plugin, extra)
