@@ -1,40 +1,61 @@
 #!/usr/bin/env python3
 """Measures the editor in real host windows of both formats, through tumbalo-render under Xvfb.
 
-- First frame: from the host's open call until the editor's picture is in the window, at scale 1,
-  over several openings (the first opening of a process also loads the GUI libraries and fonts).
-- CPU of an open editor in steady state: every thread of the host process except its audio thread
-  ("tumbalo-audio"), plus the X server's drawing work, over 10 s after the editor has settled; once
-  with the host stopped (an idle editor) and once playing (the sequencer runs and the editor follows
-  it). As a share of one core.
+- First frame: from the host's open call until the editor's picture is in the window, at scale 1.
+  The first opening of a process also connects to X and loads the GUI's fonts and pictures, so it is
+  measured over several fresh processes (--runs); later openings of the same processes are pooled.
+  Twice: on a bare Xvfb, and with an XSettings manager on the display (xsettingsd, when installed),
+  as every desktop session runs one. Without it JUCE asks external programs (dconf, gsettings) for
+  the display scale and the theme when it first opens a window, which a desktop does not make it do.
+- CPU in steady state: every thread of the host process except its audio thread ("tumbalo-audio"),
+  plus the X server's drawing work, over 10 s once things have settled; with the editor open and
+  the host stopped (an idle editor) and playing (the sequencer runs and the editor follows it). The
+  same host with the same loop but the editor never opened (tumbalo-render --baseline) gives the
+  baseline; the editor's own share is the total less the baseline. As a share of one core, with
+  the wake-ups (context switches) per second of the same threads.
 
-Usage: bench/measure_editor.py [BUILD_DIR]   (default: build). Needs Xvfb.
+Usage: bench/measure_editor.py [BUILD_DIR] [--runs N] [--only VST2|CLAP]   (default: build, 5 runs).
+Needs Xvfb. Pin it to quiet cores for figures worth comparing (taskset -c 6,7 ...).
 """
 
+import argparse
 import os
 import re
+import shutil
 import statistics
 import subprocess
-import sys
 import tempfile
 import time
 
-build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
+parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+parser.add_argument("build", nargs="?", default="build")
+parser.add_argument("--runs", type=int, default=5, help="fresh processes for the first opening's frame")
+parser.add_argument("--only", choices=["VST2", "CLAP"], help="measure one format only")
+args = parser.parse_args()
+
+build = os.path.abspath(args.build)
 tool = os.path.join(build, "tools/render/tumbalo-render")
 plugins = {
     "VST2": os.path.join(build, "Tumbalo_artefacts/Release/VST/Tumbalo.so"),
     "CLAP": os.path.join(build, "Tumbalo_artefacts/CLAP/Tumbalo.clap"),
 }
 TICKS = os.sysconf("SC_CLK_TCK")
+SETTLE_S, WINDOW_S = 5.0, 10.0
 
 
-def cpu_seconds(stat_path):
+def read_stat(task):
+    """CPU seconds and context switches so far of one thread (zeros once it is gone)."""
     try:
-        with open(stat_path) as f:
+        with open(f"{task}/stat") as f:
             fields = f.read().rsplit(")", 1)[1].split()
-        return (int(fields[11]) + int(fields[12])) / TICKS
+        switches = 0
+        with open(f"{task}/status") as f:
+            for line in f:
+                if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                    switches += int(line.split()[1])
+        return (int(fields[11]) + int(fields[12])) / TICKS, switches
     except OSError:
-        return 0.0
+        return 0.0, 0
 
 
 def thread_name(task):
@@ -45,54 +66,95 @@ def thread_name(task):
         return ""
 
 
-def editor_cpu(pid, xserver_pid):
-    """CPU seconds so far of the process's threads other than the audio thread, and of the X server."""
-    total = 0.0
+def editor_cost(pid, xserver_pid):
+    """Per thread (of the host process but its audio thread, and the X server): CPU seconds and
+    context switches so far. Threads are kept apart so that one that ends meanwhile is not lost."""
+    tasks = {}
     for tid in os.listdir(f"/proc/{pid}/task"):
         task = f"/proc/{pid}/task/{tid}"
         if thread_name(task) != "tumbalo-audio":
-            total += cpu_seconds(f"{task}/stat")
-    return total + cpu_seconds(f"/proc/{xserver_pid}/stat")
+            tasks[tid] = read_stat(task)
+    tasks["X"] = read_stat(f"/proc/{xserver_pid}")
+    return tasks
 
 
-def with_xserver(work):
+def difference(before, after):
+    cpu = sum(after[t][0] - before.get(t, (0.0, 0))[0] for t in after)
+    switches = sum(after[t][1] - before.get(t, (0.0, 0))[1] for t in after)
+    return cpu, switches
+
+
+XSETTINGS = shutil.which("xsettingsd")
+
+
+def with_xserver(work, desktop_settings=False):
     display = f":{90 + os.getpid() % 100}"
     xserver = subprocess.Popen(["Xvfb", display, "-screen", "0", "1920x1200x24", "-nolisten", "tcp"],
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     time.sleep(1.0)
+    settings = None
     try:
-        env = dict(os.environ, DISPLAY=display, XDG_DATA_HOME=tempfile.mkdtemp(prefix="tumbalo-measure-"))
+        folder = tempfile.mkdtemp(prefix="tumbalo-measure-")
+        env = dict(os.environ, DISPLAY=display, XDG_DATA_HOME=folder)
+        if desktop_settings:
+            config = os.path.join(folder, "xsettingsd.conf")
+            with open(config, "w") as f:
+                f.write('Net/ThemeName "Adwaita"\nGdk/WindowScalingFactor 1\nXft/DPI 98304\n')
+            settings = subprocess.Popen([XSETTINGS, "-c", config], env=env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            time.sleep(0.3)
         return work(env, xserver.pid)
     finally:
+        if settings is not None:
+            settings.terminate()
+            settings.wait()
         xserver.terminate()
         xserver.wait()
 
 
-def first_frames(plugin):
+def first_frames(plugin, openings, desktop_settings):
     def work(env, _):
-        out = subprocess.run([tool, "--plugin", plugin, "--seconds", "1", "--editor", "0.3", "--editor-openings", "12"],
+        out = subprocess.run([tool, "--plugin", plugin, "--seconds", "1", "--editor", "0.3", "--editor-openings", str(openings)],
                              env=env, check=True, capture_output=True, text=True).stdout
         return [float(m) for m in re.findall(r"Editor first frame: ([0-9.]+) ms", out)]
-    return with_xserver(work)
+    return with_xserver(work, desktop_settings)
 
 
-def steady_cpu(plugin, extra):
+def steady(plugin, extra):
     def work(env, xserver_pid):
-        proc = subprocess.Popen([tool, "--plugin", plugin, "--seconds", "18", "--editor", "18"] + extra,
+        seconds = str(SETTLE_S + WINDOW_S + 3.0)
+        proc = subprocess.Popen([tool, "--plugin", plugin, "--seconds", seconds, "--editor", seconds] + extra,
                                 env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(5.0)
-        start = editor_cpu(proc.pid, xserver_pid)
-        time.sleep(10.0)
-        used = editor_cpu(proc.pid, xserver_pid) - start
+        time.sleep(SETTLE_S)
+        start = editor_cost(proc.pid, xserver_pid)
+        time.sleep(WINDOW_S)
+        cpu, switches = difference(start, editor_cost(proc.pid, xserver_pid))
         proc.wait()
-        return 100.0 * used / 10.0
+        return 100.0 * cpu / WINDOW_S, switches / WINDOW_S
     return with_xserver(work)
+
+
+def summary(values):
+    return f"median {statistics.median(values):.0f} ms, max {max(values):.0f} ms"
 
 
 for name, plugin in plugins.items():
-    frames = first_frames(plugin)
-    later = frames[1:]
-    print(f"{name}: first frame at scale 1: first opening of the process {frames[0]:.0f} ms; "
-          f"later openings median {statistics.median(later):.0f} ms, max {max(later):.0f} ms ({len(later)} openings)")
-    print(f"{name}: open editor, host stopped: {steady_cpu(plugin, ['--stopped']):.2f} % of a core")
-    print(f"{name}: open editor, host playing: {steady_cpu(plugin, []):.2f} % of a core")
+    if args.only and name != args.only:
+        continue
+
+    for desktop_settings in ([False, True] if XSETTINGS else [False]):
+        first, later = [], []
+        for _ in range(max(1, args.runs)):
+            frames = first_frames(plugin, 6, desktop_settings)
+            first.append(frames[0])
+            later += frames[1:]
+        where = "with an XSettings manager" if desktop_settings else "on a bare X server"
+        print(f"{name}: first frame at scale 1 {where}: first opening of a process {summary(first)} ({len(first)} processes: "
+              + ", ".join(f"{f:.0f}" for f in first) + f"); later openings {summary(later)} ({len(later)} openings)")
+
+    for state, extra in (("stopped", ["--stopped"]), ("playing", [])):
+        total, total_wakeups = steady(plugin, extra)
+        base, base_wakeups = steady(plugin, extra + ["--baseline"])
+        print(f"{name}: host {state}: with the editor open {total:.2f} % of a core ({total_wakeups:.0f} wake-ups/s); "
+              f"baseline without editor {base:.2f} % ({base_wakeups:.0f}/s); the editor's share {total - base:+.2f} % "
+              f"({total_wakeups - base_wakeups:+.0f}/s)")

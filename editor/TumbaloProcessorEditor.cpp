@@ -54,6 +54,23 @@ void TumbaloProcessorEditor::resized()
         startTimer (saveSizeDelayMs);
 }
 
+void TumbaloProcessorEditor::parentHierarchyChanged()
+{
+    // Once on screen, the first picture is drawn at the next turn of the message loop rather than
+    // at JUCE's next repaint tick: a host that pumps our messages from its idle calls (VST2) would
+    // otherwise show the window empty for one more of its idle periods.
+    if (firstPictureAsked || getPeer() == nullptr)
+        return;
+
+    firstPictureAsked = true;
+    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<TumbaloProcessorEditor> (this)]
+    {
+        if (safeThis != nullptr)
+            if (auto* peer = safeThis->getPeer())
+                peer->performAnyPendingRepaintsNow();
+    });
+}
+
 void TumbaloProcessorEditor::timerCallback()
 {
     audioProcessor.saveGlobalSettings();

@@ -35,6 +35,7 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void parentHierarchyChanged() override;
 
     /** The plug-in window's scale for a given editor width: width / 915, limited to 0.5..2. */
     static double scaleForWidth (int width) noexcept;
@@ -49,6 +50,7 @@ private:
 
     std::unique_ptr<TumbaloPluginWindow> window;
     TumbaloAudioProcessor& audioProcessor;
+    bool firstPictureAsked = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TumbaloProcessorEditor)
 };

@@ -42,7 +42,8 @@ std::unique_ptr<juce::Drawable> makeLockIcon (bool closed, juce::Colour colour)
 
 juce::Image lockBadgeImage()
 {
-    return juce::ImageFileFormat::loadFrom (BinaryData::lock_png, (size_t) BinaryData::lock_pngSize);
+    // Every knob and button shows it: decoded once and shared (nobody draws into it).
+    return juce::ImageCache::getFromMemory (BinaryData::lock_png, BinaryData::lock_pngSize);
 }
 
 void addLockItems (juce::PopupMenu& menu, bool locked, juce::Colour iconColour)

@@ -8,6 +8,10 @@
 #include <cmath>
 #include <limits>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace
 {
 // The embedded PNG of each slot and the size the editor lays its controls out for.
@@ -368,6 +372,11 @@ void SharedData::cancelCallback (const void* owner)
 //==============================================================================
 void SharedData::run()
 {
+    // Decoding is background work: an editor that is opening (its first frame, the busy overlay)
+    // and the host's own threads get the processor first, while the store still takes every cycle
+    // that nobody else wants. A lower priority is all an unprivileged thread can ask for.
+    ::setpriority (PRIO_PROCESS, (id_t) ::syscall (SYS_gettid), storeThreadNiceness);
+
     std::uint64_t rendered = 0;
 
     while (! threadShouldExit())

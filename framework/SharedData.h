@@ -56,6 +56,8 @@ class SharedData : public juce::Thread
 {
 public:
     static constexpr int numImages = 36;
+    /** The store's thread runs at this nice level (Linux), below the message thread's. */
+    static constexpr int storeThreadNiceness = 10;
 
     /** Supplies the decoded, unadjusted image of one slot (0..35). Called on the thread of the pass
         (the caller's or the store's), one slot at a time, never concurrently for one store. An

@@ -9,11 +9,13 @@ namespace
 struct RepaintCounter final : public juce::CachedComponentImage
 {
     void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { ++requests; return true; }
-    bool invalidate (const juce::Rectangle<int>&) override { ++requests; return true; }
+    bool invalidateAll() override { ++requests; wholeWindow = true; return true; }
+    bool invalidate (const juce::Rectangle<int>& area) override { ++requests; areas.add (area); return true; }
     void releaseResources() override {}
 
     int requests = 0;
+    bool wholeWindow = false;
+    juce::RectangleList<int> areas;
 };
 } // namespace
 
@@ -57,4 +59,54 @@ TEST_F (EditorIdle, TheRefreshLoopRepaintsOnlyWhenSomethingShownChanged)
     }
 
     w.setCachedComponentImage (nullptr);
+}
+
+// While the sequencer plays, the step indicator moves on every step: only the cells it leaves and
+// enters are repainted, never the strip or the window around them.
+TEST_F (EditorIdle, TheMovingStepIndicatorRepaintsOnlyTheCellsItLeavesAndEnters)
+{
+    // On screen: a component that is not showing moves without asking for any repaint at all.
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    auto& w = window();
+    ASSERT_TRUE (w.isShowing());
+    auto& strip = w.stepsWindow;
+    processor.sequencerRunning = true;
+    processor.arpeggiator.currentStep = 2;
+    w.timerCallback (TumbaloPluginWindow::refreshTimerId);
+    pumpPendingMessages();
+
+    auto& counter = *new RepaintCounter();
+    w.setCachedComponentImage (&counter);
+
+    for (const int step : { 3, 4, 9, 0 })
+    {
+        SCOPED_TRACE (step);
+        const auto before = strip.indicator.getBoundsInParent() + strip.getPosition();
+        counter.areas.clear();
+        counter.wholeWindow = false;
+
+        processor.arpeggiator.currentStep = step;
+        w.timerCallback (TumbaloPluginWindow::refreshTimerId);
+        pumpPendingMessages();
+
+        const auto after = strip.indicator.getBoundsInParent() + strip.getPosition();
+        EXPECT_NE (before, after);
+        EXPECT_FALSE (counter.wholeWindow);
+        ASSERT_FALSE (counter.areas.isEmpty());
+
+        juce::RectangleList<int> allowed (before);
+        allowed.add (after);
+        for (const auto& area : counter.areas)
+            EXPECT_TRUE (allowed.containsRectangle (area)) << area.toString() << " lies outside " << before.toString() << " and " << after.toString();
+    }
+
+    // A step that does not change asks for nothing.
+    counter.areas.clear();
+    w.timerCallback (TumbaloPluginWindow::refreshTimerId);
+    pumpPendingMessages();
+    EXPECT_TRUE (counter.areas.isEmpty());
+
+    w.setCachedComponentImage (nullptr);
+    editor->removeFromDesktop();
 }

@@ -76,7 +76,8 @@ TEST (RenderOptions, AcceptsTheLimitsOfEveryRange)
     for (const auto* extra : { "--rate 8000", "--rate 384000", "--block 1", "--block 65536", "--bpm 1", "--bpm 999",
                                "--seconds 3600", "--sig 1/1", "--sig 64/64", "--note 0:0:1", "--note 0:127:2147483647",
                                "--param 0=0", "--param Master=1", "--channels 2", "--editor 3600", "--editor 1 --editor-openings 1000",
-                               "--editor 1 --editor-scale 0.5", "--editor 1 --editor-scale 2", "--editor 1 --screenshot s.png" })
+                               "--editor 1 --editor-scale 0.5", "--editor 1 --editor-scale 2", "--editor 1 --screenshot s.png",
+                               "--editor 1 --baseline" })
     {
         RenderOptions options;
         const auto result = parse (juce::String ("--plugin a.so --out o.wav ") + extra, options);
@@ -138,6 +139,9 @@ TEST (RenderOptions, RefusesBadArgumentsWithAMessageNamingThem)
         { "--plugin a.so --out o.wav --screenshot s.png", "need --editor" },
         { "--plugin a.so --out o.wav --editor-scale 1", "need --editor" },
         { "--plugin a.so --out o.wav --editor-openings 2", "need --editor" },
+        { "--plugin a.so --out o.wav --baseline", "need --editor" },
+        { "--plugin a.so --out o.wav --editor 1 --baseline --screenshot s.png", "never opens the editor" },
+        { "--plugin a.so --out o.wav --editor 1 --baseline --editor-openings 2", "never opens the editor" },
     };
 
     for (const auto& c : cases)

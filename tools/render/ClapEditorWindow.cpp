@@ -1,7 +1,3 @@
-// The plug-in reaches the host's window through its own X connection: the window must be known to
-// the X server before its id is handed over, which needs JUCE's X11 declarations here.
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
-
 #include "ClapEditorWindow.h"
 
 std::unique_ptr<ClapEditorWindow> ClapEditorWindow::open (const clapabi::Plugin& plugin, const clapabi::PluginGui& gui, juce::String& error)
@@ -29,27 +25,13 @@ std::unique_ptr<ClapEditorWindow> ClapEditorWindow::open (const clapabi::Plugin&
         return {};
     }
 
-    auto& window = editor->window;
-    window.setOpaque (true);
-    // At the screen's corner, so that even the largest editor lies wholly on screen (and can be captured).
-    window.setBounds (0, 0, (int) juce::jmin (width, 1u << 15), (int) juce::jmin (height, 1u << 15));
-    window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
-    window.setVisible (true);
-
-    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
-    const auto handle = (clapabi::XWindow) reinterpret_cast<juce::pointer_sized_uint> (window.getWindowHandle());
-    if (display == nullptr || handle == 0)
-    {
-        error = "the host could not make a window for the editor";
+    editor->window = HostX11Window::create ((int) juce::jmin (width, 1u << 15), (int) juce::jmin (height, 1u << 15), error);
+    if (editor->window == nullptr)
         return {};
-    }
-
-    // The plug-in's X connection looks the window up at once.
-    juce::X11Symbols::getInstance()->xSync (display, False);
 
     clapabi::Window parent {};
     parent.api = clapabi::ids::windowApiX11;
-    parent.x11 = handle;
+    parent.x11 = (clapabi::XWindow) editor->window->getId();
 
     if (! gui.setParent (&plugin, &parent))
     {
@@ -80,18 +62,18 @@ ClapEditorWindow::~ClapEditorWindow()
         gui.destroy (&plugin);
     }
 
-    if (window.isOnDesktop())
-        window.removeFromDesktop();
+    // The host's window goes after the view has left it.
+    window.reset();
 }
 
 juce::Rectangle<int> ClapEditorWindow::getBounds() const
 {
-    return window.getBounds();
+    return window != nullptr ? window->getBounds() : juce::Rectangle<int>();
 }
 
 juce::uint64 ClapEditorWindow::getWindowId() const
 {
-    return (juce::uint64) reinterpret_cast<juce::pointer_sized_uint> (window.getWindowHandle());
+    return window != nullptr ? window->getId() : 0;
 }
 
 bool ClapEditorWindow::requestSize (int width, int height, juce::String& error)
@@ -116,6 +98,6 @@ bool ClapEditorWindow::requestSize (int width, int height, juce::String& error)
         return false;
     }
 
-    window.setSize ((int) juce::jmin (w, 1u << 15), (int) juce::jmin (h, 1u << 15));
+    window->setSize ((int) juce::jmin (w, 1u << 15), (int) juce::jmin (h, 1u << 15));
     return true;
 }

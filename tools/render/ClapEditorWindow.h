@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HostX11Window.h"
 #include "wrappers/clap/ClapAbi.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -14,6 +15,8 @@
 
     The window keeps the size the plug-in reported when it opened; the host declines the
     plug-in's own resize requests (ClapHost answers them with false), so the two cannot differ.
+
+    The host's window is a plain X window (HostX11Window), not a JUCE component.
 
     Threads: the host's main thread only, which is also JUCE's message thread of the host and the
     thread the plug-in's gui calls must come from.
@@ -43,7 +46,7 @@ private:
 
     const clapabi::Plugin& plugin;
     const clapabi::PluginGui& gui;
-    juce::Component window;
+    std::unique_ptr<HostX11Window> window;
     bool created = false;
 
     JUCE_DECLARE_NON_COPYABLE (ClapEditorWindow)

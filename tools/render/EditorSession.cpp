@@ -35,6 +35,7 @@ EditorSession::~EditorSession()
 
 juce::Result EditorSession::run()
 {
+    WindowCapture::connect();
     startTimer (pollIntervalMs);
     juce::MessageManager::getInstance()->runDispatchLoop();
     stopTimer();
@@ -70,10 +71,16 @@ void EditorSession::timerCallback()
     switch (phase)
     {
         case Phase::closed:
-            if (openingsDone < options.editorOpenings)
+            if (openingsDone < options.editorOpenings && ! options.editorBaseline)
+            {
                 openNext();
+            }
             else
+            {
+                // Waiting for the render to end needs no fine steps.
                 phase = Phase::finished;
+                startTimer (openPollIntervalMs);
+            }
             break;
 
         case Phase::waitingForPicture:

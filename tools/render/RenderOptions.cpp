@@ -200,6 +200,7 @@ juce::Result RenderOptions::parse (const juce::StringArray& arguments, const juc
 
     const std::map<juce::String, std::function<void()>> flagOptions {
         { "--stopped", [&options] { options.playing = false; } },
+        { "--baseline", [&options] { options.editorBaseline = true; } },
         { "--info", [&options] { options.infoOnly = true; } },
         { "--help", [&options] { options.helpOnly = true; } },
     };
@@ -244,8 +245,12 @@ juce::Result RenderOptions::parse (const juce::StringArray& arguments, const juc
     if (! options.infoOnly && options.outFile == juce::File() && options.saveStateFile == juce::File() && ! options.showsEditor())
         return juce::Result::fail ("Nothing to do: give --out FILE.wav, --save-state FILE, --editor S or --info");
 
-    if (! options.showsEditor() && (options.screenshotFile != juce::File() || options.editorScale > 0.0 || seen.count ("--editor-openings")))
-        return juce::Result::fail ("--screenshot, --editor-scale and --editor-openings need --editor SECONDS");
+    if (! options.showsEditor() && (options.screenshotFile != juce::File() || options.editorScale > 0.0 || seen.count ("--editor-openings")
+                                    || options.editorBaseline))
+        return juce::Result::fail ("--screenshot, --editor-scale, --editor-openings and --baseline need --editor SECONDS");
+
+    if (options.editorBaseline && (options.screenshotFile != juce::File() || options.editorScale > 0.0 || seen.count ("--editor-openings")))
+        return juce::Result::fail ("--baseline never opens the editor: --screenshot, --editor-scale and --editor-openings do not go with it");
 
     if (options.screenshotFile != juce::File() && ! options.screenshotFile.hasFileExtension ("png"))
         return juce::Result::fail ("--screenshot " + options.screenshotFile.getFullPathName() + ": the screenshot is a .png file");
@@ -290,6 +295,9 @@ The editor in a real window (needs an X display):
   --editor-scale X         ask for the editor at scale X, 0.5 to 2 (CLAP: through the gui
                            extension's size; VST2: through the host's content scale)
   --screenshot FILE.png    save a picture of the editor's window just before it closes
+  --baseline               with --editor S: play in real time and run the host's message loop for
+                           S seconds as with the editor, but never open it (what the host costs
+                           by itself, for measurements)
   --help                   print this text
 
 --info prints tab-separated lines: format, name, vendor, id, version, parameters (the count),

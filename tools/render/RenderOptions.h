@@ -62,6 +62,9 @@ public:
     double editorSeconds = 0.0;
     int editorOpenings = 1;
     double editorScale = 0.0;   // 0 = the size the editor opens with
+    // The same real-time render and message loop as with the editor, for editorSeconds, but the
+    // editor is never opened: what the host costs by itself, to be taken from a measurement.
+    bool editorBaseline = false;
 
     std::vector<Note> notes;
     std::vector<ParameterSetting> parameters;

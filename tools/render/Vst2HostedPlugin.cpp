@@ -268,60 +268,97 @@ bool Vst2HostedPlugin::loadState (const juce::MemoryBlock& state)
 
 bool Vst2HostedPlugin::openEditor (juce::String& error)
 {
-    if (editor != nullptr)
+    if (editorWindow != nullptr)
         return true;
 
-    if (! instance->hasEditor())
+    auto* effect = const_cast<AEffect*> (getEffect (*instance));
+    if (effect == nullptr || (effect->flags & effFlagsHasEditor) == 0 || ! instance->hasEditor())
     {
         error = "the plug-in reports no editor";
         return false;
     }
 
-    editor.reset (instance->createEditorIfNeeded());
-    if (editor == nullptr)
+    // As hosts do: the size first, then the window, then the view inside it.
+    const auto size = editorSize();
+    if (size.isEmpty())
     {
-        error = "the plug-in made no editor";
+        error = "the plug-in's editor reported no size";
         return false;
     }
 
-    // JUCE's VST2 editor window opens the plug-in's view (effEditOpen) once it is on the desktop.
-    editor->setTopLeftPosition (0, 0);
-    editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
-    editor->setVisible (true);
+    editorWindow = HostX11Window::create (size.getWidth(), size.getHeight(), error);
+    if (editorWindow == nullptr)
+        return false;
+
+    effect->dispatcher (effect, effEditOpen, 0, 0, reinterpret_cast<void*> ((juce::pointer_sized_uint) editorWindow->getId()), 0.0f);
+    followEditorSize();
+
+    // The view lives on the host's idle calls, as in any VST2 host; the first comes at once.
+    idleEditor();
+    idleTimer.startTimer (editorIdleIntervalMs);
     return true;
 }
 
 void Vst2HostedPlugin::closeEditor()
 {
-    if (editor == nullptr)
+    if (editorWindow == nullptr)
         return;
 
-    editor->setVisible (false);
-    editor->removeFromDesktop();
-    editor.reset();
+    idleTimer.stopTimer();
+
+    if (auto* effect = const_cast<AEffect*> (getEffect (*instance)))
+        effect->dispatcher (effect, effEditClose, 0, 0, nullptr, 0.0f);
+
+    editorWindow.reset();
+}
+
+juce::Rectangle<int> Vst2HostedPlugin::editorSize() const
+{
+    auto* effect = const_cast<AEffect*> (getEffect (*instance));
+    ERect* rect = nullptr;
+    if (effect == nullptr || effect->dispatcher (effect, effEditGetRect, 0, 0, &rect, 0.0f) == 0 || rect == nullptr)
+        return {};
+
+    return { 0, 0, juce::jmax (0, rect->right - rect->left), juce::jmax (0, rect->bottom - rect->top) };
+}
+
+void Vst2HostedPlugin::followEditorSize()
+{
+    const auto size = editorSize();
+    if (editorWindow != nullptr && ! size.isEmpty() && size != editorWindow->getBounds())
+        editorWindow->setSize (size.getWidth(), size.getHeight());
+}
+
+void Vst2HostedPlugin::idleEditor()
+{
+    if (auto* effect = const_cast<AEffect*> (getEffect (*instance)); effect != nullptr && editorWindow != nullptr)
+        effect->dispatcher (effect, effEditIdle, 0, 0, nullptr, 0.0f);
 }
 
 juce::Rectangle<int> Vst2HostedPlugin::getEditorBounds() const
 {
-    return editor != nullptr ? editor->getBounds() : juce::Rectangle<int>();
+    return editorWindow != nullptr ? editorWindow->getBounds() : juce::Rectangle<int>();
 }
 
 juce::uint64 Vst2HostedPlugin::getEditorWindowId() const
 {
-    return editor != nullptr ? (juce::uint64) reinterpret_cast<juce::pointer_sized_uint> (editor->getWindowHandle()) : 0;
+    return editorWindow != nullptr ? editorWindow->getId() : 0;
 }
 
 bool Vst2HostedPlugin::setEditorScale (double scale, juce::String& error)
 {
-    if (editor == nullptr)
+    auto* effect = const_cast<AEffect*> (getEffect (*instance));
+    if (editorWindow == nullptr || effect == nullptr)
     {
         error = "the editor is not open";
         return false;
     }
 
     // VST2 has no host-side size request: a host scales a plug-in's view through the content scale
-    // (the vendor-specific opcode JUCE's host window sends); the plug-in then resizes its own view
-    // and asks the host window to follow (audioMasterSizeWindow).
-    editor->setScaleFactor ((float) scale);
+    // (the vendor-specific opcode "PreS" "AeCs" with the scale); the plug-in then resizes its own
+    // view, and the host window follows the size the view reports.
+    effect->dispatcher (effect, effVendorSpecific, (int) juce::ByteOrder::bigEndianInt ("PreS"),
+                        (juce::pointer_sized_int) juce::ByteOrder::bigEndianInt ("AeCs"), nullptr, (float) scale);
+    followEditorSize();
     return true;
 }

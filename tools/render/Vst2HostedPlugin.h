@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HostX11Window.h"
 #include "HostedPlugin.h"
 #include "TransportPlayHead.h"
 
@@ -15,6 +16,9 @@
     default is the value it has in a freshly made instance, before anything was set.
     The state is the plug-in's raw chunk (effGetChunk / effSetChunk), not JUCE's FXB wrapping of it,
     so it is the same bytes that the CLAP deliverable saves.
+
+    The editor opens the way VST2 hosts open it (effEditGetRect, effEditOpen into a plain X window
+    of the host's, effEditIdle every editorIdleIntervalMs), without JUCE's host-side editor window.
 
     Threads: as HostedPlugin. process runs on whichever thread renders; setParameter and
     getParameter go through JUCE's hosted parameters, which serialise them with their own lock.
@@ -57,7 +61,24 @@ private:
     juce::MidiBuffer blockMidi;
     double sampleRate = 44100.0;
     bool prepared = false;
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
+
+    /** The view's size as the plug-in reports it (effEditGetRect); empty when it reports none. */
+    juce::Rectangle<int> editorSize() const;
+    void followEditorSize();
+    void idleEditor();
+
+    // Hosts call effEditIdle some 30 to 60 times a second; JUCE's own VST2 host every 18-22 ms.
+    static constexpr int editorIdleIntervalMs = 20;
+
+    std::unique_ptr<HostX11Window> editorWindow;
+
+    struct IdleTimer final : public juce::Timer
+    {
+        explicit IdleTimer (Vst2HostedPlugin& o) : owner (o) {}
+        void timerCallback() override { owner.idleEditor(); }
+        Vst2HostedPlugin& owner;
+    };
+    IdleTimer idleTimer { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Vst2HostedPlugin)
 };

@@ -6,6 +6,11 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+bool WindowCapture::connect()
+{
+    return juce::XWindowSystem::getInstance()->getDisplay() != nullptr;
+}
+
 juce::Image WindowCapture::capture (juce::uint64 windowId, juce::Rectangle<int> area)
 {
     auto* xWindowSystem = juce::XWindowSystem::getInstanceWithoutCreating();

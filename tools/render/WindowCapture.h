@@ -16,6 +16,10 @@ public:
         not a plain true-colour window. An empty area means the whole window. */
     static juce::Image capture (juce::uint64 windowId, juce::Rectangle<int> area = {});
 
+    /** Opens the host's X connection now, as a host has it long before it shows a plug-in's
+        window, so that the first opening of an editor does not pay for it. False without a display. */
+    static bool connect();
+
     /** Saves the window's picture as a PNG file (written whole, then moved into place). */
     static juce::Result saveAsPng (juce::uint64 windowId, const juce::File& file);
 };

@@ -301,11 +301,19 @@ bool ClapEditorHost::setVisible (bool shouldBeVisible)
 
     frame->setVisible (shouldBeVisible);
 
+    // The first picture goes up now rather than at JUCE's next repaint tick, which may be a
+    // display frame away (and further when the host drives our loop).
+    if (shouldBeVisible)
+        if (auto* peer = frame->getPeer())
+            peer->performAnyPendingRepaintsNow();
+
     // A host that drives our event loop may not hand it a turn for a while: the server must map or
-    // unmap the window now, not at our next unrelated event.
+    // unmap the window now, not at our next unrelated event. Waiting until the server has done it
+    // (rather than only sending the request) means a host that looks at once sees the new state
+    // even while the server is still busy with the picture sent just before.
     if (frame->isOnDesktop())
         if (auto* display = juce::XWindowSystem::getInstance()->getDisplay())
-            juce::X11Symbols::getInstance()->xFlush (display);
+            juce::X11Symbols::getInstance()->xSync (display, False);
 
     return true;
 }

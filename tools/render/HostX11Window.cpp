@@ -1,0 +1,74 @@
+// The window comes from the X server through JUCE's own X11 function table (the host links no X11
+// library of its own), which needs JUCE's X11 declarations here.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+
+#include "HostX11Window.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace
+{
+constexpr int largestSide = 1 << 15;
+
+juce::Rectangle<int> usableBounds (int width, int height)
+{
+    return { 0, 0, juce::jlimit (1, largestSide, width), juce::jlimit (1, largestSide, height) };
+}
+} // namespace
+
+std::unique_ptr<HostX11Window> HostX11Window::create (int width, int height, juce::String& error)
+{
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    if (display == nullptr)
+    {
+        error = "the host has no X display for the editor's window";
+        return {};
+    }
+
+    std::unique_ptr<HostX11Window> result (new HostX11Window());
+    result->bounds = usableBounds (width, height);
+
+    auto* x11 = juce::X11Symbols::getInstance();
+    const auto screen = x11->xDefaultScreen (display);
+    XSetWindowAttributes attributes {};
+    attributes.background_pixel = 0;       // black in the default TrueColor visual
+    attributes.border_pixel = 0;
+    attributes.override_redirect = True;   // a temporary window, as JUCE's host windows are
+    const auto handle = x11->xCreateWindow (display, x11->xRootWindow (display, screen), 0, 0,
+                                            (unsigned int) result->bounds.getWidth(), (unsigned int) result->bounds.getHeight(), 0,
+                                            CopyFromParent, InputOutput, nullptr,
+                                            CWBackPixel | CWBorderPixel | CWOverrideRedirect, &attributes);
+    if (handle == 0)
+    {
+        error = "the host could not make a window for the editor";
+        return {};
+    }
+
+    result->window = (juce::uint64) handle;
+    x11->xMapWindow (display, handle);
+    // The plug-in's own X connection looks the window up at once.
+    x11->xSync (display, False);
+    return result;
+}
+
+HostX11Window::~HostX11Window()
+{
+    if (auto* display = juce::XWindowSystem::getInstance()->getDisplay())
+    {
+        auto* x11 = juce::X11Symbols::getInstance();
+        x11->xDestroyWindow (display, (::Window) window);
+        x11->xFlush (display);
+    }
+}
+
+void HostX11Window::setSize (int width, int height)
+{
+    bounds = usableBounds (width, height);
+
+    if (auto* display = juce::XWindowSystem::getInstance()->getDisplay())
+    {
+        auto* x11 = juce::X11Symbols::getInstance();
+        x11->xResizeWindow (display, (::Window) window, (unsigned int) bounds.getWidth(), (unsigned int) bounds.getHeight());
+        x11->xFlush (display);
+    }
+}
