@@ -3,6 +3,8 @@
 #include "framework/AtomicFile.h"
 #include "framework/Utf8Text.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -60,10 +62,11 @@ bool containsDocumentTypeDeclaration (const juce::String& text)
     return text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY");
 }
 
-// A character reference JUCE's parser reads safely and that names a character XML allows. Its
-// hexadecimal reader steps past the end of the text when a reference is cut short there, and a
-// reference to NUL, a surrogate or a code point past U+10FFFF puts bytes into the string that are
-// not UTF-8; a document with any of them is not well-formed XML anyway.
+// A character reference JUCE's parser reads safely and that names a character its strings can
+// hold. Its hexadecimal reader steps past the end of the text when a reference is cut short there,
+// and a reference to NUL, a surrogate or a code point past U+10FFFF puts bytes into the string that
+// are not UTF-8. JUCE itself writes every character outside printable ASCII as a decimal reference,
+// control characters included, so those must read back.
 bool isAllowedCharacterReference (std::string_view reference)
 {
     // reference starts after "&#" and runs to the end of the text.
@@ -94,17 +97,39 @@ bool isAllowedCharacterReference (std::string_view reference)
     if (i == first || i >= reference.size() || reference[i] != ';')
         return false;
 
-    return code == 0x9 || code == 0xa || code == 0xd || (code >= 0x20 && code <= 0xd7ff)
-           || (code >= 0xe000 && code <= 0xfffd) || (code >= 0x10000 && code <= 0x10ffff);
+    return code != 0 && code <= 0x10ffff && (code < 0xd800 || code > 0xdfff);
 }
 
-bool containsMalformedCharacterReference (const juce::String& text)
+// Every '&' must begin one of the five predefined entities (JUCE matches them ignoring case) or an
+// allowed character reference. JUCE reads any other name up to the next ';' anywhere in the text
+// and parses what it read as markup of its own, where a reference cut short by that ';' runs past
+// the end of its buffer. Without a document type, which is refused anyway, no other entity exists.
+bool containsUnreadableReference (const juce::String& text)
 {
     const std::string_view bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    const auto startsWithIgnoringCase = [] (std::string_view rest, std::string_view name)
+    {
+        return rest.size() >= name.size()
+               && std::equal (name.begin(), name.end(), rest.begin(),
+                              [] (char a, char b) { return a == (char) std::tolower ((unsigned char) b); });
+    };
 
-    for (auto at = bytes.find ("&#"); at != std::string_view::npos; at = bytes.find ("&#", at + 2))
-        if (! isAllowedCharacterReference (bytes.substr (at + 2)))
+    for (auto at = bytes.find ('&'); at != std::string_view::npos; at = bytes.find ('&', at + 1))
+    {
+        const auto rest = bytes.substr (at + 1);
+
+        if (! rest.empty() && rest[0] == '#')
+        {
+            if (! isAllowedCharacterReference (rest.substr (1)))
+                return true;
+        }
+        else if (! (startsWithIgnoringCase (rest, "amp;") || startsWithIgnoringCase (rest, "lt;")
+                    || startsWithIgnoringCase (rest, "gt;") || startsWithIgnoringCase (rest, "quot;")
+                    || startsWithIgnoringCase (rest, "apos;")))
+        {
             return true;
+        }
+    }
 
     return false;
 }
@@ -283,7 +308,7 @@ std::unique_ptr<juce::XmlElement> GlobalSettings::parseDocumentText (const juce:
     // JUCE's parser accepts a root element that breaks off inside its start tag, as a file cut short
     // does; such a file must count as damaged rather than as the few attributes before the cut.
     if (! text.trimEnd().endsWithChar ('>') || containsDocumentTypeDeclaration (text)
-        || containsProcessingInstructionAfterDeclaration (text) || containsMalformedCharacterReference (text))
+        || containsProcessingInstructionAfterDeclaration (text) || containsUnreadableReference (text))
         return {};
 
     // Parsed from text, with no input source, so nothing outside the text is ever read.

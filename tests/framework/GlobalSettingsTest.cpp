@@ -432,10 +432,16 @@ TEST (GlobalSettingsText, DocumentsThatJucesParserMishandlesAreRefused)
         { "a reference to NUL in text", "<A>&#0;</A>", false },
         { "a reference to a surrogate", "<A b=\"&#xD800;\"/>", false },
         { "a reference past the last code point", "<A b=\"&#x110000;\"/>", false },
-        { "a reference to a control character", "<A b=\"&#4;\"/>", false },
+        { "a reference to a control character, as JUCE writes it", "<A b=\"&#4;&#19;\"/>", true },
         { "a reference with no digits", "<A b=\"&#x;\"/>", false },
         { "a reference without its semicolon", "<A b=\"&#65 \"/>", false },
-        { "allowed references", "<A b=\"&#65;&#x20AC;&#X1F600;&#9;&#xA;\">&#x10FFFF;&amp;</A>", true },
+        { "allowed references", "<A b=\"&#65;&#x20AC;&#X1F600;&#9;&#xA;&#128512;\">&#x10FFFF;&amp;&LT;&quot;&apos;&gt;</A>", true },
+        // JUCE reads an unknown name up to the next ';' and parses it as markup of its own, where the
+        // reference the ';' cut short runs past the end of its buffer.
+        { "an unknown entity that swallows a reference", "<A>&<B>x&#xA0c;</A>", false },
+        { "an unknown entity", "<A b=\"&nbsp;\"/>", false },
+        { "an ampersand on its own", "<A>fish & chips</A>", false },
+        { "an ampersand at the end of a value", "<A b=\"fish &\"/>", false },
     };
 
     for (const auto& c : cases)

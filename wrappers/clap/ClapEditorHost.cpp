@@ -75,11 +75,11 @@ class ClapEditorHost::Frame final : public juce::Component
 public:
     explicit Frame (ClapEditorHost& o) : owner (o) {}
 
-    void attach (juce::AudioProcessorEditor& editor)
+    void attach (juce::AudioProcessorEditor& pluginEditor)
     {
-        addAndMakeVisible (editor);
+        addAndMakeVisible (pluginEditor);
         const juce::ScopedValueSetter<bool> quiet (resizingFromHost, true);
-        setSize (editor.getWidth(), editor.getHeight());
+        setSize (pluginEditor.getWidth(), pluginEditor.getHeight());
     }
 
     // Set while the host itself changes the size, so that the change is not sent back as a request.
