@@ -197,3 +197,18 @@ TEST_F (SmallWindowsLifetime, ClosingTheEditorWithWindowsOpenIsSafe)
     pumpMessagesUntil ([] { return false; }, 400);
     SUCCEED();
 }
+
+TEST_F (SmallWindowsLifetime, ScreenshotsOfEachWindowOverThePanel)
+{
+    writePng (window().createComponentSnapshot (window().getLocalBounds(), true, 1.0f), "main-window-1.0");
+    for (const auto& small : smallWindows)
+    {
+        small.open (window());
+        auto* shown = small.built (window());
+        ASSERT_NE (shown, nullptr);
+        pumpMessagesUntil ([&] { return shown->getAlpha() == 1.0f; }, 2000);
+        writePng (window().createComponentSnapshot (window().getLocalBounds(), true, 1.0f),
+                  "small-window-" + juce::String (small.name).replace (" ", "-") + "-1.0");
+        closeAndSettle (small);
+    }
+}
