@@ -129,26 +129,25 @@ TEST_F (AboutWindowTest, ReopeningStartsTheCountAfreshWithTheBubbleHidden)
 TEST_F (AboutWindowTest, OverlayWindowsScreenshotsAtEveryScale)
 {
     processor.setInstrumentNote (2, 63);
-    window().openSettingsWindow();
-    window().showPatternNameWindow();
-    window().patternNameWindow.get().setPatternName ("Groove 7");
-    window().patternNameWindow.get().setVisible (false);
-    window().settingsWindow.get().setVisible (false);
-    pumpPendingMessages();
 
-    // The windows are built on demand and go once closed: each is reached anew, never kept.
-    struct Shot { const char* name; std::function<juce::Component&()> overlay; };
+    // The windows are built on demand and go once closed: each is opened (and filled) for its shot
+    // and reached anew, never kept.
+    struct Shot { const char* name; std::function<void()> open; std::function<juce::Component*()> built; };
     const Shot shots[] {
-        { "settings-window", [this]() -> juce::Component& { return window().settingsWindow.get(); } },
-        { "pattern-name-window", [this]() -> juce::Component& { return window().patternNameWindow.get(); } },
-        { "about-window", [this]() -> juce::Component& { return about(); } },
+        { "settings-window", [this] { window().openSettingsWindow(); }, [this]() -> juce::Component* { return window().settingsWindow.getIfBuilt(); } },
+        { "pattern-name-window", [this] { window().showPatternNameWindow(); window().patternNameWindow.get().setPatternName ("Groove 7"); },
+          [this]() -> juce::Component* { return window().patternNameWindow.getIfBuilt(); } },
+        { "about-window", [] {}, [this]() -> juce::Component* { return window().aboutWindow.getIfBuilt(); } },
     };
 
     for (const auto& shot : shots)
     {
         for (const auto& other : shots)
-            other.overlay().setVisible (&other == &shot);
-        if (&shot.overlay() == &about())
+            if (auto* built = other.built())
+                built->setVisible (false);
+        pumpPendingMessages();
+        shot.open();
+        if (juce::String (shot.name) == "about-window")
         {
             open();
             pumpMessagesUntil ([this] { return ! about().animator.isAnimating(); }, 2000);
