@@ -25,23 +25,9 @@ TumbaloPluginWindow::TumbaloPluginWindow (TumbaloAudioProcessor& p, TumbaloProce
 
     startTimer (refreshTimerId, juce::jmax (10, processor.guiRefreshInterval));
 
-    // Full-window overlays lie above every control; the busy overlay above them all.
-    for (auto* overlay : std::initializer_list<juce::Component*> { &aboutWindow, &patternNameWindow, &settingsWindow })
-    {
-        addChildComponent (*overlay);
-        overlay->setBounds (getLocalBounds());
-    }
-    patternNameWindow.addActionListener (this);
-    settingsWindow.addActionListener (this);
+    // Full-window overlays lie above every control (the small windows join in front of the panel
+    // when they open); the busy overlay above them all.
     initMorePopupMenu();
-
-    presetBrowser.desiredPanelSize = { 850, 500 };
-    addChildComponent (presetBrowser);
-    presetBrowser.setBounds (getLocalBounds());
-    presetBrowser.onPresetChosen = [this] { loadChosenPreset(); };
-    presetBrowser.onCurrentPresetRenamed = [this] { followRenamedPreset(); };
-    addChildComponent (presetSaveWindow);
-    presetSaveWindow.setBounds (getLocalBounds());
 
     addChildComponent (notificationWindow);
     notificationWindow.setBounds (getLocalBounds());
@@ -74,8 +60,12 @@ TumbaloPluginWindow::~TumbaloPluginWindow()
         processor.sharedData->cancelCallback (this);
 
     processor.removeChangeListener (this);
-    patternNameWindow.removeActionListener (this);
-    settingsWindow.removeActionListener (this);
+    // The small windows call back into this window: they go before anything they reach.
+    presetSaveWindow.reset();
+    presetBrowser.reset();
+    settingsWindow.reset();
+    patternNameWindow.reset();
+    aboutWindow.reset();
     setLookAndFeel (nullptr);
     for (auto* menu : { &optionsMenu, &linksMenu, &patternMenus.patternMenu, &patternMenus.tempoMenu })
         menu->setLookAndFeel (nullptr);
@@ -89,6 +79,36 @@ TumbaloPluginWindow::~TumbaloPluginWindow()
 }
 
 //==============================================================================
+void TumbaloPluginWindow::addOverlay (juce::Component& overlay)
+{
+    const juce::Component* const order[] { aboutWindow.getIfBuilt(), patternNameWindow.getIfBuilt(), settingsWindow.getIfBuilt(),
+                                           presetBrowser.getIfBuilt(), presetSaveWindow.getIfBuilt(), &notificationWindow };
+
+    // Behind every window that comes later in the order, whatever its place now.
+    auto index = getNumChildComponents();
+    bool later = false;
+    for (auto* other : order)
+    {
+        if (later && other != nullptr && other->getParentComponent() == this)
+            index = juce::jmin (index, getIndexOfChildComponent (other));
+        later = later || other == &overlay;
+    }
+
+    addChildComponent (overlay, index);
+    overlay.setBounds (getLocalBounds());
+    // Built after this window took its look and feel: the new children must hear of it as the
+    // ones built with the window did.
+    overlay.sendLookAndFeelChange();
+}
+
+void TumbaloPluginWindow::setUpPresetBrowser (corvel::PresetBrowser& browser)
+{
+    browser.desiredPanelSize = { 850, 500 };
+    addOverlay (browser);
+    browser.onPresetChosen = [this] { loadChosenPreset(); };
+    browser.onCurrentPresetRenamed = [this] { followRenamedPreset(); };
+}
+
 juce::Image TumbaloPluginWindow::storeImage (int slot) const
 {
     if (processor.sharedData == nullptr || ! processor.sharedData->imagesReady())

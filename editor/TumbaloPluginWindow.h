@@ -2,6 +2,7 @@
 
 #include "editor/AboutWindow.h"
 #include "editor/DragDropMidi.h"
+#include "editor/LazyWindow.h"
 #include "editor/PatternMenus.h"
 #include "editor/SequencerWindow.h"
 #include "editor/SetPatternNameWindow.h"
@@ -174,15 +175,19 @@ public:
 
     /** Covers the window while the images are decoded or re-rendered. */
     corvel::LoadingOverlay loadingOverlay;
-    // The step grid, step-count strip and the small windows (About, pattern name, settings) are
-    // members here, in this order, once they exist.
     corvel::NotificationWindow notificationWindow { 300 };
     juce::ImageComponent background;
     juce::PopupMenu linksMenu;
     juce::PopupMenu optionsMenu;
-    AboutWindow aboutWindow;
-    SetPatternNameWindow patternNameWindow;
-    SettingsWindow settingsWindow;
+    /** The small windows exist only while they are open (a hidden text field still costs the idle
+        editor X traffic, see LazyWindow); get() builds one hidden, in front of the panel. */
+    LazyWindow<AboutWindow> aboutWindow { LazyWindow<AboutWindow>::Lifetime::whileOpen,
+                                          [this] (AboutWindow& w) { addOverlay (w); },
+                                          [] (const AboutWindow& w) { return w.animator.isAnimating() || w.bubble.animator.isAnimating(); } };
+    LazyWindow<SetPatternNameWindow> patternNameWindow { LazyWindow<SetPatternNameWindow>::Lifetime::whileOpen,
+                                                         [this] (SetPatternNameWindow& w) { addOverlay (w); w.addActionListener (this); } };
+    LazyWindow<SettingsWindow> settingsWindow { LazyWindow<SettingsWindow>::Lifetime::whileOpen,
+                                                [this] (SettingsWindow& w) { addOverlay (w); w.addActionListener (this); } };
     std::array<juce::Image, numTopBarImages> buttonImages;
     corvel::CorvelTopBox presetTopBox, toolsTopBox;
     corvel::CorvelTopNotificationAmount notificationBadge;
@@ -204,8 +209,13 @@ public:
     std::array<corvel::CorvelButton, 6> muteButtons, soloButtons, randomCycleButtons, randomizeButtons, clearButtons;
     juce::Random random;
     GlobalSettings settings;
-    corvel::PresetBrowser presetBrowser;
-    corvel::PresetSaveWindow presetSaveWindow;
+    /** The browser stays once opened: its search, selection, sort, columns and scroll position are
+        the user's between openings. */
+    LazyWindow<corvel::PresetBrowser> presetBrowser { LazyWindow<corvel::PresetBrowser>::Lifetime::fromFirstOpening,
+                                                      [this] (corvel::PresetBrowser& w) { setUpPresetBrowser (w); } };
+    LazyWindow<corvel::PresetSaveWindow> presetSaveWindow { LazyWindow<corvel::PresetSaveWindow>::Lifetime::whileOpen,
+                                                            [this] (corvel::PresetSaveWindow& w) { addOverlay (w); },
+                                                            [] (const corvel::PresetSaveWindow& w) { return w.isFading(); } };
 
     TumbaloAudioProcessor& processor;
     TumbaloProcessorEditor& editor;
@@ -240,6 +250,11 @@ private:
     void applyStoredLocksToControls();
     void initSequencerViews();
     void askForPatternName();
+    /** Adds a newly built small window hidden at full size, in front of the panel and behind the
+        notifications, in the small windows' fixed order (About, pattern name, settings, preset
+        browser, preset save). */
+    void addOverlay (juce::Component& overlay);
+    void setUpPresetBrowser (corvel::PresetBrowser& browser);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TumbaloPluginWindow)
 };

@@ -222,7 +222,10 @@ void TumbaloPluginWindow::actionListenerCallback (const juce::String& message)
     else if (message == "SettingsUpdated")
         applySettingsWindow();
     else if (message == "SavePatternButtonClicked")
-        savePatternNamed (patternNameWindow.getPatternName());
+    {
+        if (auto* window = patternNameWindow.getIfBuilt())
+            savePatternNamed (window->getPatternName());
+    }
 }
 
 void TumbaloPluginWindow::updateLockedParameters()

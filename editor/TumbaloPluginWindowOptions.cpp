@@ -111,18 +111,19 @@ void TumbaloPluginWindow::initMorePopupMenu()
 //==============================================================================
 void TumbaloPluginWindow::openSettingsWindow()
 {
+    auto& window = settingsWindow.get();
     for (int track = 0; track < TumbaloAudioProcessor::numInstruments; ++track)
-        settingsWindow.notes[(size_t) track] = processor.instrumentNote[(size_t) track].load();
-    settingsWindow.notes[SettingsWindow::startSlot] = processor.startNote.load();
-    settingsWindow.notes[SettingsWindow::stopSlot] = processor.stopNote.load();
+        window.notes[(size_t) track] = processor.instrumentNote[(size_t) track].load();
+    window.notes[SettingsWindow::startSlot] = processor.startNote.load();
+    window.notes[SettingsWindow::stopSlot] = processor.stopNote.load();
 
-    settingsWindow.startWithKeysToggle->setToggleState (processor.startWithKey.load(), juce::dontSendNotification);
-    settingsWindow.noteOffToggle->setToggleState (processor.detectNoteOff.load(), juce::dontSendNotification);
-    settingsWindow.resetToggle->setToggleState (processor.arpReset.load(), juce::dontSendNotification);
-    settingsWindow.updateFromValues();
+    window.startWithKeysToggle->setToggleState (processor.startWithKey.load(), juce::dontSendNotification);
+    window.noteOffToggle->setToggleState (processor.detectNoteOff.load(), juce::dontSendNotification);
+    window.resetToggle->setToggleState (processor.arpReset.load(), juce::dontSendNotification);
+    window.updateFromValues();
 
-    settingsWindow.setVisible (true);
-    settingsWindow.toFront (false);
+    window.setVisible (true);
+    window.toFront (false);
 }
 
 void TumbaloPluginWindow::toggleNotifications (bool wasTicked)
@@ -192,14 +193,20 @@ void TumbaloPluginWindow::openMakerWebPage()
 
 void TumbaloPluginWindow::openAboutWindow()
 {
-    aboutWindow.show (1);
+    aboutWindow.get().show (1);
 }
 
 //==============================================================================
 void TumbaloPluginWindow::applySettingsWindow()
 {
+    // The window hides only once its message is handled, so it still exists here; a message that
+    // outlived its window changes nothing.
+    auto* window = settingsWindow.getIfBuilt();
+    if (window == nullptr)
+        return;
+
     // The window refuses to send an unplayable mapping; checked once more where it takes effect.
-    const auto& notes = settingsWindow.notes;
+    const auto& notes = window->notes;
     for (auto note : notes)
         if (! juce::isPositiveAndBelow (note, 128))
             return;
@@ -208,17 +215,17 @@ void TumbaloPluginWindow::applySettingsWindow()
         processor.setInstrumentNote (track, notes[(size_t) track]);
     processor.startNote = notes[SettingsWindow::startSlot];
     processor.stopNote = notes[SettingsWindow::stopSlot];
-    processor.startWithKey = settingsWindow.startWithKeysToggle->getToggleState();
-    processor.detectNoteOff = settingsWindow.noteOffToggle->getToggleState();
-    processor.arpReset = settingsWindow.resetToggle->getToggleState();
+    processor.startWithKey = window->startWithKeysToggle->getToggleState();
+    processor.detectNoteOff = window->noteOffToggle->getToggleState();
+    processor.arpReset = window->resetToggle->getToggleState();
     processor.saveGlobalSettings();
 
-    settingsWindow.setVisible (false);
+    window->setVisible (false);
 }
 
 void TumbaloPluginWindow::showPatternNameWindow()
 {
-    patternNameWindow.open();
+    patternNameWindow.get().open();
 }
 
 void TumbaloPluginWindow::savePatternNamed (const juce::String& typedName)
@@ -228,10 +235,11 @@ void TumbaloPluginWindow::savePatternNamed (const juce::String& typedName)
     // The processor's pattern-name rule decides; a refused name is explained where it was typed.
     if (processor.getPatternFile (name) == juce::File())
     {
-        patternNameWindow.showProblem (whyNotAPatternName (name));
+        patternNameWindow.get().showProblem (whyNotAPatternName (name));
         return;
     }
 
-    patternNameWindow.setVisible (false);
+    if (auto* window = patternNameWindow.getIfBuilt())
+        window->setVisible (false);
     patternMenus.savePatternAs (name);
 }

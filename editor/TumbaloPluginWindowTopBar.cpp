@@ -154,36 +154,38 @@ void TumbaloPluginWindow::randomizeParameters()
 
 void TumbaloPluginWindow::openPresetBrowser()
 {
-    presetBrowser.openFor (processor.getCurrentPresetName());
+    presetBrowser.get().openFor (processor.getCurrentPresetName());
 }
 
 void TumbaloPluginWindow::loadChosenPreset()
 {
-    const auto path = presetBrowser.getStore().currentPresetFile;
+    auto& browser = presetBrowser.get();
+    const auto path = browser.getStore().currentPresetFile;
     presetMenu.setCurrentPreset (path, false, false);
 
     if (const auto loaded = processor.loadPresetFromFile (path); loaded.failed())
-        presetBrowser.showError (loaded);
+        browser.showError (loaded);
 
     refreshControlsFromProcessor();
 }
 
 void TumbaloPluginWindow::followRenamedPreset()
 {
-    const auto path = presetBrowser.getStore().currentPresetFile;
+    const auto path = presetBrowser.get().getStore().currentPresetFile;
     processor.setCurrentPresetName (path);
     presetMenu.setCurrentPreset (path, false, true);
 }
 
 void TumbaloPluginWindow::savePresetAs()
 {
-    presetSaveWindow.presetsRoot = settings.getPresetsFolder();
-    presetSaveWindow.factoryFolder = juce::File();
-    presetSaveWindow.excludedFolders = { "Patterns" };
-    presetSaveWindow.desiredWidth = 320;
-    presetSaveWindow.desiredHeight = 320;
-    presetSaveWindow.resized();
-    presetSaveWindow.open (processor.getCurrentPresetName(),
+    auto& saveWindow = presetSaveWindow.get();
+    saveWindow.presetsRoot = settings.getPresetsFolder();
+    saveWindow.factoryFolder = juce::File();
+    saveWindow.excludedFolders = { "Patterns" };
+    saveWindow.desiredWidth = 320;
+    saveWindow.desiredHeight = 320;
+    saveWindow.resized();
+    saveWindow.open (processor.getCurrentPresetName(),
                            [this] (const corvel::PresetSaveWindow::SaveDetails& details) { return writePreset (details); });
 }
 
@@ -199,7 +201,9 @@ juce::Result TumbaloPluginWindow::writePreset (const corvel::PresetSaveWindow::S
     const auto path = details.file.getFullPathName();
     processor.setCurrentPresetName (path);
     presetMenu.setCurrentPreset (path, false, true);
-    presetBrowser.getStore().setCurrentPreset (details.file);
+    // A browser not opened yet learns the current preset when it opens.
+    if (auto* browser = presetBrowser.getIfBuilt())
+        browser->getStore().setCurrentPreset (details.file);
     return juce::Result::ok();
 }
 

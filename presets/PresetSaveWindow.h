@@ -81,6 +81,8 @@ public:
     /** The Save button's action (public so tests drive the same path). */
     void save();
     void dismiss();
+    /** True while a dismissal is still fading out (the owner waits for it before destroying). */
+    bool isFading() const noexcept { return animator.isAnimating(); }
 
     juce::String getSelectedBankName() const;
     juce::String getSelectedCategoryName() const;

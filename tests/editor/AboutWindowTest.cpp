@@ -10,7 +10,7 @@ namespace
 class AboutWindowTest : public EditorFixture
 {
 protected:
-    AboutWindow& about() { return window().aboutWindow; }
+    AboutWindow& about() { return window().aboutWindow.get(); }
 
     void open()
     {
@@ -129,25 +129,25 @@ TEST_F (AboutWindowTest, ReopeningStartsTheCountAfreshWithTheBubbleHidden)
 TEST_F (AboutWindowTest, OverlayWindowsScreenshotsAtEveryScale)
 {
     processor.setInstrumentNote (2, 63);
-    window().openSettingsWindow();
-    window().showPatternNameWindow();
-    window().patternNameWindow.setPatternName ("Groove 7");
-    window().patternNameWindow.setVisible (false);
-    window().settingsWindow.setVisible (false);
-    pumpPendingMessages();
 
-    struct Shot { const char* name; juce::Component* overlay; };
+    // The windows are built on demand and go once closed: each is opened (and filled) for its shot
+    // and reached anew, never kept.
+    struct Shot { const char* name; std::function<void()> open; std::function<juce::Component*()> built; };
     const Shot shots[] {
-        { "settings-window", &window().settingsWindow },
-        { "pattern-name-window", &window().patternNameWindow },
-        { "about-window", &about() },
+        { "settings-window", [this] { window().openSettingsWindow(); }, [this]() -> juce::Component* { return window().settingsWindow.getIfBuilt(); } },
+        { "pattern-name-window", [this] { window().showPatternNameWindow(); window().patternNameWindow.get().setPatternName ("Groove 7"); },
+          [this]() -> juce::Component* { return window().patternNameWindow.getIfBuilt(); } },
+        { "about-window", [] {}, [this]() -> juce::Component* { return window().aboutWindow.getIfBuilt(); } },
     };
 
     for (const auto& shot : shots)
     {
-        for (auto* other : { (juce::Component*) &window().settingsWindow, (juce::Component*) &window().patternNameWindow, (juce::Component*) &about() })
-            other->setVisible (other == shot.overlay);
-        if (shot.overlay == &about())
+        for (const auto& other : shots)
+            if (auto* built = other.built())
+                built->setVisible (false);
+        pumpPendingMessages();
+        shot.open();
+        if (juce::String (shot.name) == "about-window")
         {
             open();
             pumpMessagesUntil ([this] { return ! about().animator.isAnimating(); }, 2000);
@@ -167,20 +167,20 @@ TEST_F (AboutWindowTest, OverlayWindowsScreenshotsAtEveryScale)
     // The two refusals, as the user sees them.
     about().setVisible (false);
     window().openSettingsWindow();
-    window().settingsWindow.noteEditor (4)->setText ("H3", true);
+    window().settingsWindow.get().noteEditor (4)->setText ("H3", true);
     pumpPendingMessages();
-    window().settingsWindow.saveButton->triggerClick();
+    window().settingsWindow.get().saveButton->triggerClick();
     pumpPendingMessages();
-    ASSERT_TRUE (window().settingsWindow.getProblemText().isNotEmpty());
+    ASSERT_TRUE (window().settingsWindow.get().getProblemText().isNotEmpty());
     for (auto scale : { 1.0f, 2.0f })
         writePng (window().createComponentSnapshot (window().getLocalBounds(), true, scale), "settings-window-refused-" + juce::String (scale, 1));
 
-    window().settingsWindow.setVisible (false);
+    window().settingsWindow.get().setVisible (false);
     window().showPatternNameWindow();
-    window().patternNameWindow.setPatternName ("../Groove");
-    window().patternNameWindow.saveButton.triggerClick();
+    window().patternNameWindow.get().setPatternName ("../Groove");
+    window().patternNameWindow.get().saveButton.triggerClick();
     pumpPendingMessages();
-    ASSERT_TRUE (window().patternNameWindow.isVisible());
+    ASSERT_TRUE (window().patternNameWindow.get().isVisible());
     for (auto scale : { 1.0f, 2.0f })
         writePng (window().createComponentSnapshot (window().getLocalBounds(), true, scale), "pattern-name-window-refused-" + juce::String (scale, 1));
 }

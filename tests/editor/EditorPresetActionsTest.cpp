@@ -23,7 +23,7 @@ protected:
 
     int rowOf (const juce::File& file)
     {
-        auto& store = window().presetBrowser.getStore();
+        auto& store = window().presetBrowser.get().getStore();
         for (int row = 0; row < store.visibleRows.size(); ++row)
             if (store.getPresetAtRow (row)->file == file)
                 return row;
@@ -33,11 +33,11 @@ protected:
     void openBrowserAndPick (const juce::File& file)
     {
         window().presetMenu.onClick();
-        ASSERT_TRUE (window().presetBrowser.isVisible());
-        window().presetBrowser.getStore().finishScanNow();
-        window().presetBrowser.getStore().clickBank (0); // All Presets
+        ASSERT_TRUE (window().presetBrowser.get().isVisible());
+        window().presetBrowser.get().getStore().finishScanNow();
+        window().presetBrowser.get().getStore().clickBank (0); // All Presets
         ASSERT_GE (rowOf (file), 0);
-        window().presetBrowser.clickPresetRow (rowOf (file), 60);
+        window().presetBrowser.get().clickPresetRow (rowOf (file), 60);
     }
 };
 } // namespace
@@ -47,12 +47,12 @@ TEST_F (EditorPresetActions, ThePresetBoxOpensTheBrowserAndAPickedPresetReachesP
     const auto file = savePreset ("Browser Pick", 0.25f);
     openBrowserAndPick (file);
 
-    EXPECT_EQ (window().presetBrowser.getBounds(), window().getLocalBounds());
-    EXPECT_EQ (window().presetBrowser.panelBounds, juce::Rectangle<int> (32, 42, 850, 500));
+    EXPECT_EQ (window().presetBrowser.get().getBounds(), window().getLocalBounds());
+    EXPECT_EQ (window().presetBrowser.get().panelBounds, juce::Rectangle<int> (32, 42, 850, 500));
     EXPECT_EQ (processor.getCurrentPresetName(), file.getFullPathName());
     EXPECT_NEAR (parameter (0).getValue(), 0.25f, 1.0e-6);
     EXPECT_NEAR (knobFor (0)->getValue(), 0.25, 1.0e-6);
-    EXPECT_TRUE (window().presetBrowser.isVisible()); // the browser stays open for the next pick
+    EXPECT_TRUE (window().presetBrowser.get().isVisible()); // the browser stays open for the next pick
 }
 
 TEST_F (EditorPresetActions, RenamingTheCurrentPresetKeepsTheUnsavedSoundAndFollowsTheFile)
@@ -61,7 +61,7 @@ TEST_F (EditorPresetActions, RenamingTheCurrentPresetKeepsTheUnsavedSoundAndFoll
     openBrowserAndPick (file);
     parameter (0).setValueNotifyingHost (0.6f); // an edit not saved yet
 
-    ASSERT_TRUE (window().presetBrowser.getStore().renamePreset (file, "After Rename").wasOk());
+    ASSERT_TRUE (window().presetBrowser.get().getStore().renamePreset (file, "After Rename").wasOk());
     const auto renamed = file.getSiblingFile ("After Rename.olp");
     EXPECT_EQ (processor.getCurrentPresetName(), renamed.getFullPathName());
     EXPECT_EQ (window().presetMenu.getCurrentPresetPath(), renamed.getFullPathName());
@@ -71,7 +71,7 @@ TEST_F (EditorPresetActions, RenamingTheCurrentPresetKeepsTheUnsavedSoundAndFoll
 TEST_F (EditorPresetActions, TheSaveButtonsWindowWritesThePresetWithItsMetadataAndMakesItCurrent)
 {
     window().saveButton.onClick();
-    auto& save = window().presetSaveWindow;
+    auto& save = window().presetSaveWindow.get();
     ASSERT_TRUE (save.isVisible());
     EXPECT_EQ (save.bankBox.getText(), "User");
 
@@ -90,8 +90,10 @@ TEST_F (EditorPresetActions, TheSaveButtonsWindowWritesThePresetWithItsMetadataA
     EXPECT_EQ (meta.author, "Eve");
     EXPECT_EQ (processor.getCurrentPresetName(), file.getFullPathName());
     EXPECT_EQ (window().presetMenu.getCurrentPresetPath(), file.getFullPathName());
-    EXPECT_EQ (window().presetBrowser.getStore().currentPresetFile, file.getFullPathName());
     EXPECT_FALSE (save.isVisible());
+    // The browser opens on the preset just saved.
+    window().openPresetBrowser();
+    EXPECT_EQ (window().presetBrowser.get().getStore().currentPresetFile, file.getFullPathName());
 
     // The file holds the sound: loading it elsewhere gives the saved value back.
     parameter (0).setValueNotifyingHost (0.9f);

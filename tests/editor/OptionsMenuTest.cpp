@@ -221,7 +221,7 @@ TEST_F (OptionsMenu, SettingsAboutAndTheWebPageOpenWhatTheyName)
     processor.detectNoteOff = true;
 
     choose ("Settings");
-    auto& settings = window().settingsWindow;
+    auto& settings = window().settingsWindow.get();
     EXPECT_TRUE (settings.isVisible());
     EXPECT_EQ (settings.notes[3], 40);
     EXPECT_EQ (settings.notes[SettingsWindow::stopSlot], 90);
@@ -230,7 +230,7 @@ TEST_F (OptionsMenu, SettingsAboutAndTheWebPageOpenWhatTheyName)
     EXPECT_FALSE (settings.stopEditor->isEnabled());
 
     choose ("About Tumbalo");
-    EXPECT_TRUE (window().aboutWindow.isVisible());
+    EXPECT_TRUE (window().aboutWindow.get().isVisible());
 
     choose ("Visit orlinde.invalid");
     EXPECT_EQ (openedPages, juce::StringArray ({ "https://www.orlinde.invalid/" }));

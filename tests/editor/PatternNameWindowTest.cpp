@@ -10,7 +10,7 @@ namespace
 class PatternNameWindowTest : public EditorFixture
 {
 protected:
-    SetPatternNameWindow& names() { return window().patternNameWindow; }
+    SetPatternNameWindow& names() { return window().patternNameWindow.get(); }
 
     void typeAndSave (const juce::String& text)
     {

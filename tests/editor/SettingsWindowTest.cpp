@@ -10,7 +10,7 @@ namespace
 class SettingsWindowTest : public EditorFixture
 {
 protected:
-    SettingsWindow& settings() { return window().settingsWindow; }
+    SettingsWindow& settings() { return window().settingsWindow.get(); }
 
     void open()
     {
