@@ -354,7 +354,9 @@ TEST (HostFormats, ClapAndVst2RenderTheSameSession)
             const auto a = (double) vst2.getRMSLevel (channel, start, window);
             const auto b = (double) clapOut.getRMSLevel (channel, start, window);
             EXPECT_GT (a, 0.001) << "the pattern plays throughout; channel " << channel << ", window at " << start;
-            EXPECT_NEAR (a, b, 0.1 * juce::jmax (a, b)) << "channel " << channel << ", window at " << start;
+            // Each voice spreads its hits' level and pitch at random, so the two renders differ a
+            // little; in a quiet window one hit's spread alone can reach a tenth, hence the floor.
+            EXPECT_NEAR (a, b, 0.1 * juce::jmax (a, b) + 0.002) << "channel " << channel << ", window at " << start;
         }
     }
 }
