@@ -86,6 +86,9 @@ def run_render(render, plugin, seconds, midi, env, scratch):
     wall = time.perf_counter() - start
     if os.waitstatus_to_exitcode(status) != 0:
         raise RuntimeError("tumbalo-render failed: " + " ".join(command))
+    # The 60 s render leaves 23 MB of unwritten file pages behind; the kernel writing them back
+    # while the next process starts would be charged to that process.
+    os.remove(out_file)
     return usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024.0, wall
 
 
