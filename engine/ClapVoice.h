@@ -2,13 +2,13 @@
 
 #include "engine/AdsrEnvelope.h"
 #include "engine/LinearRamp.h"
+#include "engine/ReleaseCurve.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
 #include <atomic>
 #include <memory>
-#include <vector>
 
 namespace OrlindeCorvel
 {
@@ -25,6 +25,10 @@ class ClapSound;
     - any thread (the parameters' setValue, without a lock): setGain, setPan and setPitch. They only
       post values (atomic stores); renderNextBlock takes the ramp targets over at the start of each
       block and a pitch change at its end.
+
+    Notes and parameters are in ClapVoice.cpp, the envelope and its stored release in
+    ClapVoiceEnvelope.cpp, the playing of the take in ClapVoicePlayback.cpp and the quick stops'
+    fades in ClapVoiceQuickStops.cpp.
 */
 class ClapVoice : public juce::SynthesiserVoice
 {
@@ -111,22 +115,8 @@ public:
     bool useBlockProcessing = true;
 
 private:
-    /** The levels of a release from full level, step by step while above silence, computed once
-        with the recursion itself; a release that is on this curve reads its levels from here. */
-    struct ReleaseCurve
-    {
-        explicit ReleaseCurve (const AdsrEnvelope& settings);
-
-        /** The levels that follow currentLevel, when the envelope is on this curve (same
-            coefficient and base, and a level the curve holds); count is cut to what remains. hint
-            is where the previous run ended: when currentLevel is the level before it, no search
-            is needed; it is updated to where this run ends. */
-        const float* levelsAfter (float currentLevel, float releaseCoefficient, float releaseBase, int& count,
-                                  size_t& hint) const noexcept;
-
-        float coefficient, base;
-        std::vector<float> levels;
-    };
+    /** Below this level a hit is silent: it is neither rendered nor faded. */
+    static constexpr float silentLevel = 1.0e-6f;
 
     /** The stored release curve of the voice's envelope at a rate, shared by every voice at
         that rate; built on first use (allocates, so from setCurrentPlaybackSampleRate only). */
@@ -184,4 +174,12 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ClapVoice)
 };
+
+// Read by the take's playback and by the fades alike; inline so that both loops keep it inline.
+inline float ClapVoice::interpolate (const float* src, double position) noexcept
+{
+    const int i = (int) position;
+    const float f = (float) (position - (double) i);
+    return (float) ((double) src[i + 1] * (double) f + (double) src[i] * (double) (1.0f - f));
+}
 } // namespace OrlindeCorvel

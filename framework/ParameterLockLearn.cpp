@@ -3,8 +3,6 @@
 #include "framework/ControlMenuSupport.h"
 #include "framework/CorvelButton.h"
 #include "framework/CorvelKnob.h"
-#include "processor/CorvelProcessor.h"
-#include "processor/MidiLearnMap.h"
 
 namespace corvel
 {
@@ -44,8 +42,8 @@ void ParameterLockLearn::Control::showLearnState (int state, int controller)
 }
 
 //==============================================================================
-ParameterLockLearn::ParameterLockLearn (CorvelProcessor& p, MidiLearnMap& map, juce::File file)
-    : processor (p), learnMap (map), learnFile (std::move (file))
+ParameterLockLearn::ParameterLockLearn (LockedParameterList& list, MidiLearnTarget& map, juce::File file)
+    : lockedList (list), learnMap (map), learnFile (std::move (file))
 {
 }
 
@@ -67,7 +65,7 @@ int ParameterLockLearn::indexOf (juce::AudioProcessorParameter* p) const
         return -1;
 
     const auto index = p->getParameterIndex();
-    return index >= 0 && index < learnMap.getNumParameters() ? index : -1;
+    return index >= 0 && index < learnMap.getLearnableParameterCount() ? index : -1;
 }
 
 bool ParameterLockLearn::handleAction (const juce::String& action)
@@ -100,7 +98,7 @@ void ParameterLockLearn::rebuildLockedList()
         if (auto* p = c.parameter(); p != nullptr && c.isLockable() && c.isLocked())
             names.addIfNotAlreadyThere (p->getName (50));
 
-    processor.setLockedParameters (names);
+    lockedList.setLockedParameters (names);
 }
 
 void ParameterLockLearn::setAllLocked (bool shouldBeLocked)
@@ -114,7 +112,7 @@ void ParameterLockLearn::setAllLocked (bool shouldBeLocked)
 
 void ParameterLockLearn::applyProcessorLocks()
 {
-    const auto names = processor.getLockedParameters();
+    const auto names = lockedList.getLockedParameters();
 
     for (const auto& c : controls)
         if (auto* p = c.parameter(); p != nullptr && c.isLockable())
@@ -130,7 +128,7 @@ void ParameterLockLearn::armLearn()
         if (index >= 0 && c.shownState != 1 && c.learnState() == 1)
         {
             // One learn at a time: arming another control drops the earlier request.
-            learnMap.learningIndex.store (index);
+            learnMap.startLearning (index);
             break;
         }
     }
@@ -142,11 +140,11 @@ void ParameterLockLearn::cancelLearn()
 {
     for (auto& c : controls)
     {
-        auto index = indexOf (c.parameter());
+        const auto index = indexOf (c.parameter());
 
         // Only the request still pending is cancelled; a learn the audio thread completed stays.
         if (index >= 0 && c.shownState == 1 && c.learnState() == 0)
-            learnMap.learningIndex.compare_exchange_strong (index, -1);
+            learnMap.cancelLearning (index);
     }
 
     refreshLearnState();
@@ -161,9 +159,9 @@ void ParameterLockLearn::removeLearned()
         const auto index = indexOf (c.parameter());
 
         if (index >= 0 && c.shownState == 2 && c.learnState() == 0
-            && learnMap.parameterToController[(size_t) index].load() >= 0)
+            && learnMap.getLearnedController (index) >= 0)
         {
-            learnMap.assign (index, MidiLearnMap::numControllers);
+            learnMap.forgetController (index);
             changed = true;
         }
     }
@@ -176,7 +174,7 @@ void ParameterLockLearn::removeLearned()
 
 void ParameterLockLearn::refreshLearnState()
 {
-    const auto armed = learnMap.learningIndex.load();
+    const auto armed = learnMap.getLearningParameter();
 
     for (auto& c : controls)
     {
@@ -184,7 +182,7 @@ void ParameterLockLearn::refreshLearnState()
         if (index < 0)
             continue;
 
-        const auto controller = learnMap.parameterToController[(size_t) index].load();
+        const auto controller = learnMap.getLearnedController (index);
 
         if (index == armed)
             c.showLearnState (1, controller);

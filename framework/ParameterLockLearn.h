@@ -1,9 +1,9 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "framework/LockedParameterList.h"
+#include "framework/MidiLearnTarget.h"
 
-class CorvelProcessor;
-class MidiLearnMap;
+#include <juce_audio_processors/juce_audio_processors.h>
 
 namespace corvel
 {
@@ -11,8 +11,8 @@ class CorvelKnob;
 class CorvelButton;
 
 /**
-    Carries the knobs' and parameter buttons' menu choices into the processor: the locked-parameter
-    list and the MIDI-learn map. The plug-in window registers its controls once and hands every
+    Carries the knobs' and parameter buttons' menu choices into the plug-in: its locked-parameter
+    list and its MIDI-learn map, which the plug-in passes in through their interfaces. The plug-in window registers its controls once and hands every
     action string it receives to handleAction().
 
     Action strings carry no sender, so the controls' own state tells which one acted: the menu has
@@ -38,7 +38,7 @@ class CorvelButton;
 class ParameterLockLearn
 {
 public:
-    ParameterLockLearn (CorvelProcessor& processor, MidiLearnMap& learnMap, juce::File learnFile);
+    ParameterLockLearn (LockedParameterList& lockedList, MidiLearnTarget& learnMap, juce::File learnFile);
 
     void addControl (CorvelKnob* knob);
     void addControl (CorvelButton* button);
@@ -46,10 +46,10 @@ public:
     /** True when the string was one of the controls' action strings. */
     bool handleAction (const juce::String& action);
 
-    /** Locks every control whose parameter name is in the processor's list. */
+    /** Locks every control whose parameter name is in the plug-in's list. */
     void applyProcessorLocks();
 
-    /** Rebuilds the processor's list from the controls' flags. */
+    /** Rebuilds the plug-in's list from the controls' flags. */
     void rebuildLockedList();
 
     void setAllLocked (bool shouldBeLocked);
@@ -77,8 +77,8 @@ private:
     void cancelLearn();
     void removeLearned();
 
-    CorvelProcessor& processor;
-    MidiLearnMap& learnMap;
+    LockedParameterList& lockedList;
+    MidiLearnTarget& learnMap;
     juce::File learnFile;
     std::vector<Control> controls;
 

@@ -1,8 +1,8 @@
 #include "presets/PresetStore.h"
 
 #include "framework/GlobalSettings.h"
+#include "framework/XmlDocumentFile.h"
 #include "presets/PresetMetadataReader.h"
-#include "processor/StateXml.h"
 
 namespace corvel
 {
@@ -37,7 +37,7 @@ PresetStore::MetadataFields PresetStore::readPresetMetadata (const juce::File& p
     MetadataFields fields;
     const auto size = presetFile.getSize();
 
-    if (size <= 0 || size > StateXml::maximumFileBytes)
+    if (size <= 0 || size > XmlDocumentFile::maximumBytes)
         return fields;
 
     juce::MemoryBlock bytes;
@@ -63,7 +63,7 @@ PresetStore::MetadataFields PresetStore::readPresetMetadataFully (const juce::Fi
     MetadataFields fields;
     std::unique_ptr<juce::XmlElement> root;
 
-    if (StateXml::readDocumentFile (presetFile, root).failed() || root == nullptr)
+    if (XmlDocumentFile::read (presetFile, root).failed() || root == nullptr)
         return fields;
 
     juce::String ratingText;
@@ -89,7 +89,7 @@ juce::Result PresetStore::writePresetMetadata (const juce::File& presetFile, con
 {
     std::unique_ptr<juce::XmlElement> root;
 
-    if (StateXml::readDocumentFile (presetFile, root).failed() || root == nullptr)
+    if (XmlDocumentFile::read (presetFile, root).failed() || root == nullptr)
         return juce::Result::fail ("Preset is not valid XML");
 
     auto* metadata = findMetadataElement (*root);
@@ -101,7 +101,7 @@ juce::Result PresetStore::writePresetMetadata (const juce::File& presetFile, con
     metadata->setAttribute ("tags", fields.tags);
     metadata->setAttribute ("author", fields.author);
 
-    if (StateXml::writeDocumentFile (presetFile, *root).failed())
+    if (XmlDocumentFile::write (presetFile, *root).failed())
         return juce::Result::fail ("Could not write preset metadata");
 
     return juce::Result::ok();
@@ -123,7 +123,7 @@ void PresetStore::loadFavorites()
     favorites.clear();
     std::unique_ptr<juce::XmlElement> root;
 
-    if (StateXml::readDocumentFile (getFavoritesFile(), root).wasOk() && root != nullptr)
+    if (XmlDocumentFile::read (getFavoritesFile(), root).wasOk() && root != nullptr)
         for (auto* child : root->getChildIterator())
             if (child->getTagName().equalsIgnoreCase ("Preset"))
                 addUniqueString (favorites, child->getStringAttribute ("path"));
@@ -138,7 +138,7 @@ juce::Result PresetStore::saveFavorites()
     for (const auto& key : favorites)
         root.createNewChildElement ("Preset")->setAttribute ("path", key);
 
-    if (StateXml::writeDocumentFile (getFavoritesFile(), root).failed())
+    if (XmlDocumentFile::write (getFavoritesFile(), root).failed())
         return juce::Result::fail ("Could not write the favourites file");
 
     return juce::Result::ok();

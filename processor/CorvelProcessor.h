@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/LockedParameterList.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 /**
@@ -17,7 +19,8 @@
     or restore on a thread of its own while the editor changes them: they are reached only through
     the accessors below, which hold a lock of their own (never the callback lock) while they copy.
 */
-class CorvelProcessor : public virtual juce::AudioProcessor
+class CorvelProcessor : public virtual juce::AudioProcessor,
+                        public corvel::LockedParameterList
 {
 public:
     CorvelProcessor();
@@ -44,8 +47,8 @@ public:
 
     /** The names (blanks included, as getName (50) gives them) of the parameters that presets leave
         alone. Any thread. */
-    juce::StringArray getLockedParameters() const;
-    void setLockedParameters (const juce::StringArray& names);
+    juce::StringArray getLockedParameters() const override;
+    void setLockedParameters (const juce::StringArray& names) override;
     bool isParameterLocked (const juce::String& parameterName) const;
     void setParameterLocked (const juce::String& parameterName, bool shouldBeLocked);
 

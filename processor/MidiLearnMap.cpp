@@ -80,6 +80,37 @@ int MidiLearnMap::parameterForController (int controller) const noexcept
                                                                  : -1;
 }
 
+int MidiLearnMap::getLearnableParameterCount() const
+{
+    return getNumParameters();
+}
+
+int MidiLearnMap::getLearningParameter() const
+{
+    return learningIndex.load();
+}
+
+void MidiLearnMap::startLearning (int parameterIndex)
+{
+    learningIndex.store (parameterIndex);
+}
+
+void MidiLearnMap::cancelLearning (int parameterIndex)
+{
+    learningIndex.compare_exchange_strong (parameterIndex, -1);
+}
+
+int MidiLearnMap::getLearnedController (int parameterIndex) const
+{
+    return juce::isPositiveAndBelow (parameterIndex, getNumParameters()) ? parameterToController[(size_t) parameterIndex].load()
+                                                                         : -1;
+}
+
+void MidiLearnMap::forgetController (int parameterIndex)
+{
+    assign (parameterIndex, numControllers);
+}
+
 juce::String MidiLearnMap::attributeNameFor (int parameterIndex) const
 {
     auto* parameter = owner->getParameters()[parameterIndex];

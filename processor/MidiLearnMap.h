@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/MidiLearnTarget.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -28,7 +30,7 @@
     - Every table entry is atomic, so the editor may read the tables while the audio thread
       completes a learn.
 */
-class MidiLearnMap
+class MidiLearnMap : public corvel::MidiLearnTarget
 {
 public:
     static constexpr int numControllers = 128;
@@ -55,7 +57,15 @@ public:
     void loadFromFile (const juce::File& file);
 
     /** Writes the whole mapping; the old file stays intact when the write fails. */
-    bool saveToFile (const juce::File& file) const;
+    bool saveToFile (const juce::File& file) const override;
+
+    // The editor's side (through corvel::MidiLearnTarget): message thread.
+    int getLearnableParameterCount() const override;
+    int getLearningParameter() const override;
+    void startLearning (int parameterIndex) override;
+    void cancelLearning (int parameterIndex) override;
+    int getLearnedController (int parameterIndex) const override;
+    void forgetController (int parameterIndex) override;
 
     /** The document that saveToFile writes. */
     juce::String toFileText() const;

@@ -8,7 +8,8 @@
 
 /**
     The pieces that the host state, preset files, pattern files and the clipboard text have in
-    common: the step keys, the range-checked readers and the careful decoding of documents.
+    common: the step keys, the range-checked readers and the careful decoding of host chunks.
+    Document files themselves are read and written through XmlDocumentFile.
 
     Everything read from outside (a host's chunk, a file, the clipboard) passes through these
     readers, so a damaged or hostile document can never put a value into the processor that the
@@ -53,14 +54,4 @@ struct StateXml
     /** The element inside a host chunk made by juce::AudioProcessor::copyXmlToBinary; null when the
         chunk is not one, is cut short or does not hold a complete XML document. */
     static std::unique_ptr<juce::XmlElement> decodeBinary (const void* data, int sizeInBytes);
-
-    /** The largest preset or pattern file that is read at all (real ones are a few kilobytes). */
-    static constexpr juce::int64 maximumFileBytes = 4 * 1024 * 1024;
-
-    /** The root element of a preset or pattern file, or a failure that says why there is none. */
-    static juce::Result readDocumentFile (const juce::File& file, std::unique_ptr<juce::XmlElement>& root);
-
-    /** Writes a whole document atomically: the old file stays as it was unless the new one was
-        written completely. Makes the missing parent folders. */
-    static juce::Result writeDocumentFile (const juce::File& file, const juce::XmlElement& root);
 };

@@ -1,5 +1,6 @@
 #include "processor/TumbaloAudioProcessor.h"
 
+#include "framework/XmlDocumentFile.h"
 #include "processor/CorvelParameter.h"
 #include "processor/StateXml.h"
 
@@ -18,7 +19,7 @@ juce::Result readFileAtFullPath (const juce::String& fullPath, std::unique_ptr<j
     if (! juce::File::isAbsolutePath (fullPath))
         return juce::Result::fail ("The path " + fullPath.quoted() + " is not a full path.");
 
-    return StateXml::readDocumentFile (juce::File (fullPath), root);
+    return XmlDocumentFile::read (juce::File (fullPath), root);
 }
 } // namespace
 
@@ -28,7 +29,7 @@ juce::Result TumbaloAudioProcessor::savePresetToFile (const juce::File& file)
     if (file == juce::File() || file.isDirectory())
         return juce::Result::fail ("The preset could not be saved: " + file.getFullPathName().quoted() + " is not a file name.");
 
-    return StateXml::writeDocumentFile (file, createStateXml());
+    return XmlDocumentFile::write (file, createStateXml());
 }
 
 juce::Result TumbaloAudioProcessor::loadPresetFromFile (const juce::String& fullPath)
@@ -63,7 +64,7 @@ void TumbaloAudioProcessor::loadInitPreset()
     const auto file = getInitPresetFile();
     std::unique_ptr<juce::XmlElement> root;
 
-    if (file.existsAsFile() && StateXml::readDocumentFile (file, root).wasOk() && applySettings (root.get(), true, false))
+    if (file.existsAsFile() && XmlDocumentFile::read (file, root).wasOk() && applySettings (root.get(), true, false))
     {
         setCurrentPresetName (file.getFullPathName());
 
@@ -128,7 +129,7 @@ juce::Result TumbaloAudioProcessor::savePatternFile (const juce::File& file)
     xml.setAttribute ("StepperTriplet", stepperTriplet.load() ? 1 : 0);
     xml.setAttribute ("CurrentRate", currentRate.load());
 
-    return StateXml::writeDocumentFile (file, xml);
+    return XmlDocumentFile::write (file, xml);
 }
 
 juce::Result TumbaloAudioProcessor::loadPatternFile (const juce::String& fullPath)
