@@ -246,6 +246,8 @@ private:
     void setupKnobs();
     void applyLockState();
     void applySoloRule();
+    bool anyTrackSoloed() const;
+    bool muteParameterIsOn (int track) const;
     void refreshSwitches();
     void applyStoredLocksToControls();
     void initSequencerViews();

@@ -76,12 +76,17 @@ void TumbaloPluginWindow::buttonClicked (juce::Button* button)
 
     if (const auto track = indexIn (muteButtons, button); track >= 0)
     {
-        // Muting a soloed track ends its solo; the other tracks keep what the solo gave them.
-        if (on)
+        // Muting a soloed track ends its solo.
+        const bool endsSolo = on && soloButtons[(size_t) track].getToggleState();
+        if (endsSolo)
             soloButtons[(size_t) track].setToggleState (false, juce::dontSendNotification);
 
         if (auto* mute = parameter (4 * track + 3))
             mute->setValueNotifyingHost (on ? 1.0f : 0.0f);
+
+        // With the solo ended, the rest follow what solos are left or, with none, their own mutes.
+        if (endsSolo)
+            applySoloRule();
         return;
     }
 
@@ -131,18 +136,32 @@ void TumbaloPluginWindow::buttonClicked (juce::Button* button)
     }
 }
 
+bool TumbaloPluginWindow::anyTrackSoloed() const
+{
+    for (auto& solo : soloButtons)
+        if (solo.getToggleState())
+            return true;
+    return false;
+}
+
 void TumbaloPluginWindow::applySoloRule()
 {
-    bool anySolo = false;
-    for (auto& solo : soloButtons)
-        anySolo = anySolo || solo.getToggleState();
+    const bool anySolo = anyTrackSoloed();
 
     for (size_t track = 0; track < soloButtons.size(); ++track)
     {
-        const bool muted = anySolo && ! soloButtons[track].getToggleState();
+        // A solo mutes the other tracks for as long as it lasts; once none is left, every track
+        // follows its own Mute parameter again, so the mix heard is the one the host saves.
+        const bool muted = anySolo ? ! soloButtons[track].getToggleState() : muteParameterIsOn ((int) track);
         processor.instrumentMuted[track] = muted;
         muteButtons[track].setToggleState (muted, juce::dontSendNotification);
     }
+}
+
+bool TumbaloPluginWindow::muteParameterIsOn (int track) const
+{
+    auto* mute = parameter (4 * track + 3);
+    return mute != nullptr && mute->getValue() > 0.5f;
 }
 
 //==============================================================================
