@@ -122,11 +122,16 @@ void TumbaloPluginWindow::buttonClicked (juce::Button* button)
         auto& menu = isPatternMenu ? patternMenus.patternMenu : patternMenus.tempoMenu;
         juce::Component::SafePointer<TumbaloPluginWindow> self (this);
 
-        // Answers that arrive after the window has gone are dropped.
+        // The click that closes the menu goes no further than the shield. Answers that arrive
+        // after the window has gone are dropped.
+        menuClickShield.cover();
         menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (button),
                             [self, isPatternMenu] (int result)
                             {
-                                if (self == nullptr || result == 0)
+                                if (self == nullptr)
+                                    return;
+                                self->menuClickShield.uncover();
+                                if (result == 0)
                                     return;
                                 if (isPatternMenu)
                                     self->patternMenus.patternMenuItemChosen (result);
