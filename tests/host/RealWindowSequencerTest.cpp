@@ -5,6 +5,7 @@
 #include "HostTestSupport.h"
 #include "RealEditorWindow.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -18,6 +19,9 @@ namespace
 using Pattern = std::array<std::array<int, 32>, 6>;
 
 constexpr const char* trackWords[6] = { "BassDrum", "CongaLow", "CongaHigh", "Bongo", "Claves", "Maracas" };
+
+/** The design y of each track's mute and solo buttons, in instrument order. */
+constexpr std::array<int, 6> trackButtonY { 535, 515, 495, 475, 455, 435 };
 
 /** The pattern in a saved state; an empty optional when the state cannot be read. */
 std::optional<Pattern> patternIn (const juce::File& stateFile)
@@ -283,6 +287,98 @@ TEST_P (RealWindowSequencer, ClicksThatCloseAMenuEditNothingAndSwipesAtEverySpee
     }
 
     EXPECT_EQ (describe (changed), describe (expected)) << "no other step changed";
+}
+
+TEST_P (RealWindowSequencer, MuteAndSoloClicksShowTheMixThatTheSavedStatePlaysAfterReload)
+{
+    const auto muteButton = [this] (int track) { return at (101 + 7, trackButtonY[(size_t) track] + 7 + (track == 5 ? 1 : 0)); };
+    const auto soloButton = [this] (int track) { return at (123 + 7, trackButtonY[(size_t) track] + 7); };
+
+    auto tool = openEditor();
+    ASSERT_NE (tool, nullptr);
+
+    // Every mute button unlit at the start: its picture then is the unlit one.
+    const auto first = tool->capture();
+    ASSERT_TRUE (first.isValid());
+    std::array<juce::Image, 6> unlit;
+    for (int t = 0; t < 6; ++t)
+    {
+        const auto centre = muteButton (t);
+        unlit[(size_t) t] = first.getClippedImage ({ centre.x - 4, centre.y - 4, 9, 9 }).createCopy();
+    }
+
+    const auto shownMutes = [&] (const juce::Image& picture)
+    {
+        std::string lit;
+        for (int t = 0; t < 6; ++t)
+        {
+            const auto centre = muteButton (t);
+            int differing = 0;
+            for (int y = 0; y < 9; ++y)
+                for (int x = 0; x < 9; ++x)
+                    differing += picture.getPixelAt (centre.x - 4 + x, centre.y - 4 + y) != unlit[(size_t) t].getPixelAt (x, y) ? 1 : 0;
+            lit += differing > 20 ? 'x' : '.';
+        }
+        return lit;
+    };
+
+    struct Step { const char* what; char kind; int track; const char* shown; };
+    // Instrument order: Bass Drum, Conga Low, Conga High, Bongo, Claves, Maracas.
+    const Step steps[] {
+        { "mute Bass Drum", 'M', 0, "x....." },
+        { "solo Conga Low", 'S', 1, "x.xxxx" },
+        { "un-solo Conga Low", 'S', 1, "x....." },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        ASSERT_TRUE (tool->click (step.kind == 'M' ? muteButton (step.track) : soloButton (step.track)));
+        // Away from every control, so that no hover look or tooltip lies over the buttons.
+        ASSERT_EQ (tool->xdotool ({ "mousemove", "--window", juce::String (tool->getWindowId()),
+                                    juce::String (at (600, 572).x), juce::String (at (600, 572).y) }), 0);
+
+        std::string shown;
+        EXPECT_TRUE (waitFor (*tool, [&] (const juce::Image& picture) { shown = shownMutes (picture); return shown == step.shown; }))
+            << "mute buttons lit: " << shown << ", expected " << step.shown;
+    }
+
+    ASSERT_TRUE (finish (*tool).has_value());
+
+    // The saved state: only the Bass Drum's Mute parameter is on.
+    juce::MemoryBlock chunk;
+    ASSERT_TRUE (endState().loadFileAsData (chunk));
+    const auto state = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+    ASSERT_NE (state, nullptr);
+    for (int t = 0; t < 6; ++t)
+        EXPECT_EQ (state->getDoubleAttribute (juce::String (trackWords[t]) + "Mute", -1.0), t == 0 ? 1.0 : 0.0) << trackWords[t];
+
+    // Loaded again by a new instance, each instrument's note two seconds apart: all but the Bass
+    // Drum sound.
+    const auto wav = temp.getFile ("reloaded.wav");
+    constexpr int spacing = 88200;
+    juce::StringArray arguments { "--plugin", deliverable().getFullPathName(), "--load-state", endState().getFullPathName(),
+                                  "--stopped", "--rate", "44100", "--seconds", "12.5", "--out", wav.getFullPathName() };
+    const int notes[6] = { 60, 62, 64, 65, 67, 69 };
+    for (int t = 0; t < 6; ++t)
+        arguments.addArray ({ "--note", juce::String (t * spacing) + ":" + juce::String (notes[t]) + ":22050" });
+    const auto run = runTool (arguments);
+    ASSERT_EQ (run.exitCode, 0) << run.out << run.err;
+
+    juce::WavAudioFormat wavFormat;
+    std::unique_ptr<juce::AudioFormatReader> reader (wavFormat.createReaderFor (wav.createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+    ASSERT_TRUE (reader->read (&audio, 0, audio.getNumSamples(), 0, true, true));
+
+    std::string heard;
+    for (int t = 0; t < 6; ++t)
+    {
+        const auto onset = audio.getMagnitude (t * spacing, 4410);
+        const auto before = t > 0 ? audio.getMagnitude (t * spacing - 4410, 4410) : 0.0f;
+        heard += onset > 1.0e-3f && onset > 2.0f * before ? 'x' : '.';
+    }
+    EXPECT_EQ (heard, ".xxxxx") << "instruments heard after reload";
 }
 
 INSTANTIATE_TEST_SUITE_P (Deliverables, RealWindowSequencer, ::testing::ValuesIn (getDeliverables()), DeliverableName());
