@@ -151,15 +151,20 @@ bool TumbaloPluginWindow::anyTrackSoloed() const
 
 void TumbaloPluginWindow::applySoloRule()
 {
-    const bool anySolo = anyTrackSoloed();
-
+    std::array<bool, 6> solo {}, muteParameters {};
     for (size_t track = 0; track < soloButtons.size(); ++track)
     {
-        // A solo mutes the other tracks for as long as it lasts; once none is left, every track
-        // follows its own Mute parameter again, so the mix heard is the one the host saves.
-        const bool muted = anySolo ? ! soloButtons[track].getToggleState() : muteParameterIsOn ((int) track);
-        processor.instrumentMuted[track] = muted;
-        muteButtons[track].setToggleState (muted, juce::dontSendNotification);
+        solo[track] = soloButtons[track].getToggleState();
+        muteParameters[track] = muteParameterIsOn ((int) track);
+    }
+
+    // A solo mutes the other tracks for as long as it lasts; once none is left, every track
+    // follows its own Mute parameter again, so the mix heard is the one the host saves.
+    const auto muted = PatternMenus::muteFlagsForSolo (solo, muteParameters);
+    for (size_t track = 0; track < muted.size(); ++track)
+    {
+        processor.instrumentMuted[track] = muted[track];
+        muteButtons[track].setToggleState (muted[track], juce::dontSendNotification);
     }
 }
 
