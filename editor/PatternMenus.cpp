@@ -303,7 +303,7 @@ void PatternMenus::refreshIndicator()
     strip.showPlayingStep (processor.arpeggiator.currentStep);
 }
 
-std::array<bool, 6> PatternMenus::muteFlagsForSolo (const std::array<bool, 6>& solo) noexcept
+std::array<bool, 6> PatternMenus::muteFlagsForSolo (const std::array<bool, 6>& solo, const std::array<bool, 6>& muteParameters) noexcept
 {
     bool anySolo = false;
 
@@ -313,7 +313,7 @@ std::array<bool, 6> PatternMenus::muteFlagsForSolo (const std::array<bool, 6>& s
     std::array<bool, 6> muted {};
 
     for (size_t t = 0; t < solo.size(); ++t)
-        muted[t] = anySolo && ! solo[t];
+        muted[t] = anySolo ? ! solo[t] : muteParameters[t];
 
     return muted;
 }

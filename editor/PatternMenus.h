@@ -83,8 +83,9 @@ public:
     /** Moves the strip's indicator to the clock's current step. */
     void refreshIndicator();
 
-    /** The solo rule: with any solo on, exactly the tracks not soloed are muted; with none, none. */
-    static std::array<bool, 6> muteFlagsForSolo (const std::array<bool, 6>& solo) noexcept;
+    /** The solo rule: with any solo on, exactly the tracks not soloed are muted; with none, each
+        track follows its own Mute parameter (the mix the host saves). */
+    static std::array<bool, 6> muteFlagsForSolo (const std::array<bool, 6>& solo, const std::array<bool, 6>& muteParameters) noexcept;
 
     juce::PopupMenu patternMenu;
     juce::PopupMenu tempoMenu;

@@ -2,6 +2,8 @@
 
 #include "resources/ArtworkResources.h"
 
+#include <algorithm>
+
 namespace
 {
 juce::Image decode (const tumbalo::artwork::EmbeddedImage& image)
@@ -122,6 +124,59 @@ juce::Button* SequencerWindow::findStepButtonAt (juce::Point<int> position) cons
     return nullptr;
 }
 
+juce::Array<juce::Button*> SequencerWindow::findStepButtonsEntered (juce::Point<int> from, juce::Point<int> to) const
+{
+    struct Entry
+    {
+        float at;   // 0 at from, 1 at to
+        juce::Button* button;
+    };
+
+    juce::Array<Entry> entries;
+    const auto start = from.toFloat();
+    const auto travel = (to - from).toFloat();
+
+    for (const auto& track : stepButtons)
+    {
+        for (auto* button : track)
+        {
+            // The points that round into the button: its pixels, each widened by half a pixel.
+            const auto area = button->getBounds().toFloat().translated (-0.5f, -0.5f);
+
+            // Clip the line to the area, one axis at a time (Liang-Barsky).
+            float enter = 0.0f, leave = 1.0f;
+            const auto clip = [&enter, &leave] (float origin, float delta, float low, float high)
+            {
+                if (delta == 0.0f)
+                    return low <= origin && origin < high;
+
+                auto a = (low - origin) / delta, b = (high - origin) / delta;
+                if (a > b)
+                    std::swap (a, b);
+                enter = juce::jmax (enter, a);
+                leave = juce::jmin (leave, b);
+                return enter < leave;
+            };
+
+            if (! clip (start.x, travel.x, area.getX(), area.getRight())
+                || ! clip (start.y, travel.y, area.getY(), area.getBottom()))
+                continue;
+
+            // A line that only grazes a corner never is over the button; the button the pointer
+            // starts in is not entered again.
+            if (enter > 0.0f && enter < leave)
+                entries.add ({ enter, button });
+        }
+    }
+
+    std::sort (entries.begin(), entries.end(), [] (const Entry& a, const Entry& b) { return a.at < b.at; });
+
+    juce::Array<juce::Button*> entered;
+    for (const auto& entry : entries)
+        entered.add (entry.button);
+    return entered;
+}
+
 void SequencerWindow::randomizeTrack (int track)
 {
     if (! juce::isPositiveAndBelow (track, numTracks))
@@ -167,7 +222,8 @@ void SequencerWindow::toggle (juce::Button& button)
 
 void SequencerWindow::mouseDown (const juce::MouseEvent& event)
 {
-    lastTriggeredButton = findStepButtonAt (event.getPosition());
+    lastPointerPosition = event.getPosition();
+    lastTriggeredButton = findStepButtonAt (lastPointerPosition);
 
     if (lastTriggeredButton != nullptr)
         toggle (*lastTriggeredButton);
@@ -175,12 +231,14 @@ void SequencerWindow::mouseDown (const juce::MouseEvent& event)
 
 void SequencerWindow::mouseDrag (const juce::MouseEvent& event)
 {
-    auto* button = findStepButtonAt (event.getPosition());
+    const auto position = event.getPosition();
 
-    if (button != nullptr && button != lastTriggeredButton)
+    // The events of a quick swipe lie far apart: every button on the way between them is entered.
+    for (auto* button : findStepButtonsEntered (lastPointerPosition, position))
         toggle (*button);
 
-    lastTriggeredButton = button;
+    lastPointerPosition = position;
+    lastTriggeredButton = findStepButtonAt (position);
 }
 
 void SequencerWindow::mouseUp (const juce::MouseEvent&)

@@ -14,7 +14,9 @@
     own beyond its buttons' toggle states, and hides the columns beyond the active step count.
 
     Presses and drags go to the grid itself (the buttons ignore the mouse), so a drag can cross from
-    button to button: each button newly entered is toggled once.
+    button to button: each button newly entered is toggled once. Between two mouse events the
+    pointer is taken to have moved in a straight line, and every button that line enters is toggled
+    in the order it is entered, so a swipe leaves no holes however fast the hand moves.
 
     Threads: message thread only.
 */
@@ -64,6 +66,13 @@ public:
     /** The step button under a point in grid coordinates, or null for gaps and the space around. */
     juce::Button* findStepButtonAt (juce::Point<int> position) const noexcept;
 
+    /** The step buttons that the straight line from one pointer position to the next enters, in
+        the order it enters them; the button under the first point is not among them (the pointer
+        is already in it). A pixel position stands for the whole pixel, as JUCE rounds the
+        pointer's position to the nearest pixel, so the line meets a button exactly when a slow
+        pointer moving along it would be found over that button. */
+    juce::Array<juce::Button*> findStepButtonsEntered (juce::Point<int> from, juce::Point<int> to) const;
+
     /** Each of the 32 steps of track t takes the next value of `random`, column 0 first, without
         notification; then one change message. */
     void randomizeTrack (int track);
@@ -93,6 +102,8 @@ private:
     static void toggle (juce::Button& button);
 
     juce::Button* lastTriggeredButton = nullptr;
+    /** Where the pointer was at the last press or drag event, in grid coordinates. */
+    juce::Point<int> lastPointerPosition;
     juce::Image stepOnImage1, stepOffImage1, stepOnImage2, stepOffImage2;
     int activeSteps = numSteps;
 

@@ -3,6 +3,7 @@
 #include "editor/AboutWindow.h"
 #include "editor/DragDropMidi.h"
 #include "editor/LazyWindow.h"
+#include "editor/MenuClickShield.h"
 #include "editor/PatternMenus.h"
 #include "editor/SequencerWindow.h"
 #include "editor/SetPatternNameWindow.h"
@@ -204,6 +205,8 @@ public:
     StepsWindow stepsWindow;
     DragDropMidi dragDropMidi;
     corvel::CorvelButton patternMenuButton, tempoMenuButton;
+    /** Takes the click that closes the pattern or tempo menu, so it cannot also edit the grid. */
+    MenuClickShield menuClickShield;
     juce::Label patternLabel, tempoLabel;
     corvel::CorvelButton powerButton, playButton;
     std::array<corvel::CorvelButton, 6> muteButtons, soloButtons, randomCycleButtons, randomizeButtons, clearButtons;
@@ -246,6 +249,8 @@ private:
     void setupKnobs();
     void applyLockState();
     void applySoloRule();
+    bool anyTrackSoloed() const;
+    bool muteParameterIsOn (int track) const;
     void refreshSwitches();
     void applyStoredLocksToControls();
     void initSequencerViews();

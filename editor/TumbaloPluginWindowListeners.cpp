@@ -76,12 +76,17 @@ void TumbaloPluginWindow::buttonClicked (juce::Button* button)
 
     if (const auto track = indexIn (muteButtons, button); track >= 0)
     {
-        // Muting a soloed track ends its solo; the other tracks keep what the solo gave them.
-        if (on)
+        // Muting a soloed track ends its solo.
+        const bool endsSolo = on && soloButtons[(size_t) track].getToggleState();
+        if (endsSolo)
             soloButtons[(size_t) track].setToggleState (false, juce::dontSendNotification);
 
         if (auto* mute = parameter (4 * track + 3))
             mute->setValueNotifyingHost (on ? 1.0f : 0.0f);
+
+        // With the solo ended, the rest follow what solos are left or, with none, their own mutes.
+        if (endsSolo)
+            applySoloRule();
         return;
     }
 
@@ -117,11 +122,16 @@ void TumbaloPluginWindow::buttonClicked (juce::Button* button)
         auto& menu = isPatternMenu ? patternMenus.patternMenu : patternMenus.tempoMenu;
         juce::Component::SafePointer<TumbaloPluginWindow> self (this);
 
-        // Answers that arrive after the window has gone are dropped.
+        // The click that closes the menu goes no further than the shield. Answers that arrive
+        // after the window has gone are dropped.
+        menuClickShield.cover();
         menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (button),
                             [self, isPatternMenu] (int result)
                             {
-                                if (self == nullptr || result == 0)
+                                if (self == nullptr)
+                                    return;
+                                self->menuClickShield.uncover();
+                                if (result == 0)
                                     return;
                                 if (isPatternMenu)
                                     self->patternMenus.patternMenuItemChosen (result);
@@ -131,18 +141,37 @@ void TumbaloPluginWindow::buttonClicked (juce::Button* button)
     }
 }
 
+bool TumbaloPluginWindow::anyTrackSoloed() const
+{
+    for (auto& solo : soloButtons)
+        if (solo.getToggleState())
+            return true;
+    return false;
+}
+
 void TumbaloPluginWindow::applySoloRule()
 {
-    bool anySolo = false;
-    for (auto& solo : soloButtons)
-        anySolo = anySolo || solo.getToggleState();
-
+    std::array<bool, 6> solo {}, muteParameters {};
     for (size_t track = 0; track < soloButtons.size(); ++track)
     {
-        const bool muted = anySolo && ! soloButtons[track].getToggleState();
-        processor.instrumentMuted[track] = muted;
-        muteButtons[track].setToggleState (muted, juce::dontSendNotification);
+        solo[track] = soloButtons[track].getToggleState();
+        muteParameters[track] = muteParameterIsOn ((int) track);
     }
+
+    // A solo mutes the other tracks for as long as it lasts; once none is left, every track
+    // follows its own Mute parameter again, so the mix heard is the one the host saves.
+    const auto muted = PatternMenus::muteFlagsForSolo (solo, muteParameters);
+    for (size_t track = 0; track < muted.size(); ++track)
+    {
+        processor.instrumentMuted[track] = muted[track];
+        muteButtons[track].setToggleState (muted[track], juce::dontSendNotification);
+    }
+}
+
+bool TumbaloPluginWindow::muteParameterIsOn (int track) const
+{
+    auto* mute = parameter (4 * track + 3);
+    return mute != nullptr && mute->getValue() > 0.5f;
 }
 
 //==============================================================================

@@ -65,6 +65,7 @@ void TumbaloPluginWindow::initMainPanel()
         addAndMakeVisible (*hotSpot);
         hotSpot->addListener (this);
     }
+    addChildComponent (menuClickShield);
     patternMenuButton.setBounds (patternHotSpotX, hotSpotY, hotSpotWidth, hotSpotHeight);
     patternMenuButton.setTooltip ("Sequencer Menu");
     tempoMenuButton.setBounds (tempoHotSpotX, hotSpotY, hotSpotWidth, hotSpotHeight);

@@ -22,6 +22,17 @@ std::pair<int, int> PatternMidiFile::sanitiseTimeSignature (int numerator, int d
     return { numerator, denominator };
 }
 
+juce::MidiMessage PatternMidiFile::timeSignatureEvent (int numerator, int denominator)
+{
+    int powerOfTwo = 0;
+    while ((1 << powerOfTwo) < denominator)
+        ++powerOfTwo;
+
+    // juce::MidiMessage::timeSignatureMetaEvent writes 1 clock per click and 96 thirty-seconds per
+    // quarter; readers that honour those bytes take the meter wrongly. These are the standard ones.
+    return juce::MidiMessage (0xff, 0x58, 0x04, numerator, powerOfTwo, midiClocksPerClick, thirtySecondsPerQuarter);
+}
+
 PatternMidiFile::Timing PatternMidiFile::timingFor (int rate, bool triplet, int numerator, int denominator) noexcept
 {
     // A step's length in quarter notes as the fraction p / q.
@@ -65,7 +76,7 @@ juce::MidiFile PatternMidiFile::build (const Arpeggiator& pattern, const Setting
     const double bpm = std::isfinite (settings.bpm) ? juce::jlimit (slowestBpm, fastestBpm, settings.bpm) : 120.0;
     const int microsecondsPerQuarter = juce::jlimit (1, 0xffffff, juce::roundToInt (60.0e6 / bpm));
     track.addEvent (juce::MidiMessage::tempoMetaEvent (microsecondsPerQuarter), 0.0);
-    track.addEvent (juce::MidiMessage::timeSignatureMetaEvent (numerator, denominator), 0.0);
+    track.addEvent (timeSignatureEvent (numerator, denominator), 0.0);
 
     for (int step = 0; step < numSteps; ++step)
     {

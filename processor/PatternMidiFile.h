@@ -48,6 +48,11 @@ struct PatternMidiFile
         else 4/4. */
     static std::pair<int, int> sanitiseTimeSignature (int numerator, int denominator) noexcept;
 
+    /** The time-signature meta event (FF 58 04) for a sanitised signature: a click every quarter
+        note (24 MIDI clocks) and 8 thirty-second notes to the quarter. */
+    static constexpr int midiClocksPerClick = 24, thirtySecondsPerQuarter = 8;
+    static juce::MidiMessage timeSignatureEvent (int numerator, int denominator);
+
     /** The file for the pattern's active steps (Arpeggiator::numSteps). */
     static juce::MidiFile build (const Arpeggiator& pattern, const Settings& settings);
 

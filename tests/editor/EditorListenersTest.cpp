@@ -129,7 +129,7 @@ TEST_F (EditorListeners, SoloMutesTheOtherTracksWithoutTouchingTheirMuteParamete
         { 0, { false, true, true, true, true, true } },      // Bass Drum soloed
         { 4, { false, true, true, true, false, true } },     // and Claves
         { 0, { true, true, true, true, false, true } },      // Bass Drum unsoloed
-        { 4, { false, false, false, false, false, false } }, // the last solo off: all six play
+        { 4, { false, false, false, true, false, false } },  // the last solo off: each track's own Mute again
     };
 
     for (const auto& step : steps)
@@ -147,9 +147,11 @@ TEST_F (EditorListeners, SoloMutesTheOtherTracksWithoutTouchingTheirMuteParamete
         EXPECT_EQ (parameter (4 * t + 3).getValue(), t == 3 ? 1.0f : 0.0f) << "Mute parameter of track " << t;
 }
 
-TEST_F (EditorListeners, MutingASoloedTrackEndsItsSoloAndKeepsTheOthersMuted)
+TEST_F (EditorListeners, MutingASoloedTrackEndsItsSoloAndTheOthersFollowTheSolosLeftOrTheirOwnMutes)
 {
+    // Claves and Bass Drum soloed; muting the Bass Drum ends its solo, Claves' solo goes on.
     window().soloButtons[0].triggerClick();
+    window().soloButtons[4].triggerClick();
     pumpPendingMessages();
     window().muteButtons[0].triggerClick();
     pumpPendingMessages();
@@ -157,7 +159,19 @@ TEST_F (EditorListeners, MutingASoloedTrackEndsItsSoloAndKeepsTheOthersMuted)
     EXPECT_FALSE (window().soloButtons[0].getToggleState());
     EXPECT_EQ (parameter (3).getValue(), 1.0f);
     for (size_t t = 0; t < 6; ++t)
-        EXPECT_TRUE (processor.instrumentMuted[t].load()) << "track " << t;
+        EXPECT_EQ (processor.instrumentMuted[t].load(), t != 4) << "track " << t;
+
+    // Muting Claves ends the last solo: every track follows its own Mute parameter.
+    window().muteButtons[4].triggerClick();
+    pumpPendingMessages();
+
+    EXPECT_FALSE (window().soloButtons[4].getToggleState());
+    for (size_t t = 0; t < 6; ++t)
+    {
+        const bool mutedByParameter = t == 0 || t == 4;
+        EXPECT_EQ (processor.instrumentMuted[t].load(), mutedByParameter) << "track " << t;
+        EXPECT_EQ (window().muteButtons[t].getToggleState(), mutedByParameter) << "track " << t;
+    }
 }
 
 TEST_F (EditorListeners, LockActionsRebuildTheLockedListWithBypassAlwaysInIt)

@@ -132,6 +132,45 @@ TEST (PatternMidiExport, EveryRateReadsBackWithTheStepLengthTheSequencerPlays)
     }
 }
 
+TEST (PatternMidiExport, TheTimeSignatureStatesTwentyFourClocksPerClickAndEightThirtySecondsPerQuarter)
+{
+    TumbaloAudioProcessor processor;
+    setUpPattern (processor);
+    processor.bpm = 120.0;
+    processor.currentRate = 4;
+
+    struct Case { std::uint32_t numerator, denominator; int statedNumerator, statedDenominator, powerOfTwo; };
+    const Case cases[] = { { 4, 4, 4, 4, 2 }, { 3, 4, 3, 4, 2 }, { 6, 8, 6, 8, 3 }, { 7, 8, 7, 8, 3 },
+                           { 5, 4, 5, 4, 2 }, { 2, 2, 2, 2, 1 }, { 11, 16, 11, 16, 4 }, { 3, 5, 4, 4, 2 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.numerator) + "/" + std::to_string (c.denominator));
+        processor.hostTimeSignature = (c.numerator << 16) | c.denominator;
+        ASSERT_TRUE (processor.exportPatternToMidiFile().wasOk());
+
+        const auto midi = readWithMido (processor.getMidiExportFile());
+        ASSERT_TRUE (midi.isObject());
+        const auto signature = findEvent (midi["tracks"][0], "time_signature");
+        EXPECT_EQ ((int) signature["tick"], 0);
+        EXPECT_EQ ((int) signature["numerator"], c.statedNumerator);
+        EXPECT_EQ ((int) signature["denominator"], c.statedDenominator);
+        EXPECT_EQ ((int) signature["clocksPerClick"], 24);
+        EXPECT_EQ ((int) signature["thirtySecondsPerQuarter"], 8);
+
+        // The track opens with the tempo and then the signature, both at delta 0, byte for byte.
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (processor.getMidiExportFile().loadFileAsData (bytes));
+        const auto* data = static_cast<const juce::uint8*> (bytes.getData());
+        ASSERT_GT (bytes.getSize(), (size_t) 22 + 8 + 8);
+        const std::vector<int> trackStart (data + 22, data + 22 + 16);
+        const std::vector<int> expected { 0x00, 0xff, 0x51, 0x03, 0x07, 0xa1, 0x20,
+                                          0x00, 0xff, 0x58, 0x04, c.statedNumerator, c.powerOfTwo, 24, 8,
+                                          0x00 };
+        EXPECT_EQ (trackStart, expected);
+    }
+}
+
 TEST (PatternMidiExport, DivisionFollowsTheStepLengthInFourFour)
 {
     struct Case { int rate; bool triplet; int division; };

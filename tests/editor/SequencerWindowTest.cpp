@@ -5,6 +5,7 @@
 #include "editor/SequencerWindow.h"
 #include "editor/StepsWindow.h"
 
+#include <cmath>
 #include <set>
 #include <vector>
 
@@ -96,6 +97,71 @@ TEST (SequencerGrid, GesturesToggleExactlyTheStepsThePointerNewlyEnters)
         EXPECT_EQ (onSteps (grid), c.expectedOn) << c.name;
         EXPECT_EQ (changes.take(), c.changeMessages) << c.name;
     }
+}
+
+TEST (SequencerGrid, ASwipeInvertsEveryStepItsPathCrossesWhateverTheSpacingOfTheEvents)
+{
+    struct Case
+    {
+        const char* name;
+        juce::Point<int> from, to;
+        int pixelsBetweenEvents;
+        std::set<std::pair<int, int>> crossed;
+    };
+
+    std::set<std::pair<int, int>> bassDrum1To16, maracas1To32, downColumn9;
+    for (int c = 0; c < 16; ++c)
+        bassDrum1To16.insert ({ 0, c });
+    for (int c = 0; c < 32; ++c)
+        maracas1To32.insert ({ 5, c });
+    for (int t = 0; t < 6; ++t)
+        downColumn9.insert ({ t, 9 });
+
+    // Centre to centre across a 3 x 3 block: the line passes the gap crossings between the
+    // diagonal's cells, so those three are all it enters.
+    const std::set<std::pair<int, int>> diagonal { { 0, 0 }, { 1, 1 }, { 2, 2 } };
+
+    const Case cases[] = {
+        { "slow swipe, one pixel per event", centreOf (0, 0), centreOf (0, 15), 1, bassDrum1To16 },
+        { "7 pixels per event", centreOf (0, 0), centreOf (0, 15), 7, bassDrum1To16 },
+        { "25 pixels per event", centreOf (0, 0), centreOf (0, 15), 25, bassDrum1To16 },
+        { "45 pixels per event", centreOf (0, 0), centreOf (0, 15), 45, bassDrum1To16 },
+        { "the whole swipe in one event", centreOf (0, 0), centreOf (0, 15), 10000, bassDrum1To16 },
+        { "right to left over the top row", centreOf (5, 31), centreOf (5, 0), 90, maracas1To32 },
+        { "down a column in one event", centreOf (5, 9), centreOf (0, 9), 10000, downColumn9 },
+        { "diagonal in one event", centreOf (0, 0), centreOf (2, 2), 10000, diagonal },
+        { "diagonal one pixel per event", centreOf (0, 0), centreOf (2, 2), 1, diagonal },
+    };
+
+    for (const auto& c : cases)
+    {
+        SequencerWindow grid;
+        grid.setBounds (0, 0, SequencerWindow::gridWidth, SequencerWindow::gridHeight);
+
+        const auto travel = c.to - c.from;
+        const auto length = std::hypot ((double) travel.x, (double) travel.y);
+        const int events = juce::jmax (1, (int) std::ceil (length / c.pixelsBetweenEvents));
+
+        grid.mouseDown (tumbalo::test::mouseAt (grid, c.from, c.from));
+        for (int i = 1; i <= events; ++i)
+            grid.mouseDrag (tumbalo::test::mouseAt (grid, c.from + travel * i / events, c.from));
+        grid.mouseUp (tumbalo::test::mouseAt (grid, c.to, c.from));
+
+        EXPECT_EQ (onSteps (grid), c.crossed) << c.name << " (" << events << " drag events)";
+    }
+}
+
+TEST (SequencerGrid, TheStepsEnteredBetweenTwoEventsComeInTheOrderThePathEntersThem)
+{
+    SequencerWindow grid;
+
+    const auto entered = grid.findStepButtonsEntered (centreOf (3, 12), centreOf (3, 8));
+    ASSERT_EQ (entered.size(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ (entered[i], grid.getStepButton (3, 11 - i)) << i;
+
+    // A line along a gap enters nothing.
+    EXPECT_TRUE (grid.findStepButtonsEntered ({ 21, 125 }, { 21, 139 }).isEmpty());
 }
 
 TEST (SequencerGrid, DragOverAPaintedStepErasesIt)

@@ -21,7 +21,9 @@ def main(path):
             elif message.type == "set_tempo":
                 event.update(tempo=message.tempo)
             elif message.type == "time_signature":
-                event.update(numerator=message.numerator, denominator=message.denominator)
+                event.update(numerator=message.numerator, denominator=message.denominator,
+                             clocksPerClick=message.clocks_per_click,
+                             thirtySecondsPerQuarter=message.notated_32nd_notes_per_beat)
             events.append(event)
         tracks.append(events)
     print(json.dumps({"type": midi.type, "ticksPerBeat": midi.ticks_per_beat, "tracks": tracks}))

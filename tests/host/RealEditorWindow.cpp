@@ -235,20 +235,66 @@ bool RealEditorWindow::click (juce::Point<int> at)
 
 bool RealEditorWindow::drag (juce::Point<int> from, juce::Point<int> to)
 {
+    // Small steps with short pauses, as a hand moves: the view sees a drag, not a jump.
+    return drag (from, to, 10, 0.02);
+}
+
+bool RealEditorWindow::drag (juce::Point<int> from, juce::Point<int> to, int moves, double pauseSeconds)
+{
     const auto window = juce::String (windowId);
     if (xdotool ({ "mousemove", "--sync", "--window", window, juce::String (from.x), juce::String (from.y), "mousedown", "1" }) != 0)
         return false;
 
-    // Small steps with short pauses, as a hand moves: the view sees a drag, not a jump.
-    constexpr int steps = 10;
-    bool moved = true;
-    for (int i = 1; i <= steps; ++i)
+    // All moves in one xdotool run, so their pace is the pause and not the cost of starting it.
+    juce::StringArray arguments;
+    for (int i = 1; i <= juce::jmax (1, moves); ++i)
     {
-        const auto point = from + (to - from) * i / steps;
-        moved = xdotool ({ "mousemove", "--window", window, juce::String (point.x), juce::String (point.y), "sleep", "0.02" }) == 0 && moved;
+        const auto point = from + (to - from) * i / juce::jmax (1, moves);
+        arguments.addArray ({ "mousemove", "--window", window, juce::String (point.x), juce::String (point.y) });
+        if (pauseSeconds > 0.0)
+            arguments.addArray ({ "sleep", juce::String (pauseSeconds) });
     }
 
+    const bool moved = xdotool (arguments) == 0;
     return xdotool ({ "mouseup", "1" }) == 0 && moved;
+}
+
+juce::Image RealEditorWindow::capture() const
+{
+    const auto file = juce::File::createTempFile (".xwd");
+    const auto written = spawnAndWait ({ "xwd", "-silent", "-id", juce::String (windowId).toStdString(), "-out",
+                                         file.getFullPathName().toStdString() },
+                                       environment()) == 0;
+    juce::MemoryBlock bytes;
+    const bool read = written && file.loadFileAsData (bytes);
+    file.deleteFile();
+    if (! read || bytes.getSize() < 100)
+        return {};
+
+    // The XWD header: 25 big-endian 32-bit fields, then the window name, then the colour map.
+    const auto* data = static_cast<const juce::uint8*> (bytes.getData());
+    const auto field = [data] (int index) { return (juce::uint32) juce::ByteOrder::bigEndianInt (data + 4 * index); };
+    const auto headerSize = field (0), width = field (4), height = field (5), byteOrder = field (7);
+    const auto bitsPerPixel = field (11), bytesPerLine = field (12), colourCount = field (19);
+    const auto redMask = field (14), greenMask = field (15), blueMask = field (16);
+
+    const size_t pixelsStart = (size_t) headerSize + (size_t) colourCount * 12;
+    if (bitsPerPixel != 32 || width == 0 || height == 0 || width > 8192 || height > 8192
+        || redMask != 0xff0000 || greenMask != 0xff00 || blueMask != 0xff
+        || pixelsStart + (size_t) bytesPerLine * height > bytes.getSize())
+        return {};
+
+    juce::Image image (juce::Image::RGB, (int) width, (int) height, false);
+    for (juce::uint32 y = 0; y < height; ++y)
+    {
+        for (juce::uint32 x = 0; x < width; ++x)
+        {
+            const auto* p = data + pixelsStart + (size_t) y * bytesPerLine + 4 * x;
+            const auto pixel = byteOrder == 0 ? juce::ByteOrder::littleEndianInt (p) : juce::ByteOrder::bigEndianInt (p);
+            image.setPixelAt ((int) x, (int) y, juce::Colour (0xff000000 | (pixel & 0xffffff)));
+        }
+    }
+    return image;
 }
 
 int RealEditorWindow::finish (int timeoutMs)

@@ -42,6 +42,13 @@ public:
     /** Presses the left button at from, moves to to in small steps and releases it there. */
     bool drag (juce::Point<int> from, juce::Point<int> to);
 
+    /** The same with the given number of moves on the way, each pauseSeconds after the last (0:
+        as fast as X takes them, a quick swipe). */
+    bool drag (juce::Point<int> from, juce::Point<int> to, int moves, double pauseSeconds);
+
+    /** What the window shows now, children included (as xwd reads it); a null image on failure. */
+    juce::Image capture() const;
+
     /** Waits for the tool to end; its exit code (128 + signal after a crash). */
     int finish (int timeoutMs = 60000);
 

@@ -1,0 +1,175 @@
+// Mute and solo as a musician uses them: after every click the mute buttons, the sound and the
+// state the host saves (and loads again) tell one story. A solo is the one thing the host does not
+// save; once the last solo is off, every track follows its own Mute parameter again.
+
+#include "EditorTestSupport.h"
+#include "tests/SyntheticTakes.h"
+
+#include <array>
+#include <string>
+
+using namespace tumbalo::editortest;
+
+namespace
+{
+constexpr double sampleRate = 44100.0;
+constexpr int blockSize = 256;
+
+using Tracks = std::array<bool, 6>;
+
+std::string describe (const Tracks& tracks)
+{
+    std::string text;
+    for (bool on : tracks)
+        text += on ? 'x' : '.';
+    return text;
+}
+
+/** Which tracks sound when each instrument's note is played on its own, one after the other. */
+Tracks heardTracks (TumbaloAudioProcessor& processor)
+{
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+
+    const auto renderBlock = [&]
+    {
+        processor.processBlock (buffer, midi);
+        midi.clear();
+        return buffer.getMagnitude (0, blockSize);
+    };
+
+    // Every voice has died away before the next note starts (a generous cap: the longest take is
+    // well under this).
+    const auto waitForSilence = [&]
+    {
+        for (int block = 0; block < (int) (20.0 * sampleRate) / blockSize; ++block)
+            if (renderBlock() == 0.0f)
+                return true;
+        return false;
+    };
+
+    Tracks heard {};
+    for (size_t t = 0; t < heard.size(); ++t)
+    {
+        EXPECT_TRUE (waitForSilence());
+        midi.addEvent (juce::MidiMessage::noteOn (1, processor.instrumentNote[t].load(), (juce::uint8) 127), 0);
+
+        float peak = 0.0f;
+        for (int block = 0; block < 16; ++block)
+            peak = juce::jmax (peak, renderBlock());
+        heard[t] = peak > 1.0e-3f;
+    }
+    return heard;
+}
+
+class MuteSoloMix : public EditorFixture
+{
+protected:
+    void SetUp() override
+    {
+        tumbalo::test::fillMissingTakes (processor);
+        processor.prepareToPlay (sampleRate, blockSize);
+        EditorFixture::SetUp();
+    }
+
+    void click (const char kind, int track)
+    {
+        auto& buttons = kind == 'M' ? window().muteButtons : window().soloButtons;
+        buttons[(size_t) track].triggerClick();
+        pumpPendingMessages();
+    }
+
+    Tracks shownMutes()
+    {
+        Tracks shown {};
+        for (size_t t = 0; t < shown.size(); ++t)
+            shown[t] = window().muteButtons[t].getToggleState();
+        return shown;
+    }
+};
+} // namespace
+
+TEST_F (MuteSoloMix, ButtonsSoundAndTheReloadedStateAgreeThroughASoloSequence)
+{
+    struct Step
+    {
+        const char* what;
+        char kind;      // 'M' mute button, 'S' solo button
+        int track;
+        Tracks shown;   // mute buttons lit, and so the tracks silenced
+        Tracks saved;   // Mute parameters, what a reload gives
+    };
+
+    // Instrument order: Bass Drum, Conga Low, Conga High, Bongo, Claves, Maracas.
+    const Step steps[] {
+        { "mute Bass Drum", 'M', 0, { 1, 0, 0, 0, 0, 0 }, { 1, 0, 0, 0, 0, 0 } },
+        { "solo Conga Low", 'S', 1, { 1, 0, 1, 1, 1, 1 }, { 1, 0, 0, 0, 0, 0 } },
+        { "un-solo Conga Low", 'S', 1, { 1, 0, 0, 0, 0, 0 }, { 1, 0, 0, 0, 0, 0 } },
+        { "solo Claves", 'S', 4, { 1, 1, 1, 1, 0, 1 }, { 1, 0, 0, 0, 0, 0 } },
+        { "Bongo's mute off: it joins the solo", 'M', 3, { 1, 1, 1, 0, 0, 1 }, { 1, 0, 0, 0, 0, 0 } },
+        { "un-solo Claves", 'S', 4, { 1, 0, 0, 0, 0, 0 }, { 1, 0, 0, 0, 0, 0 } },
+        { "mute Maracas", 'M', 5, { 1, 0, 0, 0, 0, 1 }, { 1, 0, 0, 0, 0, 1 } },
+        { "solo the muted Bass Drum", 'S', 0, { 0, 1, 1, 1, 1, 1 }, { 1, 0, 0, 0, 0, 1 } },
+        { "mute Bass Drum again: its solo ends", 'M', 0, { 1, 0, 0, 0, 0, 1 }, { 1, 0, 0, 0, 0, 1 } },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        click (step.kind, step.track);
+
+        Tracks muteParameters {}, sounding {};
+        for (size_t t = 0; t < 6; ++t)
+        {
+            muteParameters[t] = parameter (4 * (int) t + 3).getValue() > 0.5f;
+            sounding[t] = ! step.shown[t];
+        }
+
+        EXPECT_EQ (describe (shownMutes()), describe (step.shown)) << "mute buttons";
+        EXPECT_EQ (describe (heardTracks (processor)), describe (sounding)) << "tracks heard";
+        EXPECT_EQ (describe (muteParameters), describe (step.saved)) << "Mute parameters";
+
+        // The refresh keeps what the click showed.
+        window().timerCallback (TumbaloPluginWindow::refreshTimerId);
+        EXPECT_EQ (describe (shownMutes()), describe (step.shown)) << "mute buttons after a refresh";
+
+        // The host's saved project, loaded into a new instance with its editor open.
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+
+        TumbaloAudioProcessor reloaded;
+        tumbalo::test::fillMissingTakes (reloaded);
+        reloaded.prepareToPlay (sampleRate, blockSize);
+        reloaded.setStateInformation (state.getData(), (int) state.getSize());
+        pumpPendingMessages();
+
+        Tracks reloadedSounding {}, reloadedShown {};
+        {
+            std::unique_ptr<TumbaloProcessorEditor> reloadedEditor (dynamic_cast<TumbaloProcessorEditor*> (reloaded.createEditor()));
+            ASSERT_NE (reloadedEditor, nullptr);
+            ASSERT_TRUE (pumpMessagesUntil ([&] { return ! reloadedEditor->getPluginWindow().graphicsPending; }));
+            for (size_t t = 0; t < 6; ++t)
+            {
+                reloadedShown[t] = reloadedEditor->getPluginWindow().muteButtons[t].getToggleState();
+                reloadedSounding[t] = ! step.saved[t];
+            }
+        }
+
+        EXPECT_EQ (describe (reloadedShown), describe (step.saved)) << "mute buttons after reload";
+        EXPECT_EQ (describe (heardTracks (reloaded)), describe (reloadedSounding)) << "tracks heard after reload";
+    }
+}
+
+TEST_F (MuteSoloMix, ClosingTheEditorDuringASoloGivesBackTheSavedMix)
+{
+    click ('M', 2);
+    click ('S', 5);
+    ASSERT_EQ (describe (heardTracks (processor)), ".....x");
+
+    // The solo lived in the closed window's buttons; what plays on is what the host saves.
+    editor.reset();
+    EXPECT_EQ (describe (heardTracks (processor)), "xx.xxx");
+
+    openEditor();
+    EXPECT_EQ (describe (shownMutes()), "..x...");
+}
