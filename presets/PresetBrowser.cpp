@@ -98,6 +98,7 @@ PresetBrowser::PresetBrowser()
     styleField (nameEditor, {});
     styleField (cellEditor, {});
     nameEditor.setSelectAllWhenFocused (true);
+    nameEditor.keepsLineBreaks = true;
     cellEditor.setSelectAllWhenFocused (true);
 
     bankListBox.setModel (bankModel.get());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/CorvelLookAndFeel.h"
+#include "framework/FileChoiceDialog.h"
 #include "framework/GlobalSettings.h"
 #include "presets/PresetBrowserCloseButton.h"
 #include "presets/PresetBrowserIconButton.h"
@@ -90,8 +91,8 @@ public:
     void choosePresetArchiveToImport();
     void choosePresetArchiveToExport();
     void importArchive (const juce::File& archive);
-    /** The export chooser's answer (an empty file: cancelled, the temporary archive goes). */
-    void exportTo (const juce::File& archive, const juce::File& chosen);
+    /** The export chooser's answer (an empty file: cancelled, nothing is written). */
+    void exportTo (const juce::Array<juce::File>& files, const juce::File& chosen);
     void toggleDarkMode();
     void applyColourScheme();
 
@@ -178,7 +179,11 @@ private:
     GlobalSettings settings;
     PresetStore store { settings };
     juce::ComponentAnimator animator;
-    std::unique_ptr<juce::FileChooser> chooser;
+public:
+    /** The import and export file dialog, drawn over the browser. */
+    FileChoiceDialog fileChoice;
+
+private:
     bool defaultsApplied = false;
     bool updatingSelection = false;
 
