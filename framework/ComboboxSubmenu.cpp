@@ -255,14 +255,27 @@ void ComboboxSubmenu::previousPreset()  { step (-1); }
 
 void ComboboxSubmenu::step (int delta)
 {
+    // After a reset (the current preset was deleted) the rebuild waits on its timer: step through
+    // the list as it is now, not the one that still holds the deleted file.
+    if (isTimerRunning())
+    {
+        stopTimer();
+        refreshMenu (false);
+    }
+
     const auto count = nextItemId - 1;
 
-    // Nothing listed, or nothing selected: there is no neighbour to step to.
-    if (count <= 0 || selectedItemId < 1 || selectedItemId > count)
+    // Nothing listed: nothing to load, and no empty path is reported.
+    if (count <= 0)
         return;
 
+    // With nothing selected (after a delete, a failed load, or a current preset that is not listed)
+    // next starts at the first item and previous at the last.
     auto id = selectedItemId + delta;
-    if (id > count)
+
+    if (selectedItemId < 1 || selectedItemId > count)
+        id = delta > 0 ? 1 : count;
+    else if (id > count)
         id = 1;
     else if (id < 1)
         id = count;

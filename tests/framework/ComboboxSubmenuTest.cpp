@@ -175,25 +175,42 @@ TEST_F (DropDownTest, StepsWrapAroundAtBothEnds)
     EXPECT_EQ (box.changes[box.changes.size() - 1], c.getFullPathName());
 }
 
-TEST_F (DropDownTest, SteppingWithNothingSelectedDoesNothing)
+TEST_F (DropDownTest, WithNothingSelectedNextGoesToTheFirstItemAndPreviousToTheLast)
 {
-    preset ("A.olp");
-    preset ("B.olp");
+    const auto a = preset ("A.olp"), b = preset ("B.olp"), c = preset ("C.olp");
     menu();
 
+    // -1: after a reset; 0: the current preset is not listed (or failed to load from a stale path).
     for (int selection : { -1, 0 })
     {
-        box.selectedItemId = selection;
-        box.nextPreset();
-        box.previousPreset();
-        EXPECT_EQ (box.selectedItemId, selection);
+        for (bool next : { true, false })
+        {
+            box.selectedItemId = selection;
+            box.changes.clear();
+            next ? box.nextPreset() : box.previousPreset();
+            runMessageLoop (20);
+            EXPECT_EQ (box.selectedItemId, next ? 1 : 3) << selection;
+            EXPECT_EQ (box.changes, juce::StringArray ((next ? a : c).getFullPathName())) << selection;
+            EXPECT_EQ (box.getLabelText(), next ? "A" : "C");
+        }
     }
 
-    box.refreshMenu (true);
-    EXPECT_EQ (box.selectedItemId, -1);
-    box.nextPreset();
-    runMessageLoop (20);
-    EXPECT_TRUE (box.changes.isEmpty());
+    // The current preset is deleted: the arrows step through what is left, at once, without
+    // waiting for the delayed rebuild and never reporting the deleted file or an empty path.
+    for (bool next : { true, false })
+    {
+        box.setCurrentPreset (a.getFullPathName(), false, true);
+        ASSERT_EQ (box.selectedItemId, 1);
+        a.deleteFile();
+        box.refreshMenu (true);
+        box.changes.clear();
+        next ? box.nextPreset() : box.previousPreset();
+        runMessageLoop (20);
+        EXPECT_EQ (box.changes, juce::StringArray ((next ? b : c).getFullPathName()));
+        EXPECT_EQ (box.selectedItemId, next ? 1 : 2);
+        a.replaceWithText ("<a/>");
+        box.refreshMenu (false);
+    }
 }
 
 TEST_F (DropDownTest, CurrentPresetSelectsItsItemAndShowsItsName)
