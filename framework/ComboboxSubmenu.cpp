@@ -159,18 +159,11 @@ void ComboboxSubmenu::listFolder (const juce::File& folder, juce::PopupMenu& men
     auto subFolders = folder.findChildFiles (juce::File::findDirectories, false, "*", juce::File::FollowSymlinks::yes);
     sortNaturally (subFolders);
 
-    for (auto sub : subFolders)
+    for (const auto& sub : subFolders)
     {
-        if (isStoreWorkingEntry (sub))
+        // Links are not followed, as in the preset browser: what they lead to is not ours to list.
+        if (isStoreWorkingEntry (sub) || sub.isSymbolicLink())
             continue;
-
-        if (sub.isSymbolicLink())
-        {
-            const auto target = sub.getLinkedTarget();
-            if (! target.isDirectory())
-                continue;
-            sub = target;
-        }
 
         if (! sub.isDirectory() || ! isListableFolder (sub))
             continue;
@@ -186,7 +179,7 @@ void ComboboxSubmenu::listFolder (const juce::File& folder, juce::PopupMenu& men
     for (const auto& preset : presets)
     {
         // Ids stop short of the "Open presets folder" item; a dangling link names no preset.
-        if (isStoreWorkingEntry (preset) || ! preset.existsAsFile() || nextItemId >= openFolderItemId)
+        if (isStoreWorkingEntry (preset) || preset.isSymbolicLink() || ! preset.existsAsFile() || nextItemId >= openFolderItemId)
             continue;
 
         menu.addItem (nextItemId, preset.getFileNameWithoutExtension(), true, nextItemId == selectedItemId);

@@ -108,11 +108,13 @@ TEST_F (DropDownTest, NeverListsThePresetStoresWorkingEntries)
     EXPECT_EQ (menu(), ".hidden\n  1 Shown\n2 Keep\n-\n99999 Open presets folder\n");
 }
 
-TEST_F (DropDownTest, SurvivesLinkLoopsAndUnreadableFolders)
+TEST_F (DropDownTest, ListsNoLinksAndSurvivesUnreadableFolders)
 {
     preset ("Bank/Kick.olp");
     link ("Bank/Loop", root.getChildFile ("Bank"));
     link ("Back to root", root);
+    link ("Bank/Again.olp", root.getChildFile ("Bank/Kick.olp"));
+    link ("Bank/Gone.olp", root.getChildFile ("Nowhere.olp"));
     root.getChildFile ("Locked").createDirectory();
     preset ("Locked/Secret.olp");
     root.getChildFile ("Locked").setReadOnly (true);
@@ -121,15 +123,11 @@ TEST_F (DropDownTest, SurvivesLinkLoopsAndUnreadableFolders)
     const auto listed = menu();
     ::chmod (root.getChildFile ("Locked").getFullPathName().toRawUTF8(), 0755);
 
-    // A link to a folder that is already being listed stays an empty sub-menu, under its target's
-    // name, greyed as JUCE greys every empty sub-menu. The locked folder's preset is listed only
-    // where the account may still read it (root may).
-    const auto rootName = root.getFileName();
+    // Links to folders and files, dangling or not, are not listed. The locked folder's preset is
+    // listed only where the account may still read it (root may).
     const auto secret = listed.contains ("Secret") ? juce::String ("  2 Secret\n") : juce::String();
-    EXPECT_EQ (listed, rootName + " (off)\n"
-                       "Bank\n"
-                       "  Bank (off)\n"
-                       "  1 Kick\n"
+    EXPECT_EQ (listed, juce::String ("Bank\n"
+                       "  1 Kick\n") +
                        "Locked" + (secret.isEmpty() ? " (off)\n" : "\n") + secret +
                        "-\n"
                        "99999 Open presets folder\n");
