@@ -14,6 +14,14 @@ FileChoiceDialog::FileChoiceDialog()
     titleLabel.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (titleLabel);
 
+    titleLabel.setColour (juce::Label::textColourId, juce::Colour (textColour));
+
+    for (auto* button : { &cancelButton, &chooseButton })
+    {
+        button->setColour (juce::TextButton::buttonColourId, juce::Colour (textColour));
+        button->setColour (juce::TextButton::textColourOffId, juce::Colour (panelColour));
+    }
+
     cancelButton.setButtonText ("Cancel");
     cancelButton.onClick = [this] { cancel(); };
     addAndMakeVisible (cancelButton);
@@ -50,6 +58,7 @@ void FileChoiceDialog::launch (juce::Component& parent, const juce::String& titl
     browser = std::make_unique<juce::FileBrowserComponent> (browserFlags, start, filter.get(), nullptr);
     browser->setFileName (fileName);
     browser->addListener (this);
+    dressBrowser();
     addAndMakeVisible (browser.get());
 
     titleLabel.setText (title, juce::dontSendNotification);
@@ -67,6 +76,41 @@ void FileChoiceDialog::launch (juce::Component& parent, const juce::String& titl
 
     if (auto* box = getFileNameBox(); box != nullptr && mode == Mode::save && isShowing())
         box->grabKeyboardFocus();
+}
+
+void FileChoiceDialog::dressBrowser()
+{
+    // The plug-in window's warm dark panel with light text, as its message boxes.
+    using Browser = juce::FileBrowserComponent;
+    using List = juce::DirectoryContentsDisplayComponent;
+    browser->setColour (Browser::currentPathBoxBackgroundColourId, juce::Colour (fieldColour));
+    browser->setColour (Browser::currentPathBoxTextColourId, juce::Colour (textColour));
+    browser->setColour (Browser::currentPathBoxArrowColourId, juce::Colour (textColour));
+    browser->setColour (Browser::filenameBoxBackgroundColourId, juce::Colour (fieldColour));
+    browser->setColour (Browser::filenameBoxTextColourId, juce::Colour (textColour));
+
+    if (auto* list = dynamic_cast<juce::Component*> (browser->getDisplayComponent()))
+    {
+        list->setColour (List::highlightColourId, juce::Colour (highlightColour));
+        list->setColour (List::textColourId, juce::Colour (textColour));
+        list->setColour (List::highlightedTextColourId, juce::Colours::white);
+        list->setColour (juce::ListBox::backgroundColourId, juce::Colour (fieldColour));
+        list->setColour (juce::ListBox::outlineColourId, juce::Colour (lineColour));
+    }
+
+    for (auto* child : browser->getChildren())
+    {
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            label->setColour (juce::Label::textColourId, juce::Colour (textColour));
+        if (auto* box = dynamic_cast<juce::TextEditor*> (child))
+        {
+            box->setColour (juce::TextEditor::outlineColourId, juce::Colour (lineColour));
+            box->setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (textColour).withAlpha (0.6f));
+            box->setColour (juce::CaretComponent::caretColourId, juce::Colour (textColour));
+        }
+    }
+
+    browser->sendLookAndFeelChange();
 }
 
 juce::TextEditor* FileChoiceDialog::getFileNameBox() const
@@ -164,16 +208,15 @@ void FileChoiceDialog::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colours::black.withAlpha (0.28f));
     const auto panel = getPanelBounds().toFloat();
-    g.setColour (findColour (juce::AlertWindow::backgroundColourId));
+    g.setColour (juce::Colour (panelColour));
     g.fillRoundedRectangle (panel, 9.0f);
-    g.setColour (findColour (juce::AlertWindow::outlineColourId).withAlpha (0.6f));
+    g.setColour (juce::Colour (lineColour));
     g.drawRoundedRectangle (panel.reduced (0.5f), 9.0f, 1.0f);
 }
 
 void FileChoiceDialog::resized()
 {
     auto area = getPanelBounds().reduced (14);
-    titleLabel.setColour (juce::Label::textColourId, findColour (juce::AlertWindow::textColourId));
     titleLabel.setBounds (area.removeFromTop (26));
     area.removeFromTop (6);
 

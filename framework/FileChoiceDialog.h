@@ -55,6 +55,9 @@ public:
     juce::FileBrowserComponent* getBrowser() const noexcept { return browser.get(); }
     juce::TextEditor* getFileNameBox() const;
 
+    static constexpr juce::uint32 panelColour = 0xff25231f, textColour = 0xffd2d2d2, lineColour = 0xff3a3733,
+                                  fieldColour = 0xff1b1a17, highlightColour = 0xff4a463f;
+
     juce::Label titleLabel;
     juce::TextButton chooseButton, cancelButton;
 
@@ -71,6 +74,7 @@ private:
 
     void finish (const juce::File& result);
     void updateChooseButton();
+    void dressBrowser();
     juce::Rectangle<int> getPanelBounds() const;
 
     Mode mode = Mode::open;

@@ -412,6 +412,12 @@ TEST (PresetBrowserWindow, ExportWritesOnlyWhereTheUserChoseThroughTheFileDialog
     EXPECT_TRUE (tumbalo::test::openAlertWindows().getFirst()->getDescription().contains (written.getFullPathName()));
     ASSERT_TRUE (BrowserWorld::answerAlert ("Cancel"));
     EXPECT_EQ (juce::ZipFile (written).getNumEntries(), 2);
+
+    // How the dialog looks, over the browser.
+    tumbalo::test::press (b.exportButton);
+    for (auto scale : { 0.5f, 1.0f, 2.0f })
+        tumbalo::test::saveScreenshot (tumbalo::test::renderComponent (w.parent, scale), "preset-export-dialog-" + juce::String (scale));
+    tumbalo::test::press (b.fileChoice.cancelButton);
     elsewhere.deleteRecursively();
 }
 
