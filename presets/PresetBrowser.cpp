@@ -220,6 +220,10 @@ void PresetBrowser::close()
 {
     commitMetadataEdit (true);
 
+    // A file dialog still open goes with the browser, as a cancelled choice.
+    if (fileChoice.isOpen())
+        fileChoice.cancel();
+
     if (getAlpha() > 0.0f && isVisible())
         animator.fadeOut (this, 35);
 }

@@ -214,41 +214,36 @@ TEST (PresetArchives, BankNamesComeFromTheTopFolderOrTheArchiveName)
     }
 }
 
-TEST (PresetArchives, HostileEntryNamesNeverLeaveTheBank)
+TEST (PresetArchives, EntryNamesAreReadAsPathsAndNeverLeaveTheBank)
 {
-    ArchiveWorld w;
-    const auto archive = w.incoming.getChildFile ("Hostile.zip");
-    ASSERT_TRUE (writeZip (archive, { "../evil.olp", "../../Outside/evil.olp", "/../evil.olp", "C:/evil.olp", "\\..\\evil.olp",
-                                      "Good\\..\\..\\evil.olp", "~/evil.olp", "./x/../../evil.olp", ".corvel-Hostile.backup/x.olp",
-                                      "Good/../../evil.olp", "Good/.hidden.olp", "Good/kept.olp", "Good/kept.olp", "Good/readme.txt",
-                                      "Good//Sub/deep.olp" }));
-    const auto before = w.outsideBank ("Good");
+    // Hostile names are dropped; "\\" reads as a separator (archives made on Windows), and leading
+    // or doubled separators vanish.
+    const struct { const char* archive; juce::StringArray entries; const char* bank; juce::StringArray files; } cases[] = {
+        { "Hostile.zip", { "../evil.olp", "../../Outside/evil.olp", "/../evil.olp", "C:/evil.olp", "\\..\\evil.olp",
+                           "Good\\..\\..\\evil.olp", "~/evil.olp", "./x/../../evil.olp", ".corvel-Hostile.backup/x.olp",
+                           "Good/../../evil.olp", "Good/.hidden.olp", "Good/kept.olp", "Good/kept.olp", "Good/readme.txt",
+                           "Good//Sub/deep.olp" },
+          "Good", { "Good/Sub/deep.olp", "Good/kept.olp" } },
+        { "Windows.zip", { "/B//Kick.olp", "B\\Snare.olp", "B/Sub\\Hat.olp", "\\B\\\\Sub//Ride.olp" },
+          "B", { "B/Kick.olp", "B/Snare.olp", "B/Sub/Hat.olp", "B/Sub/Ride.olp" } },
+    };
 
-    ASSERT_TRUE (w.import (archive).wasOk());
-    EXPECT_EQ (w.outsideBank ("Good"), before);
+    for (const auto& c : cases)
+    {
+        ArchiveWorld w;
+        const auto archive = w.incoming.getChildFile (c.archive);
+        ASSERT_TRUE (writeZip (archive, c.entries));
+        const auto before = w.outsideBank (c.bank);
 
-    juce::StringArray found;
-    for (const auto& file : w.root.getChildFile ("Good").findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
-        found.add (file.getRelativePathFrom (w.root));
-    found.sort (false);
-    EXPECT_EQ (found, juce::StringArray ({ "Good/Sub/deep.olp", "Good/kept.olp" }));
-}
+        ASSERT_TRUE (w.import (archive).wasOk()) << c.archive;
+        EXPECT_EQ (w.outsideBank (c.bank), before) << c.archive;
 
-TEST (PresetArchives, EntryNamesAreReadAsPathsHoweverTheyWereWritten)
-{
-    ArchiveWorld w;
-    const auto archive = w.incoming.getChildFile ("Windows.zip");
-    ASSERT_TRUE (writeZip (archive, { "/B//Kick.olp", "B\\Snare.olp", "B/Sub\\Hat.olp", "\\B\\\\Sub//Ride.olp" }));
-    const auto before = w.outsideBank ("B");
-
-    ASSERT_TRUE (w.import (archive).wasOk());
-    EXPECT_EQ (w.outsideBank ("B"), before);
-
-    juce::StringArray found;
-    for (const auto& file : w.root.getChildFile ("B").findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
-        found.add (file.getRelativePathFrom (w.root));
-    found.sort (false);
-    EXPECT_EQ (found, juce::StringArray ({ "B/Kick.olp", "B/Snare.olp", "B/Sub/Hat.olp", "B/Sub/Ride.olp" }));
+        juce::StringArray found;
+        for (const auto& file : w.root.getChildFile (c.bank).findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
+            found.add (file.getRelativePathFrom (w.root));
+        found.sort (false);
+        EXPECT_EQ (found, c.files) << c.archive;
+    }
 }
 
 TEST (PresetArchives, ArchivesWithNothingSafeAreRefusedWithoutTouchingTheDisk)

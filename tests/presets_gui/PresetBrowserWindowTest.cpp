@@ -413,6 +413,17 @@ TEST (PresetBrowserWindow, ExportWritesOnlyWhereTheUserChoseThroughTheFileDialog
     ASSERT_TRUE (BrowserWorld::answerAlert ("Cancel"));
     EXPECT_EQ (juce::ZipFile (written).getNumEntries(), 2);
 
+    // Escape in the dialog, or closing the browser under it, is a cancelled choice.
+    tumbalo::test::press (b.exportButton);
+    EXPECT_TRUE (b.fileChoice.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (b.fileChoice.isOpen());
+    tumbalo::test::press (b.exportButton);
+    b.close();
+    EXPECT_FALSE (b.fileChoice.isOpen());
+    EXPECT_EQ (zipsInTemp(), 0);
+    EXPECT_EQ (elsewhere.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+    w.open();
+
     // How the dialog looks, over the browser.
     tumbalo::test::press (b.exportButton);
     for (auto scale : { 0.5f, 1.0f, 2.0f })
