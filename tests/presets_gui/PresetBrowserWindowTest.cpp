@@ -474,3 +474,66 @@ TEST (PresetBrowserWindow, ImportPicksAnArchiveNamedWithATildeAndReportsDamage)
     ASSERT_TRUE (BrowserWorld::answerAlert ("OK"));
     folder.deleteRecursively();
 }
+
+TEST (PresetBrowserWindow, NamesTypedInTheBrowserAreKeptWholeOrRefusedWithTheirReason)
+{
+    const auto longAscii = juce::String::repeatedString ("b", 200);
+    const struct { juce::String typed; const char* refusal; } cases[] = {
+        { "Trail. .", nullptr }, { "Pad 1.2", nullptr }, { longAscii, nullptr },
+        { "a/b", "cannot contain any of" }, { "a\\b", "cannot contain any of" }, { "line\nbreak", "line breaks" },
+        { longAscii + "b", "longer than 200 bytes" }, { ".hidden", "begin with a dot" },
+    };
+
+    // Typed (pasted) into the rename field, the new-bank field and the new-category field.
+    enum Field { rename, newBank, newCategory };
+
+    for (auto field : { rename, newBank, newCategory })
+    {
+        for (const auto& c : cases)
+        {
+            BrowserWorld w;
+            w.open();
+            auto& b = *w.browser;
+            auto paste = [] (juce::TextEditor& editor, const juce::String& text)
+            {
+                editor.selectAll();
+                editor.insertTextAtCaret (text);
+            };
+
+            juce::File expected;
+            w.store().clickBank (w.bankRow ("User"));
+
+            if (field == rename)
+            {
+                b.doubleClickPresetRow (w.rowOf (w.pad), 60);
+                ASSERT_TRUE (b.cellEditor.isVisible());
+                paste (b.cellEditor, c.typed);
+                b.commitMetadataEdit (true);
+                expected = juce::File (w.root.getFullPathName() + "/User/" + c.typed + ".olp");
+            }
+            else
+            {
+                b.openNameEntry (field == newBank ? 1 : 2);
+                paste (b.nameEditor, c.typed);
+                b.commitNameEntry (true);
+                w.store().finishScanNow();
+                expected = juce::File (w.root.getFullPathName() + (field == newBank ? "/" : "/User/") + c.typed);
+            }
+
+            const auto what = juce::String (field == rename ? "Preset" : field == newBank ? "Bank" : "Category") + " names cannot";
+
+            if (c.refusal == nullptr)
+            {
+                EXPECT_TRUE (expected.exists()) << c.typed << ": " << b.statusLabel.getText();
+                EXPECT_EQ (field == rename, ! w.pad.exists()) << c.typed;
+                continue;
+            }
+
+            EXPECT_TRUE (b.statusLabel.getText().startsWith (what)) << b.statusLabel.getText();
+            EXPECT_TRUE (b.statusLabel.getText().contains (c.refusal)) << c.typed << ": " << b.statusLabel.getText();
+            EXPECT_TRUE (w.pad.existsAsFile());
+            EXPECT_FALSE (expected.exists());
+            ASSERT_TRUE (BrowserWorld::answerAlert ("OK"));
+        }
+    }
+}
