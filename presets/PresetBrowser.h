@@ -114,6 +114,8 @@ public:
                             assignCategoryButton { "Assign category" }, deletePresetButton { "Delete preset" },
                             showInFolderButton { "Show preset in folder" };
     PresetBrowserMetadataEditor searchBox, nameEditor, cellEditor;
+    /** The import and export file dialog, drawn over the browser (on top while open). */
+    FileChoiceDialog fileChoice;
 
     struct BankModel;
     struct CategoryModel;
@@ -179,11 +181,6 @@ private:
     GlobalSettings settings;
     PresetStore store { settings };
     juce::ComponentAnimator animator;
-public:
-    /** The import and export file dialog, drawn over the browser. */
-    FileChoiceDialog fileChoice;
-
-private:
     bool defaultsApplied = false;
     bool updatingSelection = false;
 

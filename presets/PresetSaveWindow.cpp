@@ -66,10 +66,8 @@ PresetSaveWindow::PresetSaveWindow()
     styleTextEditor (authorEditor, "Author");
 
     for (auto* field : { &presetNameEditor, &newBankEditor, &newCategoryEditor })
-        field->keepsLineBreaks = true;
-
-    for (auto* field : { &presetNameEditor, &newBankEditor, &newCategoryEditor })
     {
+        field->keepsLineBreaks = true;
         field->onTextChange = [this] { updateSaveButtonState(); };
         field->onReturnKey = [this] { saveButton.triggerClick(); };
     }
