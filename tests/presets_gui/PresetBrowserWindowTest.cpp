@@ -295,6 +295,10 @@ TEST (PresetBrowserWindow, EveryRefusedActionShowsInTheStatusLineAndAMessageBox)
         { "Favorites", [] (auto& b) { tumbalo::test::press (b.deletePresetButton); }, "Select a preset first" },
         { "Favorites", [] (auto& b) { tumbalo::test::press (b.showInFolderButton); }, "Select a preset first" },
         { "Mine", [] (auto& b) { b.importArchive (juce::File ("/nonexistent/archive.zip")); }, nullptr },
+        // Asked before the file dialog opens.
+        { "Mine", [] (auto& b) { for (auto& root : b.getStore().roots) root.editable = false;
+                                 tumbalo::test::press (b.importButton);
+                                 EXPECT_FALSE (b.fileChoice.isOpen()); }, "No editable preset root" },
     };
 
     for (const auto& c : cases)
