@@ -2,6 +2,7 @@
 
 #include "editor/SequencerWindow.h"
 #include "editor/StepsWindow.h"
+#include "framework/FileNameRules.h"
 #include "processor/TumbaloAudioProcessor.h"
 
 namespace
@@ -161,15 +162,18 @@ void PatternMenus::savePatternAs (const juce::String& name)
     if (file == juce::File())
     {
         if (reportError)
-            reportError ("Problem saving pattern", "A pattern cannot be saved under the name " + name.quoted()
-                                                       + ". Use a name without slashes that does not start with a dot or \"~\".");
+        {
+            const auto valid = FileNameRules::check (name, "Pattern names");
+            reportError ("Problem saving pattern", valid.failed() ? valid.getErrorMessage()
+                                                                  : "The patterns folder cannot hold a pattern of this name");
+        }
         return;
     }
 
     if (file.exists() && confirm)
     {
         juce::WeakReference<PatternMenus> self (this);
-        confirm ("Overwrite", "Are you sure you want to overwrite " + name + "?", [self, file]
+        confirm ("Overwrite Pattern", "The pattern file \"" + file.getFileName() + "\" already exists. Overwrite it?", [self, file]
                  {
                      if (auto* menus = self.get())
                          menus->writePatternFile (file);

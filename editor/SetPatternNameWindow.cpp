@@ -1,18 +1,21 @@
 #include "editor/SetPatternNameWindow.h"
 
 #include "framework/CorvelLookAndFeel.h"
+#include "framework/Dialogs.h"
+#include "presets/PresetBrowserMetadataEditor.h"
 
 namespace
 {
 const char* const promptText = "Set a name for this preset:";
+const char* const problemPromptText = "Please choose another name:";
 }
 
 SetPatternNameWindow::SetPatternNameWindow()
 {
     nameEditor.setPasswordCharacter (0);
     nameEditor.setMultiLine (false);
-    // Names are file names: a paste can bring at most one line of them.
-    nameEditor.setInputRestrictions (200);
+    // No length limit here: the name rule refuses a name that is too long, with its reason, instead
+    // of the field cutting it short.
     updateLayout();
     repaint();
     setAlwaysOnTop (true);
@@ -40,11 +43,17 @@ void SetPatternNameWindow::open()
         nameEditor.grabKeyboardFocus();
 }
 
+void SetPatternNameWindow::NameField::insertTextAtCaret (const juce::String& text)
+{
+    corvel::PresetBrowserMetadataEditor::insertKeepingLineBreaks (*this, text);
+}
+
 void SetPatternNameWindow::showProblem (const juce::String& text)
 {
     promptLabel.setColour (juce::Label::textColourId, juce::Colour (problemColour));
     promptLabel.setFont (corvel::CorvelLookAndFeel::boldFont (13.0f));
-    promptLabel.setText (text, juce::dontSendNotification);
+    promptLabel.setText (problemPromptText, juce::dontSendNotification);
+    corvel::Dialogs::message (*this, "Problem saving pattern", text, {});
 }
 
 void SetPatternNameWindow::showPrompt()

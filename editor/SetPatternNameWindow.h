@@ -36,7 +36,8 @@ public:
     /** The name taken at the last "Save" or Return, not the field's live text. */
     juce::String getPatternName() const { return patternName; }
 
-    /** Shows why a name was refused in place of the prompt, until the field changes. */
+    /** Says a name was refused: a short note in place of the prompt (until the field changes) and
+        the whole reason in a message box. */
     void showProblem (const juce::String& text);
     juce::String getPromptText() const { return promptLabel.getText(); }
 
@@ -56,7 +57,14 @@ public:
     //==============================================================================
     juce::TextButton saveButton, cancelButton;
     juce::Label promptLabel;
-    juce::TextEditor nameEditor;
+    /** The name field: a pasted line break is kept (and then refused by the name rule), never turned
+        into a blank. */
+    struct NameField  : public juce::TextEditor
+    {
+        void insertTextAtCaret (const juce::String&) override;
+    };
+
+    NameField nameEditor;
     juce::Component boxComponent;
     juce::String patternName;
     int boxWidth = 230, boxHeight = 108;

@@ -1,6 +1,7 @@
 #include "editor/TumbaloPluginWindow.h"
 
 #include "editor/TumbaloProcessorEditor.h"
+#include "framework/FileNameRules.h"
 #include "processor/TumbaloAudioProcessor.h"
 
 namespace
@@ -20,21 +21,10 @@ const WindowSizeItem windowSizes[3] {
     { "Large (125%)", 1.25, 1143, 731 },
 };
 
-// The processor's pattern-name rule decides; this only says which part of it a refused name broke.
+// The product's one name rule decides, and says which part of it a refused name broke.
 juce::String whyNotAPatternName (const juce::String& name)
 {
-    if (name.isEmpty())
-        return "Type a name for the pattern.";
-    if (name.containsAnyOf ("/\\"))
-        return "A name cannot hold / or \\.";
-    if (name == "." || name == "..")
-        return "A name cannot be . or ..";
-    if (name.startsWithChar ('~'))
-        return "A name cannot begin with ~.";
-    for (auto character : name)
-        if (character < 0x20 || character == 0x7f)
-            return "A name cannot hold control characters.";
-    return "That name is too long.";
+    return FileNameRules::check (name, "Pattern names").getErrorMessage();
 }
 
 bool windowSizeTicked (int item, double windowSize)

@@ -159,18 +159,11 @@ void ComboboxSubmenu::listFolder (const juce::File& folder, juce::PopupMenu& men
     auto subFolders = folder.findChildFiles (juce::File::findDirectories, false, "*", juce::File::FollowSymlinks::yes);
     sortNaturally (subFolders);
 
-    for (auto sub : subFolders)
+    for (const auto& sub : subFolders)
     {
-        if (isStoreWorkingEntry (sub))
+        // Links are not followed, as in the preset browser: what they lead to is not ours to list.
+        if (isStoreWorkingEntry (sub) || sub.isSymbolicLink())
             continue;
-
-        if (sub.isSymbolicLink())
-        {
-            const auto target = sub.getLinkedTarget();
-            if (! target.isDirectory())
-                continue;
-            sub = target;
-        }
 
         if (! sub.isDirectory() || ! isListableFolder (sub))
             continue;
@@ -186,7 +179,7 @@ void ComboboxSubmenu::listFolder (const juce::File& folder, juce::PopupMenu& men
     for (const auto& preset : presets)
     {
         // Ids stop short of the "Open presets folder" item; a dangling link names no preset.
-        if (isStoreWorkingEntry (preset) || ! preset.existsAsFile() || nextItemId >= openFolderItemId)
+        if (isStoreWorkingEntry (preset) || preset.isSymbolicLink() || ! preset.existsAsFile() || nextItemId >= openFolderItemId)
             continue;
 
         menu.addItem (nextItemId, preset.getFileNameWithoutExtension(), true, nextItemId == selectedItemId);
@@ -255,14 +248,27 @@ void ComboboxSubmenu::previousPreset()  { step (-1); }
 
 void ComboboxSubmenu::step (int delta)
 {
+    // After a reset (the current preset was deleted) the rebuild waits on its timer: step through
+    // the list as it is now, not the one that still holds the deleted file.
+    if (isTimerRunning())
+    {
+        stopTimer();
+        refreshMenu (false);
+    }
+
     const auto count = nextItemId - 1;
 
-    // Nothing listed, or nothing selected: there is no neighbour to step to.
-    if (count <= 0 || selectedItemId < 1 || selectedItemId > count)
+    // Nothing listed: nothing to load, and no empty path is reported.
+    if (count <= 0)
         return;
 
+    // With nothing selected (after a delete, a failed load, or a current preset that is not listed)
+    // next starts at the first item and previous at the last.
     auto id = selectedItemId + delta;
-    if (id > count)
+
+    if (selectedItemId < 1 || selectedItemId > count)
+        id = delta > 0 ? 1 : count;
+    else if (id > count)
         id = 1;
     else if (id < 1)
         id = count;

@@ -18,8 +18,8 @@ namespace corvel
     wrap around), listens for change messages and reads getCurrentPresetPath(). With onClick set a
     press calls it instead of showing the menu.
 
-    The folder scan follows symbolic links but never enters a folder that is already being listed
-    further up (so a link to a parent cannot loop), stops at a fixed depth and folder count, skips
+    The folder scan lists no symbolic links (to folders or files, as the preset browser), never enters
+    a folder that is already being listed further up, stops at a fixed depth and folder count, skips
     folders it cannot read, and never lists the preset store's own ".corvel-" working entries.
 
     Threads: message thread only; the scan runs there, synchronously.
@@ -52,7 +52,8 @@ public:
     juce::String getCurrentPresetPath() const;
 
     /** Step the selection, wrapping at both ends, and send a change message. With nothing selected
-        or nothing listed they do nothing. */
+        (after a delete, a failed load, or a current preset that is not listed) next goes to the
+        first item and previous to the last; with nothing listed they do nothing. */
     void nextPreset();
     void previousPreset();
 

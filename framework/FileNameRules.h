@@ -3,12 +3,21 @@
 #include <juce_core/juce_core.h>
 
 /**
-    The one gate through which a user-typed or file-supplied name becomes part of a path.
+    The one rule by which a user-typed or file-supplied name becomes part of a path: banks,
+    categories, presets, patterns and the parts of archive entries all pass through it.
 
-    A name passes when it is not empty, is not "." or "..", does not begin with "." (hidden files and
-    our own ".corvel-" working folders) or "~" (which juce::File::getChildFile reads as the home
-    folder), holds no slash, backslash or control character, and fits in 200 bytes of UTF-8 (most file
-    systems allow 255 bytes for one name, and our temporary siblings add a prefix and a suffix).
+    A name is taken exactly as typed, with only the blanks around it trimmed (that is take()), and is
+    then either accepted whole or refused with a sentence saying why (check()). Nothing is ever
+    removed, replaced or shortened on the user's behalf: a refused name stays in its field and the
+    user decides.
+
+    Refused: an empty name; a name beginning with "." (".", "..", hidden files and our own ".corvel-"
+    working entries) or "~" (which juce::File::getChildFile reads as the home folder); a slash or a
+    backslash; the characters other systems cannot store (: * ? " < > |), so a bank exported here
+    imports anywhere; line breaks, tabs and other control characters; and more than maximumNameBytes
+    bytes of UTF-8 (a file name may hold 255 bytes, and our temporary siblings add a prefix, a suffix
+    and the extension). Trailing dots and inner blanks are kept: this file system stores them as they
+    are, and what the user typed is what they get.
 
     childOf() is the only way such a name becomes a file: it checks the name and then checks that the
     file it built lies directly in the folder meant, so even a rule missed here cannot point anywhere
@@ -20,14 +29,18 @@ struct FileNameRules
 {
     static constexpr size_t maximumNameBytes = 200;
 
-    /** Trims the text, drops the characters juce::File::createLegalFileName drops, and trims again.
-        The result still has to pass check(). */
-    static juce::String clean (const juce::String& text);
+    /** The name as the user gave it: the text with the blanks around it removed, nothing else. */
+    static juce::String take (const juce::String& text);
 
-    /** ok, or a failure whose message is one fixed sentence saying which rule the name breaks. */
-    static juce::Result check (const juce::String& name);
+    /** ok, or a failure whose message is one sentence saying which rule the name breaks; it begins
+        with what ("Preset names", "Bank names" ...). */
+    static juce::Result check (const juce::String& name, const juce::String& what = "Names");
 
     /** The child of folder named name, or an empty juce::File when the name fails check() or the
         child would not lie directly in folder. */
     static juce::File childOf (const juce::File& folder, const juce::String& name);
+
+    /** The file name + extension (".olp") in folder, with the same checks on the name; the extension
+        does not count against the name's limit. */
+    static juce::File fileIn (const juce::File& folder, const juce::String& name, const juce::String& extension);
 };

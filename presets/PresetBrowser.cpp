@@ -98,6 +98,7 @@ PresetBrowser::PresetBrowser()
     styleField (nameEditor, {});
     styleField (cellEditor, {});
     nameEditor.setSelectAllWhenFocused (true);
+    nameEditor.keepsLineBreaks = true;
     cellEditor.setSelectAllWhenFocused (true);
 
     bankListBox.setModel (bankModel.get());
@@ -218,6 +219,10 @@ void PresetBrowser::openFor (const juce::String& currentPresetPath)
 void PresetBrowser::close()
 {
     commitMetadataEdit (true);
+
+    // A file dialog still open goes with the browser, as a cancelled choice.
+    if (fileChoice.isOpen())
+        fileChoice.cancel();
 
     if (getAlpha() > 0.0f && isVisible())
         animator.fadeOut (this, 35);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/CorvelLookAndFeel.h"
+#include "framework/FileChoiceDialog.h"
 #include "framework/GlobalSettings.h"
 #include "presets/PresetBrowserCloseButton.h"
 #include "presets/PresetBrowserIconButton.h"
@@ -90,8 +91,8 @@ public:
     void choosePresetArchiveToImport();
     void choosePresetArchiveToExport();
     void importArchive (const juce::File& archive);
-    /** The export chooser's answer (an empty file: cancelled, the temporary archive goes). */
-    void exportTo (const juce::File& archive, const juce::File& chosen);
+    /** The export chooser's answer (an empty file: cancelled, nothing is written). */
+    void exportTo (const juce::Array<juce::File>& files, const juce::File& chosen);
     void toggleDarkMode();
     void applyColourScheme();
 
@@ -113,6 +114,8 @@ public:
                             assignCategoryButton { "Assign category" }, deletePresetButton { "Delete preset" },
                             showInFolderButton { "Show preset in folder" };
     PresetBrowserMetadataEditor searchBox, nameEditor, cellEditor;
+    /** The import and export file dialog, drawn over the browser (on top while open). */
+    FileChoiceDialog fileChoice;
 
     struct BankModel;
     struct CategoryModel;
@@ -178,7 +181,6 @@ private:
     GlobalSettings settings;
     PresetStore store { settings };
     juce::ComponentAnimator animator;
-    std::unique_ptr<juce::FileChooser> chooser;
     bool defaultsApplied = false;
     bool updatingSelection = false;
 

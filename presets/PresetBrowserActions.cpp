@@ -209,20 +209,29 @@ void PresetBrowser::showInFolder()
 void PresetBrowser::choosePresetArchiveToImport()
 {
     endEditsBeforeAction();
-    chooser = std::make_unique<juce::FileChooser> ("Import Presets", juce::File::getSpecialLocation (juce::File::userDocumentsDirectory), "*.zip");
-    juce::Component::SafePointer<PresetBrowser> safe (this);
 
-    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                          [safe] (const juce::FileChooser& fc)
-                          {
-                              if (safe != nullptr && fc.getResult() != juce::File())
-                                  safe->importArchive (fc.getResult());
-                          });
+    // Asked before the dialog opens: without a folder to import into there is nothing to choose.
+    if (store.getImportRoot() == juce::File())
+        return showError ("No editable preset root");
+
+    juce::Component::SafePointer<PresetBrowser> safe (this);
+    fileChoice.launch (*this, "Import Presets", FileChoiceDialog::Mode::open,
+                       juce::File::getSpecialLocation (juce::File::userDocumentsDirectory), {}, "*.zip",
+                       [safe] (const juce::File& chosen)
+                       {
+                           if (safe != nullptr && chosen != juce::File())
+                               safe->importArchive (chosen);
+                       });
 }
 
 void PresetBrowser::importArchive (const juce::File& archive)
 {
-    const auto info = store.inspectPresetArchive (archive, store.getImportRoot());
+    const auto importRoot = store.getImportRoot();
+
+    if (importRoot == juce::File())
+        return showError ("No editable preset root");
+
+    const auto info = store.inspectPresetArchive (archive, importRoot);
     bool replaceNeeded = false;
 
     if (const auto checked = store.checkImport (info, replaceNeeded); checked.failed())
@@ -243,42 +252,31 @@ void PresetBrowser::choosePresetArchiveToExport()
     if (const auto collected = store.collectExportFiles (files); collected.failed())
         return showError (collected);
 
-    const auto archive = store.getExportArchiveFile();
-
-    if (const auto written = store.writePresetArchive (files, archive); written.failed())
-        return showError (written);
-
-    chooser = std::make_unique<juce::FileChooser> ("Export Presets", archive, juce::String());
+    // Nothing is written until the user has chosen where: a cancelled export leaves no file anywhere.
     juce::Component::SafePointer<PresetBrowser> safe (this);
-
-    chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectDirectories
-                              | juce::FileBrowserComponent::filenameBoxIsReadOnly,
-                          [safe, archive] (const juce::FileChooser& fc)
-                          {
-                              if (safe == nullptr)
-                              {
-                                  archive.deleteFile();
-                                  return;
-                              }
-
-                              safe->exportTo (archive, fc.getResult());
-                          });
+    fileChoice.launch (*this, "Export Presets", FileChoiceDialog::Mode::save, store.getExportStartFolder(),
+                       store.getExportFileName(), "*.zip",
+                       [safe, files] (const juce::File& chosen)
+                       {
+                           if (safe != nullptr)
+                               safe->exportTo (files, chosen);
+                       });
 }
 
-void PresetBrowser::exportTo (const juce::File& archive, const juce::File& chosen)
+void PresetBrowser::exportTo (const juce::Array<juce::File>& files, const juce::File& chosen)
 {
     if (chosen == juce::File())
-        return showError (PresetStore::finishExport (archive, chosen, false));
+        return;
 
-    const auto destination = PresetStore::getExportDestination (archive, chosen);
+    const auto destination = store.getExportDestination (chosen);
 
-    if (destination.exists() && destination != archive)
+    if (destination.exists())
     {
-        Dialogs::confirm (*this, "Overwrite File", "\"" + destination.getFileName() + "\" already exists. Overwrite it?",
-                          [this, archive, chosen] { showError (PresetStore::finishExport (archive, chosen, true)); });
+        Dialogs::confirm (*this, "Overwrite File", "The file \"" + destination.getFullPathName() + "\" already exists. Overwrite it?",
+                          [this, files, chosen] { showError (store.exportArchiveTo (files, chosen, true)); });
         return;
     }
 
-    showError (PresetStore::finishExport (archive, chosen, false));
+    showError (store.exportArchiveTo (files, chosen, false));
 }
 } // namespace corvel

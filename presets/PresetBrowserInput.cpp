@@ -257,6 +257,7 @@ void PresetBrowser::doubleClickPresetRow (int row, int x)
     cellEditor.setBounds (presetListBox.getX() + left + 3, presetListBox.getY() + rowArea.getY() + 4,
                           juce::jmax (0, columnWidths[(size_t) column] - 6), juce::jmax (0, presetListBox.getRowHeight() - 8));
     cellEditor.setInputRestrictions (0);
+    cellEditor.keepsLineBreaks = column == 0;
     cellEditor.setText (store.getCellEditText(), false);
     cellEditor.setVisible (true);
     cellEditor.toFront (true);

@@ -9,6 +9,26 @@ PresetBrowserMetadataEditor::PresetBrowserMetadataEditor()
     makeFrameworkDrawingTransparent();
 }
 
+void PresetBrowserMetadataEditor::insertKeepingLineBreaks (juce::TextEditor& field, const juce::String& text)
+{
+    // juce::TextEditor turns each line break into a blank in a single-line field; for the moment of
+    // the insertion the field takes several lines, which keeps them.
+    if (field.isMultiLine() || ! text.containsAnyOf ("\r\n"))
+        return field.juce::TextEditor::insertTextAtCaret (text);
+
+    field.setMultiLine (true, false);
+    field.juce::TextEditor::insertTextAtCaret (text);
+    field.setMultiLine (false, false);
+}
+
+void PresetBrowserMetadataEditor::insertTextAtCaret (const juce::String& text)
+{
+    if (keepsLineBreaks)
+        insertKeepingLineBreaks (*this, text);
+    else
+        juce::TextEditor::insertTextAtCaret (text);
+}
+
 void PresetBrowserMetadataEditor::makeFrameworkDrawingTransparent()
 {
     setTextToShowWhenEmpty ({}, juce::Colours::transparentBlack);

@@ -28,12 +28,20 @@ public:
     juce::Colour outlineColour { 0xffa8aca8 };
     juce::Colour focusedOutlineColour { 0xff777d77 };
 
+    /** Set for fields that hold a name: a pasted line break is kept instead of becoming a blank, so
+        the name rule refuses it with its message rather than the name changing without a word. */
+    bool keepsLineBreaks = false;
+
+    /** Inserts text into a single-line field keeping its line breaks. */
+    static void insertKeepingLineBreaks (juce::TextEditor& field, const juce::String& text);
+
     /** Clears the framework's empty-field text and its own background and outline colours. */
     void makeFrameworkDrawingTransparent();
 
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;
     bool keyPressed (const juce::KeyPress&) override;
+    void insertTextAtCaret (const juce::String&) override;
     /** Keeps the single line of text centred vertically in whatever height the owner gives. */
     void resized() override;
 

@@ -28,9 +28,9 @@ juce::StringArray listFolderNames (const juce::File& folder)
 }
 } // namespace
 
-juce::String PresetSaveWindow::cleanName (const juce::String& text)
+juce::String PresetSaveWindow::takeName (const juce::String& text)
 {
-    return juce::File::createLegalFileName (text.trim()).trim();
+    return FileNameRules::take (text);
 }
 
 PresetSaveWindow::PresetSaveWindow()
@@ -67,6 +67,7 @@ PresetSaveWindow::PresetSaveWindow()
 
     for (auto* field : { &presetNameEditor, &newBankEditor, &newCategoryEditor })
     {
+        field->keepsLineBreaks = true;
         field->onTextChange = [this] { updateSaveButtonState(); };
         field->onReturnKey = [this] { saveButton.triggerClick(); };
     }
@@ -246,6 +247,12 @@ void PresetSaveWindow::updateBankList (const juce::String& bankToSelect)
     bankBox.setSelectedId (selectedId, juce::dontSendNotification);
 }
 
+juce::String PresetSaveWindow::describeFile (const juce::File& file) const
+{
+    // The file that will be replaced, as the user knows it: its path below the presets folder.
+    return file.isAChildOf (presetsRoot) ? file.getRelativePathFrom (presetsRoot) : file.getFullPathName();
+}
+
 juce::File PresetSaveWindow::getBankFolder (const juce::String& bank) const
 {
     if (bank.equalsIgnoreCase (factoryBankName) && factoryFolder != juce::File())
@@ -285,7 +292,7 @@ void PresetSaveWindow::updateCategoryList (const juce::String& bank, const juce:
 
 juce::String PresetSaveWindow::getSelectedBankName() const
 {
-    return cleanName (bankBox.getSelectedId() == newBankItemId ? newBankEditor.getText() : bankBox.getText());
+    return takeName (bankBox.getSelectedId() == newBankItemId ? newBankEditor.getText() : bankBox.getText());
 }
 
 juce::String PresetSaveWindow::getSelectedCategoryName() const
@@ -295,7 +302,7 @@ juce::String PresetSaveWindow::getSelectedCategoryName() const
     if (id == 1)
         return {};
 
-    return cleanName (id == newCategoryItemId ? newCategoryEditor.getText() : categoryBox.getText());
+    return takeName (id == newCategoryItemId ? newCategoryEditor.getText() : categoryBox.getText());
 }
 
 void PresetSaveWindow::updateSaveButtonState()
@@ -322,7 +329,7 @@ void PresetSaveWindow::comboBoxChanged (juce::ComboBox* box)
 void PresetSaveWindow::save()
 {
     SaveDetails details;
-    details.name = cleanName (presetNameEditor.getText());
+    details.name = takeName (presetNameEditor.getText());
     details.bank = getSelectedBankName();
     details.category = getSelectedCategoryName();
     details.rating = ratingSelector.rating;
@@ -335,16 +342,19 @@ void PresetSaveWindow::save()
     if (details.bank.isEmpty())
         return showError ("Choose a bank");
 
-    // Every typed name passes the product's one validator before it becomes a path.
-    for (const auto& part : { details.bank, details.category, details.name })
-        if (part.isNotEmpty())
-            if (const auto valid = FileNameRules::check (part); valid.failed())
+    // Every typed name passes the product's one rule whole, or is refused with its reason.
+    const std::pair<const juce::String*, const char*> parts[] = { { &details.name, "Preset names" },
+                                                                  { &details.bank, "Bank names" },
+                                                                  { &details.category, "Category names" } };
+    for (const auto& [part, what] : parts)
+        if (part->isNotEmpty())
+            if (const auto valid = FileNameRules::check (*part, what); valid.failed())
                 return showError (valid.getErrorMessage());
 
+    // The whole name is the file's name: "Pad 1.2" is saved as "Pad 1.2.olp", never as "Pad 1.olp".
     const auto bankFolder = getBankFolder (details.bank);
     details.folder = details.category.isEmpty() ? bankFolder : FileNameRules::childOf (bankFolder, details.category);
-    const auto fileName = details.name.upToLastOccurrenceOf (".", false, false);
-    details.file = FileNameRules::childOf (details.folder, (fileName.isNotEmpty() ? fileName : details.name) + ".olp");
+    details.file = FileNameRules::fileIn (details.folder, details.name, ".olp");
 
     if (bankFolder == juce::File() || details.folder == juce::File() || details.file == juce::File())
         return showError ("Could not create preset folder");
@@ -354,7 +364,8 @@ void PresetSaveWindow::save()
 
     if (details.file.existsAsFile())
     {
-        Dialogs::confirm (*this, "Overwrite Preset", "A preset named \"" + details.name + "\" already exists. Overwrite it?",
+        Dialogs::confirm (*this, "Overwrite Preset", "The preset file \"" + describeFile (details.file)
+                                                         + "\" already exists. Overwrite it?",
                           [this, details] { deliver (details); });
         return;
     }

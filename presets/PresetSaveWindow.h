@@ -24,8 +24,9 @@ namespace corvel
     one loaded from the factory bank are all offered for "User" (the category kept), so saving an
     edited factory sound never overwrites a factory preset unless the user picks "Factory".
 
-    Names typed here become folder and file names only through FileNameRules (one validator for the
-    whole product): a name that fails it is refused with a message, never turned into a path.
+    Names typed here become folder and file names only through FileNameRules (one rule for the whole
+    product): a name is used whole, as typed, or refused with a message, never changed or turned into
+    another path. The overwrite question names the file that will be replaced.
 
     Threads: message thread only.
 */
@@ -110,7 +111,7 @@ public:
     bool keyPressed (const juce::KeyPress&) override;
     void resized() override;
 
-    static juce::String cleanName (const juce::String& text);
+    static juce::String takeName (const juce::String& text);
 
 private:
     void comboBoxChanged (juce::ComboBox*) override;
@@ -119,6 +120,7 @@ private:
     void updateBankList (const juce::String& bankToSelect);
     void updateCategoryList (const juce::String& bank, const juce::String& categoryToSelect);
     juce::File getBankFolder (const juce::String& bank) const;
+    juce::String describeFile (const juce::File&) const;
     void updateSaveButtonState();
     void layoutPanel();
     void styleTextEditor (PresetBrowserMetadataEditor&, const juce::String& placeholder);

@@ -142,6 +142,8 @@ public:
     static constexpr const char* factoryName = "Factory";
     static constexpr const char* presetExtension = ".olp";
     static constexpr const char* temporaryPrefix = ".corvel-";
+    /** Product setting: the folder the last preset export went to. */
+    static constexpr const char* exportFolderKey = "PresetExportFolder";
 
     /** Limits on what an imported archive may unpack to. */
     static constexpr int maximumArchiveEntries = 20000;
@@ -320,15 +322,21 @@ public:
     //==============================================================================
     // Archives.
     juce::Result collectExportFiles (juce::Array<juce::File>& files) const;
-    juce::File getExportArchiveFile() const;
+    /** The archive's suggested file name: "<product> <bank> Presets.zip". */
+    juce::String getExportFileName() const;
+    /** Where the export chooser opens: the folder of the last export, else the home folder. */
+    juce::File getExportStartFolder();
     juce::String getArchiveEntryName (const juce::File& presetFile) const;
+    /** Writes the archive at archive itself, through a temporary sibling that replaces it only when
+        complete; "Exported <n> presets" appears only then. */
     juce::Result writePresetArchive (const juce::Array<juce::File>& files, const juce::File& archive);
-    /** The export chooser's result: copies the temporary archive to the place chosen (a folder or a
-        file; ".zip" is enforced) and deletes the temporary archive unless it is the destination. */
-    static juce::Result finishExport (const juce::File& archive, const juce::File& chosen, bool overwriteConfirmed);
-    /** Where finishExport would put the archive for this choice. When that file exists, the window
-        asks before calling finishExport with overwriteConfirmed. */
-    static juce::File getExportDestination (const juce::File& archive, const juce::File& chosen);
+    /** The export chooser's result: writes the archive where the user chose (a folder gets the
+        suggested name in it; ".zip" is added when missing) and remembers that folder. An existing
+        file is replaced only with overwriteConfirmed. Nothing is written anywhere else. */
+    juce::Result exportArchiveTo (const juce::Array<juce::File>& files, const juce::File& chosen, bool overwriteConfirmed);
+    /** Where exportArchiveTo puts the archive for this choice. When that file exists, the window asks
+        (naming it) before calling exportArchiveTo with overwriteConfirmed. */
+    juce::File getExportDestination (const juce::File& chosen) const;
 
     juce::File getImportRoot() const;
     ArchiveInfo inspectPresetArchive (const juce::File& archive, const juce::File& importRoot) const;

@@ -29,6 +29,19 @@ bool isPresetEntryName (const juce::String& normalised)
 }
 
 constexpr int archiveBufferSize = 32768;
+
+/** A zip archive holding no entry is exactly its 22-byte end record (without a comment), which
+    begins with "PK\5\6" and counts no entry. */
+bool isEmptyZipArchive (const juce::File& archive)
+{
+    juce::MemoryBlock data;
+
+    if (archive.getSize() != 22 || ! archive.loadFileAsData (data) || data.getSize() != 22)
+        return false;
+
+    const auto* bytes = static_cast<const unsigned char*> (data.getData());
+    return bytes[0] == 'P' && bytes[1] == 'K' && bytes[2] == 5 && bytes[3] == 6 && bytes[10] == 0 && bytes[11] == 0;
+}
 } // namespace
 
 //==============================================================================
@@ -51,15 +64,22 @@ juce::Result PresetStore::collectExportFiles (juce::Array<juce::File>& files) co
     return juce::Result::ok();
 }
 
-juce::File PresetStore::getExportArchiveFile() const
+juce::String PresetStore::getExportFileName() const
 {
-    const auto folder = settings.getTempFolder();
-    auto archive = FileNameRules::childOf (folder, FileNameRules::clean (settings.productName + " " + selectedBank + " Presets") + ".zip");
+    // Only a suggestion, which the user may edit in the chooser: characters other systems cannot
+    // store in a file name are left out of it.
+    const auto suggested = juce::File::createLegalFileName (settings.productName + " " + selectedBank + " Presets").trim() + ".zip";
+    return FileNameRules::check (suggested).wasOk() ? suggested : settings.productName + " Presets.zip";
+}
 
-    if (archive == juce::File())
-        archive = FileNameRules::childOf (folder, settings.productName + " Presets.zip");
+juce::File PresetStore::getExportStartFolder()
+{
+    const auto remembered = settings.getProductString (exportFolderKey, {});
 
-    return archive.exists() ? archive.getNonexistentSibling (false) : archive;
+    if (juce::File::isAbsolutePath (remembered) && remembered.startsWithChar ('/') && juce::File (remembered).isDirectory())
+        return juce::File (remembered);
+
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 }
 
 juce::String PresetStore::getArchiveEntryName (const juce::File& presetFile) const
@@ -210,63 +230,41 @@ juce::Result PresetStore::writePresetArchive (const juce::Array<juce::File>& fil
     return juce::Result::ok();
 }
 
-juce::File PresetStore::getExportDestination (const juce::File& archive, const juce::File& chosen)
+juce::File PresetStore::getExportDestination (const juce::File& chosen) const
 {
-    auto destination = chosen.isDirectory() ? chosen.getChildFile (archive.getFileName()) : chosen;
+    if (chosen == juce::File())
+        return {};
+
+    // Built by joining: a suggested or chosen name that begins with "~" stays a name in its folder.
+    auto destination = chosen.isDirectory() ? juce::File (juce::File::addTrailingSeparator (chosen.getFullPathName()) + getExportFileName())
+                                            : chosen;
 
     if (! destination.hasFileExtension ("zip"))
-        destination = destination.withFileExtension (".zip");
+        destination = juce::File (destination.getFullPathName() + ".zip");
 
     return destination;
 }
 
-juce::Result PresetStore::finishExport (const juce::File& archive, const juce::File& chosen, bool overwriteConfirmed)
+juce::Result PresetStore::exportArchiveTo (const juce::Array<juce::File>& files, const juce::File& chosen, bool overwriteConfirmed)
 {
+    // Cancelled: nothing was written, so nothing is left anywhere.
     if (chosen == juce::File())
-    {
-        archive.deleteFile();
-        return juce::Result::ok();
-    }
-
-    const auto destination = getExportDestination (archive, chosen);
-
-    if (destination == archive)
         return juce::Result::ok();
 
-    auto fail = [&archive] (const char* message)
-    {
-        archive.deleteFile();
-        return juce::Result::fail (message);
-    };
+    const auto destination = getExportDestination (chosen);
 
-    if (! archive.existsAsFile())
-        return fail ("Preset archive does not exist");
-
-    if (destination.isDirectory())
-        return fail ("Could not replace existing archive");
+    if (destination.isDirectory() || destination.isSymbolicLink())
+        return juce::Result::fail ("Could not replace existing archive");
 
     if (destination.exists() && ! overwriteConfirmed)
         return juce::Result::fail ("An archive of this name already exists");
 
-    if (! destination.getParentDirectory().isDirectory() && destination.getParentDirectory().createDirectory().failed())
-        return fail ("Could not create export folder");
+    const auto written = writePresetArchive (files, destination);
 
-    const auto temporary = getTemporarySibling (destination, ".writing");
+    if (written.wasOk())
+        settings.setProductString (exportFolderKey, destination.getParentDirectory().getFullPathName(), true);
 
-    if (! archive.copyFileTo (temporary))
-    {
-        temporary.deleteFile();
-        return fail ("Could not write preset archive");
-    }
-
-    if (! temporary.replaceFileIn (destination))
-    {
-        temporary.deleteFile();
-        return fail ("Could not replace existing archive");
-    }
-
-    archive.deleteFile();
-    return juce::Result::ok();
+    return written;
 }
 
 //==============================================================================
@@ -280,18 +278,17 @@ juce::String PresetStore::normaliseEntryName (const juce::String& name)
     if (! Utf8Text::isWellFormed (raw, std::strlen (raw)))
         return {};
 
-    // Refused outright: a backslash (a separator elsewhere), an absolute name, a drive letter.
-    if (name.containsChar ('\\') || name.startsWithChar ('/') || (name.length() >= 2 && name[1] == ':'))
-        return {};
-
-    auto parts = splitPath (name);
+    // Read as a path, however it was written: "\\" is a separator (archives made on Windows), a
+    // leading "/" and doubled separators vanish ("/B//Kick.olp" is "B/Kick.olp"). Then every part
+    // must be a name that stays in its folder: no ".", "..", "~", hidden names, drive letters
+    // ("C:") or control characters.
+    const auto parts = splitPath (name.replaceCharacter ('\\', '/'));
 
     if (parts.isEmpty())
         return {};
 
-    // Every part must be a name that stays in its folder: no ".", "..", "~", hidden or control characters.
     for (const auto& part : parts)
-        if (FileNameRules::check (part).failed() || part.containsChar (':'))
+        if (FileNameRules::check (part).failed())
             return {};
 
     return parts.joinIntoString ("/");
@@ -311,9 +308,20 @@ PresetStore::ArchiveInfo PresetStore::inspectPresetArchive (const juce::File& ar
     ArchiveInfo info;
 
     if (! archive.existsAsFile())
+    {
+        info.refusal = "Preset archive does not exist";
         return info;
+    }
 
     juce::ZipFile zip (archive);
+
+    // No entry found: either an archive with nothing in it, or one whose directory is gone (a cut-off
+    // download or copy) or that is no zip archive at all. Only the first is "empty".
+    if (zip.getNumEntries() == 0 && ! isEmptyZipArchive (archive))
+    {
+        info.refusal = "Preset archive is damaged or is not a zip archive";
+        return info;
+    }
 
     if (zip.getNumEntries() > maximumArchiveEntries)
     {
@@ -372,8 +380,7 @@ PresetStore::ArchiveInfo PresetStore::inspectPresetArchive (const juce::File& ar
         if (trimmed.isEmpty() || trimmed == allCategoriesName)
             return {};
 
-        const auto cleaned = FileNameRules::clean (trimmed);
-        return FileNameRules::check (cleaned).wasOk() ? cleaned : juce::String();
+        return FileNameRules::check (trimmed).wasOk() ? trimmed : juce::String();
     };
 
     info.bankName = makeBankName (info.topFolder.isNotEmpty() ? info.topFolder : archive.getFileNameWithoutExtension());
@@ -451,7 +458,7 @@ juce::Result PresetStore::importPresetArchive (const juce::File& archive, const 
     juce::ZipFile zip (archive);
 
     if (zip.getNumEntries() == 0)
-        return juce::Result::fail ("Preset archive is empty or invalid");
+        return juce::Result::fail (isEmptyZipArchive (archive) ? "Preset archive is empty" : "Preset archive is damaged or is not a zip archive");
 
     // Checked again here: the archive may have changed since it was inspected.
     const auto inspected = inspectPresetArchive (archive, importRoot);

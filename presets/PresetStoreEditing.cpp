@@ -119,12 +119,12 @@ juce::Result PresetStore::renamePreset (const juce::File& presetFile, const juce
     if (! entry.editable || ! isInsideEditableRoot (presetFile))
         return juce::Result::fail ("Factory presets cannot be renamed");
 
-    const auto name = FileNameRules::clean (newName);
+    const auto name = FileNameRules::take (newName);
 
     if (name.isEmpty())
         return juce::Result::fail ("Preset name cannot be empty");
 
-    const auto valid = FileNameRules::check (name);
+    const auto valid = FileNameRules::check (name, "Preset names");
 
     if (valid.failed())
         return valid;
@@ -134,7 +134,7 @@ juce::Result PresetStore::renamePreset (const juce::File& presetFile, const juce
 
     // The whole name is kept, dots included: "Pad 1.2" becomes "Pad 1.2.olp".
     const auto folder = presetFile.getParentDirectory();
-    const auto target = FileNameRules::childOf (folder, name + "." + presetFile.getFileExtension().trimCharactersAtStart ("."));
+    const auto target = FileNameRules::fileIn (folder, name, presetFile.getFileExtension());
 
     if (target == juce::File() || presetFile.getFileExtension().isEmpty())
         return juce::Result::fail ("Could not rename preset");
@@ -221,7 +221,7 @@ juce::Result PresetStore::createBank (const juce::String& name)
     if (text.isEmpty())
         return juce::Result::ok();
 
-    const auto valid = FileNameRules::check (FileNameRules::clean (text));
+    const auto valid = FileNameRules::check (FileNameRules::take (text), "Bank names");
 
     if (valid.failed())
         return valid;
@@ -248,7 +248,7 @@ juce::Result PresetStore::createCategory (const juce::String& name)
     if (selectedBank.isEmpty() || ! isBankEditable (selectedBank))
         return juce::Result::fail ("Select an editable bank first");
 
-    const auto valid = FileNameRules::check (FileNameRules::clean (text));
+    const auto valid = FileNameRules::check (FileNameRules::take (text), "Category names");
 
     if (valid.failed())
         return valid;
@@ -556,7 +556,7 @@ juce::Result PresetStore::movePreset (const juce::File& presetFile, int menuId)
     if (ready.failed())
         return ready;
 
-    const auto target = FileNameRules::childOf (location.folder, presetFile.getFileName());
+    const auto target = FileNameRules::fileIn (location.folder, presetFile.getFileNameWithoutExtension(), presetFile.getFileExtension());
 
     if (target == juce::File())
         return juce::Result::fail ("Could not move preset");

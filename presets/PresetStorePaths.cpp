@@ -203,7 +203,7 @@ PresetStore::PresetLocation PresetStore::resolvePresetLocation (const juce::Stri
         if (trimmed.isEmpty() || trimmed == allCategoriesName)
             return {};
 
-        return FileNameRules::clean (trimmed);
+        return FileNameRules::take (trimmed);
     };
 
     PresetLocation location;

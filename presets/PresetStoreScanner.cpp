@@ -305,6 +305,12 @@ bool PresetStore::scanPresetFolder (const juce::File& folder, std::vector<FoundF
 
         const auto& file = entry.getFile();
 
+        // Links are not followed, to files or folders: a dangling one names nothing, and one that
+        // leads out of the presets folder would list (and let the browser rename, move or delete)
+        // something that is not a preset of ours.
+        if (file.isSymbolicLink())
+            continue;
+
         if (! entry.isDirectory())
         {
             if (file.hasFileExtension (presetExtension))
@@ -316,7 +322,7 @@ bool PresetStore::scanPresetFolder (const juce::File& folder, std::vector<FoundF
 
         const auto name = file.getFileName();
 
-        if (file.isSymbolicLink() || name.startsWith (temporaryPrefix))
+        if (name.startsWith (temporaryPrefix))
             continue;
 
         bool excluded = false;

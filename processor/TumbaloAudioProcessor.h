@@ -135,9 +135,9 @@ public:
     //==============================================================================
     // Pattern files ("Tumbalo_PATTERN", extension ".ptr") in the presets folder's "Patterns" folder.
 
-    /** True for a name that can only ever name a file directly inside the patterns folder: not
-        empty, not "." or "..", no leading "~", no path separators or control characters, short
-        enough for a file name. */
+    /** True for a name that passes the product's one name rule (FileNameRules), the same as for
+        presets, banks and categories: not empty, no leading "." or "~", no separators, characters
+        other systems cannot store or control characters, at most 200 bytes. */
     static bool isValidPatternName (const juce::String& name);
 
     /** "<patterns folder>/<name>.ptr", or juce::File() when the name is not valid. */

@@ -4,13 +4,11 @@
 #include "processor/CorvelParameter.h"
 #include "processor/StateXml.h"
 
+#include "framework/FileNameRules.h"
+
 namespace
 {
 constexpr const char* patternExtension = ".ptr";
-
-// Most file systems allow 255 bytes for one name, and an atomic write needs room for its hidden
-// temporary sibling's longer name.
-constexpr size_t maximumPatternNameBytes = 200;
 
 juce::Result readFileAtFullPath (const juce::String& fullPath, std::unique_ptr<juce::XmlElement>& root)
 {
@@ -88,17 +86,7 @@ void TumbaloAudioProcessor::loadInitPreset()
 //==============================================================================
 bool TumbaloAudioProcessor::isValidPatternName (const juce::String& name)
 {
-    if (name.trim().isEmpty() || name == "." || name == ".." || name.startsWithChar ('~'))
-        return false;
-
-    if (name.containsAnyOf ("/\\"))
-        return false;
-
-    for (auto character : name)
-        if (character < 0x20 || character == 0x7f)
-            return false;
-
-    return name.getNumBytesAsUTF8() <= maximumPatternNameBytes;
+    return FileNameRules::check (name).wasOk();
 }
 
 juce::File TumbaloAudioProcessor::getPatternFile (const juce::String& name) const
@@ -107,7 +95,7 @@ juce::File TumbaloAudioProcessor::getPatternFile (const juce::String& name) cons
         return {};
 
     const auto folder = settings.getPatternsFolder();
-    const auto file = folder.getChildFile (name + patternExtension);
+    const auto file = FileNameRules::fileIn (folder, name, patternExtension);
 
     // The name rules already keep it there; checked once more on the path as it will be used.
     if (file.getParentDirectory() != folder)

@@ -100,3 +100,58 @@ TEST_F (EditorPresetActions, TheSaveButtonsWindowWritesThePresetWithItsMetadataA
     ASSERT_TRUE (processor.loadPresetFromFile (file.getFullPathName()).wasOk());
     EXPECT_NEAR (parameter (0).getValue(), 0.4f, 1.0e-6);
 }
+
+TEST_F (EditorPresetActions, TheArrowsStepOnAfterTheCurrentPresetIsDeletedOrFailsToLoad)
+{
+    savePreset ("Arrow A", 0.1f);
+    const auto b = savePreset ("Arrow B", 0.2f), c = savePreset ("Arrow C", 0.3f);
+    auto& box = window().presetMenu;
+    box.refreshMenu (false);
+
+    auto listedPaths = [&box]
+    {
+        juce::StringArray paths;
+        for (int id = 1; id < box.nextItemId; ++id)
+            paths.add (box.itemPaths[id - 1]);
+        return paths;
+    };
+
+    auto press = [] (corvel::CorvelButton& button)
+    {
+        button.onClick();
+        pumpPendingMessages();
+    };
+
+    // The current preset is deleted: next loads the first preset listed, previous the last.
+    for (auto* arrow : { &window().nextButton, &window().prevButton })
+    {
+        openBrowserAndPick (b);
+        ASSERT_EQ (box.getCurrentPresetPath(), b.getFullPathName());
+        window().deleteCurrentPresetConfirmed();
+        ASSERT_FALSE (b.exists());
+
+        press (*arrow);
+        const auto listed = listedPaths();
+        ASSERT_FALSE (listed.isEmpty());
+        EXPECT_FALSE (listed.contains (b.getFullPathName()));
+        const auto expected = arrow == &window().nextButton ? listed[0] : listed[listed.size() - 1];
+        EXPECT_EQ (processor.getCurrentPresetName(), expected);
+        EXPECT_EQ (box.getCurrentPresetPath(), expected);
+        savePreset ("Arrow B", 0.2f);
+        box.refreshMenu (false);
+    }
+
+    // A load that failed (the file went away behind the browser's back) leaves the arrows working.
+    openBrowserAndPick (c);
+    c.deleteFile();
+    window().presetBrowser.get().clickPresetRow (rowOf (c), 60);
+    pumpPendingMessages();
+    if (auto* report = juce::ModalComponentManager::getInstance()->getModalComponent (0))   // the failed load's message
+        report->exitModalState (0);
+    pumpPendingMessages();
+
+    press (window().prevButton);
+    EXPECT_TRUE (juce::File (processor.getCurrentPresetName()).existsAsFile()) << processor.getCurrentPresetName();
+    EXPECT_TRUE (listedPaths().contains (processor.getCurrentPresetName()));
+    EXPECT_NE (processor.getCurrentPresetName(), c.getFullPathName());
+}

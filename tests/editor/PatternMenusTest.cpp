@@ -220,8 +220,8 @@ TEST (PatternMenu, OverwritingAsksFirstAndOnlyOkReplacesTheFile)
 
     section.menus.savePatternAs ("Mine");
     ASSERT_EQ (section.questions.size(), 1u);
-    EXPECT_EQ (section.questions[0].title, "Overwrite");
-    EXPECT_EQ (section.questions[0].text, "Are you sure you want to overwrite Mine?");
+    EXPECT_EQ (section.questions[0].title, "Overwrite Pattern");
+    EXPECT_EQ (section.questions[0].text, "The pattern file \"Mine.ptr\" already exists. Overwrite it?");
     EXPECT_EQ (file.loadFileAsString(), "<Tumbalo_PATTERN SequencerSteps=\"3\"/>") << "nothing written before the answer";
 
     section.pendingOk();

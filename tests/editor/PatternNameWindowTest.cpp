@@ -100,12 +100,14 @@ TEST_F (PatternNameWindowTest, ClicksInsideTheBoxKeepItOpenAndOutsideCloseIt)
 
 TEST_F (PatternNameWindowTest, GoodNamesBecomeFilesInThePatternsFolder)
 {
-    const char* const goodNames[] { "Groove", "Four on the floor 2", "Tumba.v2", "Conga (dry)", "Ñandú ritmo" };
-    for (const auto* name : goodNames)
+    const juce::String goodNames[] { "Groove", "Four on the floor 2", "Tumba.v2", "Conga (dry)", juce::CharPointer_UTF8 ("\xc3\x91" "and\xc3\xba ritmo"),
+                                     "Trail. .", juce::String::repeatedString ("a", 200),
+                                     juce::String::repeatedString (juce::CharPointer_UTF8 ("\xc3\xa9"), 100) };
+    for (const auto& name : goodNames)
     {
         SCOPED_TRACE (name);
         typeAndSave (name);
-        EXPECT_TRUE (patternsFolder().getChildFile (juce::String (name) + ".ptr").existsAsFile());
+        EXPECT_TRUE (juce::File (patternsFolder().getFullPathName() + "/" + name + ".ptr").existsAsFile());
         EXPECT_FALSE (names().isVisible());
     }
     EXPECT_EQ (patternsFolder().findChildFiles (juce::File::findFiles, false).size(), (int) std::size (goodNames));
@@ -114,19 +116,38 @@ TEST_F (PatternNameWindowTest, GoodNamesBecomeFilesInThePatternsFolder)
 TEST_F (PatternNameWindowTest, HostileNamesAreRefusedWithAMessageAndNothingIsWritten)
 {
     const auto before = allFiles();
-    const char* const hostileNames[] {
+    const juce::String hostileNames[] {
         "../Escaped", "..", ".", "../../../../tmp/x", "a/b", "a\\b", "/etc/passwd", "~", "~/home", "   ",
-        "bell\x07", "line\nbreak", "tab\there",
+        "bell\x07", "line\nbreak", "tab\there", ".hidden", "...", "Kick: Hard", juce::String::repeatedString ("a", 201),
+        juce::String::repeatedString (juce::CharPointer_UTF8 ("\xc3\xa9"), 101),
     };
 
-    for (const auto* name : hostileNames)
+    for (const auto& name : hostileNames)
     {
-        SCOPED_TRACE (juce::String (name).replace ("\n", "\\n"));
+        SCOPED_TRACE (name.replace ("\n", "\\n"));
         typeAndSave (name);
         EXPECT_TRUE (names().isVisible());
         EXPECT_NE (names().getPromptText(), "Set a name for this preset:");
         EXPECT_EQ (allFiles(), before);
+
+        // The whole reason is told in a message box.
+        auto* box = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+        if (name.trim().isNotEmpty())
+        {
+            ASSERT_NE (box, nullptr);
+            EXPECT_TRUE (box->getDescription().contains ("Pattern names cannot")) << box->getDescription();
+        }
+        if (box != nullptr)
+        {
+            box->exitModalState (0);
+            pumpPendingMessages();
+        }
     }
+
+    // A pasted line break stays in the field (and is refused as above), never turned into a blank.
+    names().nameEditor.setText ({}, false);
+    names().nameEditor.insertTextAtCaret ("line\nbreak");
+    EXPECT_EQ (names().nameEditor.getText(), "line\nbreak");
 
     // Typing again puts the prompt back.
     names().nameEditor.setText ("fine", true);
@@ -148,7 +169,8 @@ TEST_F (PatternNameWindowTest, AnExistingFileIsReplacedOnlyAfterConfirmation)
     // OK in the question box writes.
     auto* box = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
     ASSERT_NE (box, nullptr);
-    EXPECT_EQ (box->getName(), "Overwrite");
+    EXPECT_EQ (box->getName(), "Overwrite Pattern");
+    EXPECT_TRUE (box->getDescription().contains ("\"Keep.ptr\" already exists")) << box->getDescription();
     box->exitModalState (1);
     pumpPendingMessages();
     EXPECT_NE (file.loadFileAsString(), "<mine/>");

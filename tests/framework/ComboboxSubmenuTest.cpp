@@ -108,11 +108,13 @@ TEST_F (DropDownTest, NeverListsThePresetStoresWorkingEntries)
     EXPECT_EQ (menu(), ".hidden\n  1 Shown\n2 Keep\n-\n99999 Open presets folder\n");
 }
 
-TEST_F (DropDownTest, SurvivesLinkLoopsAndUnreadableFolders)
+TEST_F (DropDownTest, ListsNoLinksAndSurvivesUnreadableFolders)
 {
     preset ("Bank/Kick.olp");
     link ("Bank/Loop", root.getChildFile ("Bank"));
     link ("Back to root", root);
+    link ("Bank/Again.olp", root.getChildFile ("Bank/Kick.olp"));
+    link ("Bank/Gone.olp", root.getChildFile ("Nowhere.olp"));
     root.getChildFile ("Locked").createDirectory();
     preset ("Locked/Secret.olp");
     root.getChildFile ("Locked").setReadOnly (true);
@@ -121,15 +123,11 @@ TEST_F (DropDownTest, SurvivesLinkLoopsAndUnreadableFolders)
     const auto listed = menu();
     ::chmod (root.getChildFile ("Locked").getFullPathName().toRawUTF8(), 0755);
 
-    // A link to a folder that is already being listed stays an empty sub-menu, under its target's
-    // name, greyed as JUCE greys every empty sub-menu. The locked folder's preset is listed only
-    // where the account may still read it (root may).
-    const auto rootName = root.getFileName();
+    // Links to folders and files, dangling or not, are not listed. The locked folder's preset is
+    // listed only where the account may still read it (root may).
     const auto secret = listed.contains ("Secret") ? juce::String ("  2 Secret\n") : juce::String();
-    EXPECT_EQ (listed, rootName + " (off)\n"
-                       "Bank\n"
-                       "  Bank (off)\n"
-                       "  1 Kick\n"
+    EXPECT_EQ (listed, juce::String ("Bank\n"
+                       "  1 Kick\n") +
                        "Locked" + (secret.isEmpty() ? " (off)\n" : "\n") + secret +
                        "-\n"
                        "99999 Open presets folder\n");
@@ -175,25 +173,42 @@ TEST_F (DropDownTest, StepsWrapAroundAtBothEnds)
     EXPECT_EQ (box.changes[box.changes.size() - 1], c.getFullPathName());
 }
 
-TEST_F (DropDownTest, SteppingWithNothingSelectedDoesNothing)
+TEST_F (DropDownTest, WithNothingSelectedNextGoesToTheFirstItemAndPreviousToTheLast)
 {
-    preset ("A.olp");
-    preset ("B.olp");
+    const auto a = preset ("A.olp"), b = preset ("B.olp"), c = preset ("C.olp");
     menu();
 
+    // -1: after a reset; 0: the current preset is not listed (or failed to load from a stale path).
     for (int selection : { -1, 0 })
     {
-        box.selectedItemId = selection;
-        box.nextPreset();
-        box.previousPreset();
-        EXPECT_EQ (box.selectedItemId, selection);
+        for (bool next : { true, false })
+        {
+            box.selectedItemId = selection;
+            box.changes.clear();
+            next ? box.nextPreset() : box.previousPreset();
+            runMessageLoop (20);
+            EXPECT_EQ (box.selectedItemId, next ? 1 : 3) << selection;
+            EXPECT_EQ (box.changes, juce::StringArray ((next ? a : c).getFullPathName())) << selection;
+            EXPECT_EQ (box.getLabelText(), next ? "A" : "C");
+        }
     }
 
-    box.refreshMenu (true);
-    EXPECT_EQ (box.selectedItemId, -1);
-    box.nextPreset();
-    runMessageLoop (20);
-    EXPECT_TRUE (box.changes.isEmpty());
+    // The current preset is deleted: the arrows step through what is left, at once, without
+    // waiting for the delayed rebuild and never reporting the deleted file or an empty path.
+    for (bool next : { true, false })
+    {
+        box.setCurrentPreset (a.getFullPathName(), false, true);
+        ASSERT_EQ (box.selectedItemId, 1);
+        a.deleteFile();
+        box.refreshMenu (true);
+        box.changes.clear();
+        next ? box.nextPreset() : box.previousPreset();
+        runMessageLoop (20);
+        EXPECT_EQ (box.changes, juce::StringArray ((next ? b : c).getFullPathName()));
+        EXPECT_EQ (box.selectedItemId, next ? 1 : 2);
+        a.replaceWithText ("<a/>");
+        box.refreshMenu (false);
+    }
 }
 
 TEST_F (DropDownTest, CurrentPresetSelectsItsItemAndShowsItsName)

@@ -67,23 +67,21 @@ TEST (PresetArchives, AnExportedBankImportsBackAsTheSameBank)
     juce::Array<juce::File> files;
     ASSERT_TRUE (s.collectExportFiles (files).wasOk());
     EXPECT_EQ (files.size(), 2);
-    const auto archive = s.getExportArchiveFile();
-    EXPECT_EQ (archive.getFileName(), "Tumbalo User Presets.zip");
-    ASSERT_TRUE (s.writePresetArchive (files, archive).wasOk());
-    EXPECT_EQ (s.statusText, "Exported 2 presets");
+    EXPECT_EQ (s.getExportFileName(), "Tumbalo User Presets.zip");
 
-    juce::ZipFile zip (archive);
+    // Out to a chosen folder, then in again over the bank, which the window asks about first.
+    ASSERT_TRUE (s.exportArchiveTo (files, w.incoming, false).wasOk());
+    EXPECT_EQ (s.statusText, "Exported 2 presets");
+    const auto exported = w.incoming.getChildFile ("Tumbalo User Presets.zip");
+    ASSERT_TRUE (exported.existsAsFile());
+    EXPECT_EQ (w.incoming.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+
+    juce::ZipFile zip (exported);
     juce::StringArray names;
     for (int i = 0; i < zip.getNumEntries(); ++i)
         names.add (zip.getEntry (i)->filename);
     names.sort (false);
     EXPECT_EQ (names, juce::StringArray ({ "User/Lead.olp", "User/Pads/Soft.olp" }));
-
-    // Out to a chosen folder, then in again over the bank, which the window asks about first.
-    ASSERT_TRUE (PresetStore::finishExport (archive, w.incoming, false).wasOk());
-    const auto exported = w.incoming.getChildFile ("Tumbalo User Presets.zip");
-    EXPECT_TRUE (exported.existsAsFile());
-    EXPECT_FALSE (archive.exists());
 
     w.root.getChildFile ("User/Lead.olp").deleteFile();
     w.addPreset ("User/Stale.olp");
@@ -134,7 +132,7 @@ TEST (PresetArchives, FavouritesExportUnderOneTopFolderWithTheirPathsBelowTheirB
         names.add (s.getArchiveEntryName (file));
     names.sort (false);
     EXPECT_EQ (names, juce::StringArray ({ "Favorites/Keep.olp", "Favorites/Pads/Soft.olp" }));
-    EXPECT_EQ (s.getExportArchiveFile().getFileName(), "Tumbalo Favorites Presets.zip");
+    EXPECT_EQ (s.getExportFileName(), "Tumbalo Favorites Presets.zip");
 
     s.selectedBank = "Other";
     EXPECT_EQ (s.getArchiveEntryName (w.root.getChildFile ("Other/Keep.olp")), "Other/Keep.olp");
@@ -149,21 +147,31 @@ TEST (PresetArchives, ExportAsksBeforeOverwritingAndEnforcesTheZipExtension)
     juce::Array<juce::File> files;
     ASSERT_TRUE (s.collectExportFiles (files).wasOk());
 
-    const auto archive = s.getExportArchiveFile();
-    ASSERT_TRUE (s.writePresetArchive (files, archive).wasOk());
     const auto chosen = w.incoming.getChildFile ("mine.txt");
-    EXPECT_EQ (PresetStore::getExportDestination (archive, chosen), w.incoming.getChildFile ("mine.zip"));
+    EXPECT_EQ (s.getExportDestination (chosen), w.incoming.getChildFile ("mine.txt.zip"));
+    EXPECT_EQ (s.getExportDestination (w.incoming.getChildFile ("mine")), w.incoming.getChildFile ("mine.zip"));
+    EXPECT_EQ (s.getExportDestination (w.incoming), w.incoming.getChildFile ("Tumbalo User Presets.zip"));
 
-    w.incoming.getChildFile ("mine.zip").replaceWithText ("precious");
-    EXPECT_EQ (PresetStore::finishExport (archive, chosen, false).getErrorMessage(), "An archive of this name already exists");
-    EXPECT_EQ (w.incoming.getChildFile ("mine.zip").loadFileAsString(), "precious");
-    ASSERT_TRUE (PresetStore::finishExport (archive, chosen, true).wasOk());
-    EXPECT_GT (juce::ZipFile (w.incoming.getChildFile ("mine.zip")).getNumEntries(), 0);
+    // A name beginning with "~" is a file in the folder chosen, not a path from the home folder.
+    EXPECT_EQ (s.getExportDestination (juce::File (w.incoming.getFullPathName() + "/~")).getFullPathName(),
+               w.incoming.getFullPathName() + "/~.zip");
 
-    // Cancelling removes the temporary archive.
-    ASSERT_TRUE (s.writePresetArchive (files, archive).wasOk());
-    ASSERT_TRUE (PresetStore::finishExport (archive, {}, false).wasOk());
-    EXPECT_FALSE (archive.exists());
+    const auto precious = w.incoming.getChildFile ("mine.zip");
+    precious.replaceWithText ("precious");
+    EXPECT_EQ (s.exportArchiveTo (files, precious, false).getErrorMessage(), "An archive of this name already exists");
+    EXPECT_EQ (precious.loadFileAsString(), "precious");
+    EXPECT_FALSE (s.statusText.startsWith ("Exported"));
+    ASSERT_TRUE (s.exportArchiveTo (files, precious, true).wasOk());
+    EXPECT_GT (juce::ZipFile (precious).getNumEntries(), 0);
+
+    // Nothing went through the temporary folder, and cancelling writes nothing, anywhere.
+    const auto before = w.snapshot();
+    ASSERT_TRUE (s.exportArchiveTo (files, {}, false).wasOk());
+    EXPECT_EQ (w.snapshot(), before);
+    EXPECT_TRUE (GlobalSettings().getTempFolder().findChildFiles (juce::File::findFiles, true, "*.zip").isEmpty());
+
+    // The chooser opens where the last export went.
+    EXPECT_EQ (s.getExportStartFolder(), w.incoming);
 
     s.selectedBank = "All Presets";
     EXPECT_EQ (s.collectExportFiles (files).getErrorMessage(), "Select a bank to export");
@@ -206,32 +214,46 @@ TEST (PresetArchives, BankNamesComeFromTheTopFolderOrTheArchiveName)
     }
 }
 
-TEST (PresetArchives, HostileEntryNamesNeverLeaveTheBank)
+TEST (PresetArchives, EntryNamesAreReadAsPathsAndNeverLeaveTheBank)
 {
-    ArchiveWorld w;
-    const auto archive = w.incoming.getChildFile ("Hostile.zip");
-    ASSERT_TRUE (writeZip (archive, { "../evil.olp", "../../Outside/evil.olp", "/tmp/evil.olp", "C:/evil.olp",
-                                      "Good\\..\\..\\evil.olp", "~/evil.olp", "./x/../../evil.olp", ".corvel-Hostile.backup/x.olp",
-                                      "Good/../../evil.olp", "Good/.hidden.olp", "Good/kept.olp", "Good/kept.olp", "Good/readme.txt",
-                                      "Good//Sub/deep.olp" }));
-    const auto before = w.outsideBank ("Good");
+    // Hostile names are dropped; "\\" reads as a separator (archives made on Windows), and leading
+    // or doubled separators vanish.
+    const struct { const char* archive; juce::StringArray entries; const char* bank; juce::StringArray files; } cases[] = {
+        { "Hostile.zip", { "../evil.olp", "../../Outside/evil.olp", "/../evil.olp", "C:/evil.olp", "\\..\\evil.olp",
+                           "Good\\..\\..\\evil.olp", "~/evil.olp", "./x/../../evil.olp", ".corvel-Hostile.backup/x.olp",
+                           "Good/../../evil.olp", "Good/.hidden.olp", "Good/kept.olp", "Good/kept.olp", "Good/readme.txt",
+                           "Good//Sub/deep.olp" },
+          "Good", { "Good/Sub/deep.olp", "Good/kept.olp" } },
+        { "Windows.zip", { "/B//Kick.olp", "B\\Snare.olp", "B/Sub\\Hat.olp", "\\B\\\\Sub//Ride.olp" },
+          "B", { "B/Kick.olp", "B/Snare.olp", "B/Sub/Hat.olp", "B/Sub/Ride.olp" } },
+    };
 
-    ASSERT_TRUE (w.import (archive).wasOk());
-    EXPECT_EQ (w.outsideBank ("Good"), before);
+    for (const auto& c : cases)
+    {
+        ArchiveWorld w;
+        const auto archive = w.incoming.getChildFile (c.archive);
+        ASSERT_TRUE (writeZip (archive, c.entries));
+        const auto before = w.outsideBank (c.bank);
 
-    juce::StringArray found;
-    for (const auto& file : w.root.getChildFile ("Good").findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
-        found.add (file.getRelativePathFrom (w.root));
-    found.sort (false);
-    EXPECT_EQ (found, juce::StringArray ({ "Good/Sub/deep.olp", "Good/kept.olp" }));
+        ASSERT_TRUE (w.import (archive).wasOk()) << c.archive;
+        EXPECT_EQ (w.outsideBank (c.bank), before) << c.archive;
+
+        juce::StringArray found;
+        for (const auto& file : w.root.getChildFile (c.bank).findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
+            found.add (file.getRelativePathFrom (w.root));
+        found.sort (false);
+        EXPECT_EQ (found, c.files) << c.archive;
+    }
 }
 
 TEST (PresetArchives, ArchivesWithNothingSafeAreRefusedWithoutTouchingTheDisk)
 {
     const struct { const char* name; juce::String script; const char* error; } cases[] = {
         { "Empty.zip", "import zipfile\nzipfile.ZipFile(P, 'w').close()\n", "Preset archive is empty" },
-        { "NotZip.zip", "open(P, 'w').write('this is no zip file' * 100)\n", "Preset archive is empty" },
-        { "OnlyEvil.zip", "import zipfile\nz = zipfile.ZipFile(P, 'w')\nz.writestr('../x.olp', 'a')\nz.writestr('/x.olp', 'a')\nz.close()\n",
+        { "NotZip.zip", "open(P, 'w').write('this is no zip file' * 100)\n", "Preset archive is damaged or is not a zip archive" },
+        { "CutOff.zip", "import zipfile\nz = zipfile.ZipFile(P, 'w')\nz.writestr('B/a.olp', 'a' * 5000)\nz.writestr('B/b.olp', 'b' * 5000)\nz.close()\n"
+                        "d = open(P, 'rb').read()\nopen(P, 'wb').write(d[:len(d) // 2])\n", "Preset archive is damaged or is not a zip archive" },
+        { "OnlyEvil.zip", "import zipfile\nz = zipfile.ZipFile(P, 'w')\nz.writestr('../x.olp', 'a')\nz.writestr('/../x.olp', 'a')\nz.writestr('C:\\\\x.olp', 'a')\nz.close()\n",
           "Preset archive is empty" },
         { "Link.zip", "import zipfile\nz = zipfile.ZipFile(P, 'w')\ni = zipfile.ZipInfo('B/link.olp')\ni.external_attr = 0o120777 << 16\n"
                       "z.writestr(i, '/etc/passwd')\nz.close()\n", "Preset archive is empty" },

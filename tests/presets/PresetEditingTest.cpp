@@ -23,21 +23,33 @@ struct EditWorld  : PresetWorld
 };
 } // namespace
 
-TEST (PresetEditing, RenameCleansTheNameAndRefusesUnsafeOnes)
+TEST (PresetEditing, RenameKeepsTheWholeNameOrRefusesItWithItsReason)
 {
-    const struct { const char* typed; const char* error; const char* file; } cases[] = {
+    const auto longAscii = juce::String::repeatedString ("a", 200);
+    const auto twoByte = juce::String::repeatedString (juce::CharPointer_UTF8 ("\xc3\xa9"), 100);
+    const auto longAsciiFile = "User/Pads/" + longAscii + ".olp";
+    const auto twoByteFile = "User/Pads/" + twoByte + ".olp";
+
+    const struct { juce::String typed; const char* error; juce::String file; } cases[] = {
         { "  Soft  ", nullptr, "User/Pads/Soft.olp" },
         { "Pad 1.2", nullptr, "User/Pads/Pad 1.2.olp" },
-        { "a/b", nullptr, "User/Pads/ab.olp" },
-        { "My:Pad", nullptr, "User/Pads/MyPad.olp" },
-        { "", "Preset name cannot be empty", nullptr },
-        { "   ", "Preset name cannot be empty", nullptr },
+        { "Trail. . ", nullptr, "User/Pads/Trail. ..olp" },
+        { longAscii, nullptr, longAsciiFile },
+        { twoByte, nullptr, twoByteFile },
         { "Lead", nullptr, "User/Pads/Lead.olp" },   // another folder's name is no clash
-        { ".", "Names cannot be \".\" or \"..\" or begin with a dot", nullptr },
-        { "..", "Names cannot be \".\" or \"..\" or begin with a dot", nullptr },
-        { " ..", "Names cannot be \".\" or \"..\" or begin with a dot", nullptr },
-        { "~", "Names cannot begin with \"~\"", nullptr },
-        { " ~", "Names cannot begin with \"~\"", nullptr },
+        { "", "Preset name cannot be empty", {} },
+        { "   ", "Preset name cannot be empty", {} },
+        { "a/b", "Preset names cannot contain any of", {} },
+        { "a\\b", "Preset names cannot contain any of", {} },
+        { "My:Pad", "Preset names cannot contain any of", {} },
+        { "line\nbreak", "Preset names cannot contain line breaks", {} },
+        { longAscii + "a", "Preset names cannot be longer than 200 bytes", {} },
+        { twoByte + "a", "Preset names cannot be longer than 200 bytes", {} },
+        { ".", "Preset names cannot begin with a dot", {} },
+        { "..", "Preset names cannot begin with a dot", {} },
+        { " ..", "Preset names cannot begin with a dot", {} },
+        { "~", "Preset names cannot begin with \"~\"", {} },
+        { " ~", "Preset names cannot begin with \"~\"", {} },
     };
 
     for (const auto& c : cases)
@@ -48,7 +60,7 @@ TEST (PresetEditing, RenameCleansTheNameAndRefusesUnsafeOnes)
 
         if (c.error != nullptr)
         {
-            EXPECT_EQ (result.getErrorMessage(), c.error) << c.typed;
+            EXPECT_TRUE (result.getErrorMessage().startsWith (c.error)) << c.typed << ": " << result.getErrorMessage();
             EXPECT_EQ (w.snapshot(), before) << c.typed;
             continue;
         }
@@ -159,16 +171,19 @@ TEST (PresetEditing, NewBanksAndCategoriesAreCheckedBeforeAnythingIsCreated)
 {
     const struct { const char* bank; const char* category; const char* error; const char* folder; } cases[] = {
         { "Fresh", nullptr, nullptr, "Fresh" },
-        { "  My:Bank ", nullptr, nullptr, "MyBank" },
+        { "  My Bank. ", nullptr, nullptr, "My Bank." },
+        { "My:Bank", nullptr, "Bank names cannot contain any of / \\ : * ? \" < > |", nullptr },
+        { "a/b", nullptr, "Bank names cannot contain any of / \\ : * ? \" < > |", nullptr },
         { "User", nullptr, "Preset location already exists", nullptr },
         { "All Presets", nullptr, "Preset location is not valid", nullptr },
         { "Favorites", nullptr, "Preset location is not valid", nullptr },
-        { "..", nullptr, "Names cannot be \".\" or \"..\" or begin with a dot", nullptr },
-        { " ~", nullptr, "Names cannot begin with \"~\"", nullptr },
+        { "..", nullptr, "Bank names cannot begin with a dot", nullptr },
+        { " ~", nullptr, "Bank names cannot begin with \"~\"", nullptr },
         { "User", "Bright", nullptr, "User/Bright" },
         { "User", "Pads", "Preset location already exists", nullptr },
-        { "User", " ..", "Names cannot be \".\" or \"..\" or begin with a dot", nullptr },
-        { "User", "~", "Names cannot begin with \"~\"", nullptr },
+        { "User", " ..", "Category names cannot begin with a dot", nullptr },
+        { "User", "~", "Category names cannot begin with \"~\"", nullptr },
+        { "User", "x\\y", "Category names cannot contain any of / \\ : * ? \" < > |", nullptr },
         { "All Presets", "Cat", "Select an editable bank first", nullptr },
     };
 

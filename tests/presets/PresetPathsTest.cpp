@@ -5,32 +5,48 @@
 using corvel::PresetStore;
 using tumbalo::test::PresetWorld;
 
-TEST (FileNameRules, RefusesEveryNameThatCouldLeaveItsFolder)
+TEST (FileNameRules, ANameIsTakenWholeOrRefusedWithItsReason)
 {
-    const struct { const char* name; bool allowed; } cases[] = {
-        { "Kick", true }, { "Pad 1.2", true }, { "My Bank", true }, { "Ünïcødé", true }, { "a.b.c", true },
-        { "", false }, { "   ", false }, { ".", false }, { "..", false }, { " ..", false }, { " .", false },
-        { "~", false }, { " ~", false }, { "~user", false }, { ".hidden", false }, { ".corvel-x", false },
-        { "a/b", false }, { "a\\b", false }, { "tab\there", false }, { "line\nbreak", false },
+    const auto longAscii = juce::String::repeatedString ("a", 200);
+    const auto twoByte = juce::String::repeatedString (juce::CharPointer_UTF8 ("\xc3\xa9"), 100);   // 200 bytes
+
+    const struct { juce::String name; const char* refusal; } cases[] = {
+        { "Kick", nullptr }, { "Pad 1.2", nullptr }, { "My Bank", nullptr }, { juce::CharPointer_UTF8 ("\xc3\x9c" "n" "\xc3\xaf" "c" "\xc3\xb8" "d" "\xc3\xa9"), nullptr },
+        { "a.b.c", nullptr }, { "Trail. .", nullptr }, { "Kick #1, @home; (x)", nullptr }, { longAscii, nullptr }, { twoByte, nullptr },
+        { "", "cannot be empty" }, { "   ", "cannot be empty" },
+        { ".", "begin with a dot" }, { "..", "begin with a dot" }, { " ..", "begin with a dot" }, { ".hidden", "begin with a dot" },
+        { ".corvel-x", "begin with a dot" }, { "~", "begin with \"~\"" }, { " ~", "begin with \"~\"" }, { "~user", "begin with \"~\"" },
+        { "a/b", "cannot contain any of" }, { "a\\b", "cannot contain any of" }, { "Kick: Hard", "cannot contain any of" },
+        { "What?", "cannot contain any of" }, { "C:", "cannot contain any of" },
+        { "tab\there", "control characters" }, { "line\nbreak", "control characters" },
+        { longAscii + "a", "longer than 200 bytes" }, { twoByte + "a", "longer than 200 bytes" },
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (FileNameRules::check (juce::CharPointer_UTF8 (c.name)).wasOk(), c.allowed) << c.name;
+    {
+        const auto result = FileNameRules::check (c.name, "Preset names");
+        EXPECT_EQ (result.wasOk(), c.refusal == nullptr) << c.name;
+        if (c.refusal != nullptr)
+        {
+            EXPECT_TRUE (result.getErrorMessage().startsWith ("Preset names cannot")) << result.getErrorMessage();
+            EXPECT_TRUE (result.getErrorMessage().contains (c.refusal)) << c.name << ": " << result.getErrorMessage();
+        }
+    }
 
-    EXPECT_TRUE (FileNameRules::check (juce::String::repeatedString ("a", 200)).wasOk());
-    EXPECT_TRUE (FileNameRules::check (juce::String::repeatedString ("a", 201)).failed());
+    // Only the blanks around a name go.
+    EXPECT_EQ (FileNameRules::take ("  Pad 1.2  "), "Pad 1.2");
+    EXPECT_EQ (FileNameRules::take ("a/b"), "a/b");
 }
 
 TEST (FileNameRules, ChildOfStaysDirectlyInItsFolder)
 {
     const juce::File folder ("/data/P");
     EXPECT_EQ (FileNameRules::childOf (folder, "Bank"), juce::File ("/data/P/Bank"));
+    EXPECT_EQ (FileNameRules::fileIn (folder, "Pad 1.2", ".olp"), juce::File ("/data/P/Pad 1.2.olp"));
+    EXPECT_EQ (FileNameRules::fileIn (folder, juce::String::repeatedString ("a", 200), ".olp").getFileName().length(), 204);
 
     for (auto* name : { "..", "~", " ..", " ~", "a/../../b", "", "." })
         EXPECT_EQ (FileNameRules::childOf (folder, name), juce::File()) << name;
-
-    EXPECT_EQ (FileNameRules::clean ("  My:Bank  "), "MyBank");
-    EXPECT_EQ (FileNameRules::clean ("a/b"), "ab");
 }
 
 TEST (PresetPaths, LongestRootWinsAndThePrefixNeedsASeparator)
@@ -112,10 +128,11 @@ TEST (PresetPaths, LocationsGetAFolderOnlyForSafeNames)
     PresetWorld w;
     auto& s = *w.store;
 
-    const auto mine = s.resolvePresetLocation ("  My:Bank  ", "All Categories");
-    EXPECT_EQ (mine.bank, "MyBank");
+    const auto mine = s.resolvePresetLocation ("  My Bank  ", "All Categories");
+    EXPECT_EQ (mine.bank, "My Bank");
     EXPECT_EQ (mine.category, "");
-    EXPECT_EQ (mine.folder, w.root.getChildFile ("MyBank"));
+    EXPECT_EQ (mine.folder, w.root.getChildFile ("My Bank"));
+    EXPECT_EQ (s.resolvePresetLocation ("My:Bank", {}).folder, juce::File());
     EXPECT_EQ (s.resolvePresetLocation ("Bank", "Cat").folder, w.root.getChildFile ("Bank/Cat"));
 
     for (auto* bad : { "Favorites", "All Presets", "", ".", "..", "~", " ..", " ~", ".corvel-x" })

@@ -48,7 +48,7 @@ TEST (PresetScanner, FindsBanksCategoriesAndDefaultsInNaturalPathOrder)
     EXPECT_EQ (s.statusText, "4 presets");
 }
 
-TEST (PresetScanner, SkipsExcludedWorkingAndLinkedFoldersButNotHiddenOnes)
+TEST (PresetScanner, SkipsExcludedWorkingAndLinkedFoldersAndLinkedFilesButNotHiddenOnes)
 {
     PresetWorld w;
     w.addPreset ("Bank/In.olp");
@@ -61,6 +61,16 @@ TEST (PresetScanner, SkipsExcludedWorkingAndLinkedFoldersButNotHiddenOnes)
     w.outside.getChildFile ("Linked/L.olp").create();
     ASSERT_EQ (::symlink (w.outside.getChildFile ("Linked").getFullPathName().toRawUTF8(),
                           w.root.getChildFile ("LinkBank").getFullPathName().toRawUTF8()), 0);
+
+    // Links to preset files are not followed either: one leading outside, one dangling, one to a
+    // preset inside the folder.
+    w.outside.getChildFile ("Far.olp").replaceWithText ("<a/>");
+    ASSERT_EQ (::symlink (w.outside.getChildFile ("Far.olp").getFullPathName().toRawUTF8(),
+                          w.root.getChildFile ("Bank/Far.olp").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::symlink (w.outside.getChildFile ("Gone.olp").getFullPathName().toRawUTF8(),
+                          w.root.getChildFile ("Bank/Gone.olp").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::symlink (w.root.getChildFile ("Bank/In.olp").getFullPathName().toRawUTF8(),
+                          w.root.getChildFile ("Bank/Again.olp").getFullPathName().toRawUTF8()), 0);
 
     w.store->setExcludedFolders ({ "Patterns", "  " }, false);
     w.scan();

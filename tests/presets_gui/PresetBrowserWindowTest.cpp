@@ -215,12 +215,12 @@ TEST (PresetBrowserWindow, RenamingTheCurrentPresetInPlaceFollowsTheFileWithoutR
     ASSERT_TRUE (b.cellEditor.isVisible());
     EXPECT_EQ (b.cellEditor.getText(), "Pad");
 
-    b.cellEditor.setText ("Pad: Soft", false);
+    b.cellEditor.setText ("Pad. Soft 1.2", false);
     EXPECT_TRUE (b.cellEditor.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
     tumbalo::test::runMessagesFor (20);
     EXPECT_FALSE (b.cellEditor.isVisible());
 
-    const auto renamed = w.root.getChildFile ("User/Pad Soft.olp");
+    const auto renamed = w.root.getChildFile ("User/Pad. Soft 1.2.olp");
     EXPECT_TRUE (renamed.existsAsFile());
     EXPECT_FALSE (w.pad.exists());
     EXPECT_EQ (w.renamed, juce::StringArray (renamed.getFullPathName()));
@@ -295,6 +295,10 @@ TEST (PresetBrowserWindow, EveryRefusedActionShowsInTheStatusLineAndAMessageBox)
         { "Favorites", [] (auto& b) { tumbalo::test::press (b.deletePresetButton); }, "Select a preset first" },
         { "Favorites", [] (auto& b) { tumbalo::test::press (b.showInFolderButton); }, "Select a preset first" },
         { "Mine", [] (auto& b) { b.importArchive (juce::File ("/nonexistent/archive.zip")); }, nullptr },
+        // Asked before the file dialog opens.
+        { "Mine", [] (auto& b) { for (auto& root : b.getStore().roots) root.editable = false;
+                                 tumbalo::test::press (b.importButton);
+                                 EXPECT_FALSE (b.fileChoice.isOpen()); }, "No editable preset root" },
     };
 
     for (const auto& c : cases)
@@ -360,4 +364,180 @@ TEST (PresetBrowserWindow, ScreenshotsInBothSchemesAtEveryScale)
         }
     }
 
+}
+
+TEST (PresetBrowserWindow, ExportWritesOnlyWhereTheUserChoseThroughTheFileDialog)
+{
+    BrowserWorld w;
+    w.open();
+    auto& b = *w.browser;
+    const auto temp = GlobalSettings().getTempFolder();
+    auto zipsInTemp = [&temp] { return temp.findChildFiles (juce::File::findFiles, true, "*.zip").size(); };
+    const auto elsewhere = tumbalo::test::createUniqueTemporaryFolder ("tumbalo-export");
+
+    // Cancelled: nothing is written anywhere, however often.
+    w.store().clickBank (w.bankRow ("User"));
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        tumbalo::test::press (b.exportButton);
+        ASSERT_TRUE (b.fileChoice.isOpen());
+        tumbalo::test::press (b.fileChoice.cancelButton);
+        EXPECT_FALSE (b.fileChoice.isOpen());
+    }
+    EXPECT_EQ (zipsInTemp(), 0);
+    EXPECT_FALSE (b.statusLabel.getText().startsWith ("Exported"));
+
+    // It opens in the home folder the first time, with the suggested name editable; moving to
+    // another folder (as the path box does) and choosing writes the archive there, and only there.
+    tumbalo::test::press (b.exportButton);
+    auto* browser = b.fileChoice.getBrowser();
+    ASSERT_NE (browser, nullptr);
+    EXPECT_EQ (browser->getRoot(), juce::File::getSpecialLocation (juce::File::userHomeDirectory));
+    ASSERT_NE (b.fileChoice.getFileNameBox(), nullptr);
+    EXPECT_FALSE (b.fileChoice.getFileNameBox()->isReadOnly());
+    EXPECT_EQ (b.fileChoice.getFileNameBox()->getText(), "Tumbalo User Presets.zip");
+    browser->setRoot (elsewhere);
+    browser->setFileName ("~mine");
+    tumbalo::test::press (b.fileChoice.chooseButton);
+
+    const auto written = juce::File (elsewhere.getFullPathName() + "/~mine.zip");
+    ASSERT_TRUE (written.existsAsFile());
+    EXPECT_EQ (juce::ZipFile (written).getNumEntries(), 2);
+    EXPECT_EQ (b.statusLabel.getText(), "Exported 2 presets");
+    EXPECT_EQ (zipsInTemp(), 0);
+    EXPECT_EQ (elsewhere.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+
+    // The next export opens where the last one went; replacing a file asks first, naming it.
+    tumbalo::test::press (b.exportButton);
+    EXPECT_EQ (b.fileChoice.getBrowser()->getRoot(), elsewhere);
+    b.fileChoice.getBrowser()->setFileName ("~mine.zip");
+    tumbalo::test::press (b.fileChoice.chooseButton);
+    ASSERT_TRUE (tumbalo::test::runMessagesUntil ([] { return ! tumbalo::test::openAlertWindows().isEmpty(); }, 5000));
+    EXPECT_TRUE (tumbalo::test::openAlertWindows().getFirst()->getDescription().contains (written.getFullPathName()));
+    ASSERT_TRUE (BrowserWorld::answerAlert ("Cancel"));
+    EXPECT_EQ (juce::ZipFile (written).getNumEntries(), 2);
+
+    // Escape in the dialog, or closing the browser under it, is a cancelled choice.
+    tumbalo::test::press (b.exportButton);
+    EXPECT_TRUE (b.fileChoice.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (b.fileChoice.isOpen());
+    tumbalo::test::press (b.exportButton);
+    b.close();
+    EXPECT_FALSE (b.fileChoice.isOpen());
+    EXPECT_EQ (zipsInTemp(), 0);
+    EXPECT_EQ (elsewhere.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+    w.open();
+
+    // How the dialog looks, over the browser.
+    tumbalo::test::press (b.exportButton);
+    for (auto scale : { 0.5f, 1.0f, 2.0f })
+        tumbalo::test::saveScreenshot (tumbalo::test::renderComponent (w.parent, scale), "preset-export-dialog-" + juce::String (scale));
+    tumbalo::test::press (b.fileChoice.cancelButton);
+    elsewhere.deleteRecursively();
+}
+
+TEST (PresetBrowserWindow, ImportPicksAnArchiveNamedWithATildeAndReportsDamage)
+{
+    BrowserWorld w;
+    w.open();
+    auto& b = *w.browser;
+    const auto folder = tumbalo::test::createUniqueTemporaryFolder ("tumbalo-import");
+    const auto tilde = juce::File (folder.getFullPathName() + "/~.zip");
+
+    {
+        juce::ZipFile::Builder builder;
+        builder.addFile (w.pad, 9, "Tilde/Pad.olp");
+        juce::FileOutputStream out (tilde);
+        ASSERT_TRUE (out.openedOk());
+        ASSERT_TRUE (builder.writeToStream (out, nullptr));
+    }
+
+    const auto cut = folder.getChildFile ("Cut.zip");
+    {
+        juce::MemoryBlock data;
+        ASSERT_TRUE (tilde.loadFileAsData (data));
+        ASSERT_TRUE (cut.replaceWithData (data.getData(), data.getSize() / 2));
+    }
+
+    // Picked in the list of an ordinary folder, as a user would (the name box then holds "~.zip").
+    tumbalo::test::press (b.importButton);
+    ASSERT_TRUE (b.fileChoice.isOpen());
+    b.fileChoice.getBrowser()->setRoot (folder);
+    b.fileChoice.getBrowser()->setFileName ("~.zip");
+    EXPECT_EQ (b.fileChoice.getChosenFile(), tilde);
+    EXPECT_TRUE (b.fileChoice.chooseButton.isEnabled());
+    tumbalo::test::press (b.fileChoice.chooseButton);
+    w.store().finishScanNow();
+    EXPECT_TRUE (w.root.getChildFile ("Tilde/Pad.olp").existsAsFile());
+
+    tumbalo::test::press (b.importButton);
+    b.fileChoice.getBrowser()->setRoot (folder);
+    b.fileChoice.getBrowser()->setFileName ("Cut.zip");
+    tumbalo::test::press (b.fileChoice.chooseButton);
+    EXPECT_EQ (b.statusLabel.getText(), "Preset archive is damaged or is not a zip archive");
+    ASSERT_TRUE (BrowserWorld::answerAlert ("OK"));
+    folder.deleteRecursively();
+}
+
+TEST (PresetBrowserWindow, NamesTypedInTheBrowserAreKeptWholeOrRefusedWithTheirReason)
+{
+    const auto longAscii = juce::String::repeatedString ("b", 200);
+    const struct { juce::String typed; const char* refusal; } cases[] = {
+        { "Trail. .", nullptr }, { "Pad 1.2", nullptr }, { longAscii, nullptr },
+        { "a/b", "cannot contain any of" }, { "a\\b", "cannot contain any of" }, { "line\nbreak", "line breaks" },
+        { longAscii + "b", "longer than 200 bytes" }, { ".hidden", "begin with a dot" },
+    };
+
+    // Typed (pasted) into the rename field, the new-bank field and the new-category field.
+    enum Field { rename, newBank, newCategory };
+
+    for (auto field : { rename, newBank, newCategory })
+    {
+        for (const auto& c : cases)
+        {
+            BrowserWorld w;
+            w.open();
+            auto& b = *w.browser;
+            auto paste = [] (juce::TextEditor& editor, const juce::String& text)
+            {
+                editor.selectAll();
+                editor.insertTextAtCaret (text);
+            };
+
+            juce::File expected;
+            w.store().clickBank (w.bankRow ("User"));
+
+            if (field == rename)
+            {
+                b.doubleClickPresetRow (w.rowOf (w.pad), 60);
+                ASSERT_TRUE (b.cellEditor.isVisible());
+                paste (b.cellEditor, c.typed);
+                b.commitMetadataEdit (true);
+                expected = juce::File (w.root.getFullPathName() + "/User/" + c.typed + ".olp");
+            }
+            else
+            {
+                b.openNameEntry (field == newBank ? 1 : 2);
+                paste (b.nameEditor, c.typed);
+                b.commitNameEntry (true);
+                w.store().finishScanNow();
+                expected = juce::File (w.root.getFullPathName() + (field == newBank ? "/" : "/User/") + c.typed);
+            }
+
+            const auto what = juce::String (field == rename ? "Preset" : field == newBank ? "Bank" : "Category") + " names cannot";
+
+            if (c.refusal == nullptr)
+            {
+                EXPECT_TRUE (expected.exists()) << c.typed << ": " << b.statusLabel.getText();
+                EXPECT_EQ (field == rename, ! w.pad.exists()) << c.typed;
+                continue;
+            }
+
+            EXPECT_TRUE (b.statusLabel.getText().startsWith (what)) << b.statusLabel.getText();
+            EXPECT_TRUE (b.statusLabel.getText().contains (c.refusal)) << c.typed << ": " << b.statusLabel.getText();
+            EXPECT_TRUE (w.pad.existsAsFile());
+            EXPECT_FALSE (expected.exists());
+            ASSERT_TRUE (BrowserWorld::answerAlert ("OK"));
+        }
+    }
 }

@@ -1,5 +1,7 @@
 #include "PresetWindowTestSupport.h"
 
+#include <map>
+
 using tumbalo::test::mouseAt;
 using Details = corvel::PresetSaveWindow::SaveDetails;
 
@@ -51,6 +53,15 @@ struct SaveWorld
             if (box.getItemText (i) == text)
                 return box.setSelectedId (box.getItemId (i), juce::sendNotificationSync);
         ADD_FAILURE() << "no item " << text;
+    }
+
+    /** Every file and folder below the presets folder, with its content. */
+    std::map<juce::String, juce::String> snapshot() const
+    {
+        std::map<juce::String, juce::String> result;
+        for (const auto& entry : juce::RangedDirectoryIterator (root, true, "*", juce::File::findFilesAndDirectories))
+            result[entry.getFile().getRelativePathFrom (root)] = entry.isDirectory() ? juce::String ("/") : entry.getFile().loadFileAsString();
+        return result;
     }
 
     juce::StringArray items (juce::ComboBox& box)
@@ -116,7 +127,7 @@ TEST (PresetSaveWindow, SaveHandsEveryFieldToTheWriterAndCreatesTheFolders)
     w.open ("(Init)");
     auto& win = w.window;
 
-    tumbalo::test::typeInto (win.presetNameEditor, "Kick: Hard");
+    tumbalo::test::typeInto (win.presetNameEditor, "Kick Hard 1.5");
     w.chooseItem (win.bankBox, "New Bank...");
     EXPECT_TRUE (win.newBankEditor.isVisible());
     EXPECT_FALSE (win.saveButton.isEnabled());
@@ -141,11 +152,11 @@ TEST (PresetSaveWindow, SaveHandsEveryFieldToTheWriterAndCreatesTheFolders)
 
     ASSERT_EQ (w.saved.size(), 1u);
     const auto& d = w.saved[0];
-    EXPECT_EQ (d.name, "Kick Hard");
+    EXPECT_EQ (d.name, "Kick Hard 1.5");
     EXPECT_EQ (d.bank, "Live");
     EXPECT_EQ (d.category, "Drums");
     EXPECT_EQ (d.folder, w.root.getChildFile ("Live/Drums"));
-    EXPECT_EQ (d.file, w.root.getChildFile ("Live/Drums/Kick Hard.olp"));
+    EXPECT_EQ (d.file, w.root.getChildFile ("Live/Drums/Kick Hard 1.5.olp"));
     EXPECT_EQ (d.rating, 4);
     EXPECT_EQ (d.tags, "punchy");
     EXPECT_EQ (d.author, "Ann");
@@ -175,11 +186,15 @@ TEST (PresetSaveWindow, AnExistingFileIsOverwrittenOnlyAfterOkWithTheDetailsTake
 {
     SaveWorld w;
     tumbalo::test::writePreset (w.root.getChildFile ("User/Pad 1.olp"));
+    tumbalo::test::writePreset (w.root.getChildFile ("User/Pad 1.2.olp"));
     w.open ("(Init)");
     tumbalo::test::typeInto (w.window.presetNameEditor, "Pad 1.2");
 
+    // The question names the file that would be replaced.
     w.window.save();
     ASSERT_TRUE (tumbalo::test::runMessagesUntil ([] { return ! tumbalo::test::openAlertWindows().isEmpty(); }, 5000));
+    EXPECT_TRUE (tumbalo::test::openAlertWindows().getFirst()->getDescription().contains ("\"User/Pad 1.2.olp\" already exists"))
+        << tumbalo::test::openAlertWindows().getFirst()->getDescription();
     ASSERT_TRUE (tumbalo::test::BrowserWorld::answerAlert ("Cancel"));
     EXPECT_TRUE (w.saved.empty());
     EXPECT_TRUE (w.window.isVisible());
@@ -188,14 +203,106 @@ TEST (PresetSaveWindow, AnExistingFileIsOverwrittenOnlyAfterOkWithTheDetailsTake
     tumbalo::test::typeInto (w.window.presetNameEditor, "Other");
     ASSERT_TRUE (tumbalo::test::BrowserWorld::answerAlert ("OK"));
     ASSERT_EQ (w.saved.size(), 1u);
-    EXPECT_EQ (w.saved[0].file, w.root.getChildFile ("User/Pad 1.olp"));
+    EXPECT_EQ (w.saved[0].file, w.root.getChildFile ("User/Pad 1.2.olp"));
+}
+
+TEST (PresetSaveWindow, ANameWithADotIsSavedWholeAndReplacesNoOtherPreset)
+{
+    SaveWorld w;
+    const auto other = tumbalo::test::writePreset (w.root.getChildFile ("User/Pad 1.olp"), 4);
+    w.open ("(Init)");
+    tumbalo::test::typeInto (w.window.presetNameEditor, "Pad 1.5");
+    w.window.save();
+    tumbalo::test::runMessagesFor (50);
+
+    EXPECT_TRUE (tumbalo::test::openAlertWindows().isEmpty());
+    ASSERT_EQ (w.saved.size(), 1u);
+    EXPECT_EQ (w.saved[0].name, "Pad 1.5");
+    EXPECT_EQ (w.saved[0].file, w.root.getChildFile ("User/Pad 1.5.olp"));
+    EXPECT_EQ (corvel::PresetStore::readPresetMetadata (other).rating, 4);
+}
+
+TEST (PresetSaveWindow, EveryNameFieldKeepsTheWholeNameOrRefusesItWithItsReason)
+{
+    const auto longAscii = juce::String::repeatedString ("a", 200);
+    const auto twoByte = juce::String::repeatedString (juce::CharPointer_UTF8 ("\xc3\xa9"), 100);
+
+    struct Case { juce::String typed; const char* refusal; };
+    const Case cases[] = {
+        { "Pad 1.2", nullptr }, { "Trail. .", nullptr }, { longAscii, nullptr }, { twoByte, nullptr },
+        { "a/b", "cannot contain any of" }, { "a\\b", "cannot contain any of" }, { "Kick: Hard", "cannot contain any of" },
+        { longAscii + "b", "longer than 200 bytes" }, { twoByte + twoByte.substring (0, 30), "longer than 200 bytes" },
+        { "line\nbreak", "line breaks" }, { ".hidden", "begin with a dot" }, { "...", "begin with a dot" },
+    };
+
+    enum Field { name, bank, category };
+
+    for (auto field : { name, bank, category })
+    {
+        for (const auto& c : cases)
+        {
+            SaveWorld w;
+            w.open ("(Init)");
+            auto& win = w.window;
+            // Pasted, as a user would bring a line break in.
+            auto paste = [] (juce::TextEditor& editor, const juce::String& text)
+            {
+                editor.selectAll();
+                editor.insertTextAtCaret (text);
+                tumbalo::test::runMessagesFor (20);
+            };
+
+            paste (win.presetNameEditor, field == name ? c.typed + "  " : juce::String ("Pad"));
+            if (field == bank)
+            {
+                w.chooseItem (win.bankBox, "New Bank...");
+                paste (win.newBankEditor, " " + c.typed);
+            }
+            if (field == category)
+            {
+                w.chooseItem (win.categoryBox, "New Category...");
+                paste (win.newCategoryEditor, c.typed);
+            }
+
+            const auto before = w.snapshot();
+            win.save();
+            tumbalo::test::runMessagesFor (20);
+            const auto what = juce::String (field == name ? "Preset" : field == bank ? "Bank" : "Category") + " names ";
+
+            if (c.refusal != nullptr)
+            {
+                EXPECT_TRUE (w.saved.empty()) << c.typed;
+                EXPECT_TRUE (win.messageLabel.getText().startsWith (what + "cannot")) << win.messageLabel.getText();
+                EXPECT_TRUE (win.messageLabel.getText().contains (c.refusal)) << c.typed << ": " << win.messageLabel.getText();
+                EXPECT_EQ (w.snapshot(), before) << c.typed;
+                ASSERT_TRUE (tumbalo::test::BrowserWorld::answerAlert ("OK"));
+                continue;
+            }
+
+            const auto relative = field == name ? "User/" + c.typed + ".olp"
+                                : field == bank ? c.typed + "/Pad.olp"
+                                                : "User/" + c.typed + "/Pad.olp";
+            ASSERT_EQ (w.saved.size(), 1u) << c.typed << ": " << win.messageLabel.getText();
+            EXPECT_EQ (w.saved[0].file.getFullPathName(), w.root.getFullPathName() + "/" + relative);
+            EXPECT_TRUE (w.saved[0].file.existsAsFile());
+            auto after = w.snapshot();
+            auto withoutTheSave = [&relative] (std::map<juce::String, juce::String> files)
+            {
+                for (auto it = files.begin(); it != files.end();)
+                    it = (it->first == relative || relative.startsWith (it->first + "/")) ? files.erase (it) : std::next (it);
+                return files;
+            };
+            EXPECT_EQ (withoutTheSave (after), withoutTheSave (before)) << c.typed;   // nothing else changed
+        }
+    }
 }
 
 TEST (PresetSaveWindow, EveryFailureShowsInTheWindowAndAMessageBoxAndKeepsItOpen)
 {
     const struct { const char* name; const char* newBank; const char* failWith; const char* message; } cases[] = {
         { "  ", nullptr, "", "Enter a preset name" },
-        { "Pad", "???", "", "Choose a bank" },
+        { "Pad", "   ", "", "Choose a bank" },
+        { "Pad", "???", "", "Bank names cannot contain any of / \\ : * ? \" < > |" },
         { "Pad", nullptr, "Could not write preset", "Could not write preset" },
         { "..", nullptr, "", nullptr },
     };

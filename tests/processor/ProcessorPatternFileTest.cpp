@@ -173,7 +173,11 @@ TEST (ProcessorPatternFile, PatternNamesCannotLeaveThePatternsFolder)
         { "Groove", true },
         { "My pattern 2", true },
         { "a.b", true },
-        { "...", true },
+        { "...", false },          // hidden: never listed by Load Pattern
+        { ".hidden", false },
+        { "Trail. .", true },
+        { juce::String::repeatedString (juce::CharPointer_UTF8 ("\xc3\xa9"), 100), true },
+        { juce::String::repeatedString (juce::CharPointer_UTF8 ("\xc3\xa9"), 101), false },
         { juce::CharPointer_UTF8 ("Cl\xc3\xa1usula"), true },
         { "", false },
         { "   ", false },
