@@ -150,3 +150,59 @@ TEST (EditorSize, ASizeSetByTheHostJustBeforeTheEditorClosesIsStored)
     ASSERT_NE (stored, nullptr);
     EXPECT_DOUBLE_EQ (stored->getDoubleAttribute ("WindowSize"), 1372.0 / 915.0);
 }
+
+TEST (EditorSize, InAVst2HostTheSizeIsAskedThroughSizeWindowInTheHostsPixels)
+{
+    struct Case { const char* name; bool canSizeWindows, accepts; float hostScale; bool resized; };
+    const Case cases[] {
+        { "accepts", true, true, 1.0f, true },
+        { "accepts at content scale 2", true, true, 2.0f, true },
+        { "declines", true, false, 1.0f, false },
+        { "cannot size windows", false, true, 1.0f, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        tumbalo::test::useFreshDataFolder();
+
+        TumbaloAudioProcessor processor;
+        processor.windowSize = 1.0;
+        std::unique_ptr<TumbaloProcessorEditor> editor (dynamic_cast<TumbaloProcessorEditor*> (processor.createEditor()));
+        ASSERT_NE (editor, nullptr);
+        editor->setScaleFactor (c.hostScale);     // as JUCE's VST2 wrapper gives the content scale
+
+        std::vector<juce::Point<int>> sizeRequests;
+        juce::StringArray canDoQuestions;
+        processor.handleVstHostCallbackAvailable ([&] (juce::int32 opcode, juce::int32 index, juce::pointer_sized_int value, void* ptr, float)
+                                                  -> juce::pointer_sized_int
+        {
+            if (opcode == 37)       // audioMasterCanDo
+            {
+                canDoQuestions.add (static_cast<const char*> (ptr));
+                return c.canSizeWindows ? 1 : 0;
+            }
+            if (opcode == 15)       // audioMasterSizeWindow
+            {
+                sizeRequests.push_back ({ (int) index, (int) value });
+                return c.accepts ? 1 : 0;
+            }
+            return 0;
+        });
+
+        EXPECT_EQ (editor->requestSize (1143, 731), c.resized);
+        EXPECT_EQ (canDoQuestions, juce::StringArray ("sizeWindow"));
+        if (c.canSizeWindows)
+        {
+            ASSERT_EQ (sizeRequests.size(), 1u);
+            EXPECT_EQ (sizeRequests[0], juce::Point<int> (juce::roundToInt (1143 * c.hostScale), juce::roundToInt (731 * c.hostScale)));
+        }
+        else
+        {
+            EXPECT_TRUE (sizeRequests.empty());
+        }
+
+        EXPECT_EQ (editor->getWidth(), c.resized ? 1143 : 915);
+        EXPECT_DOUBLE_EQ (processor.windowSize, c.resized ? 1143 / 915.0 : 1.0);
+    }
+}
