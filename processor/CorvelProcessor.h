@@ -20,7 +20,8 @@
     The preset name and the locked-parameter list travel in the host state, which a host may save
     or restore on a thread of its own while the editor changes them: they are reached only through
     the accessors below, which hold a lock of their own (never the callback lock) while they copy.
-    A VST2 host's callback arrives and is used on the message thread.
+    A VST2 host's callback is handed over once, while the plug-in is made and before any editor
+    exists; the editor then uses it on the message thread.
 */
 class CorvelProcessor : public virtual juce::AudioProcessor,
                         public juce::VSTCallbackHandler

@@ -154,6 +154,8 @@ TEST_P (RealWindowSize, ACornerDragIsAskedOfTheHostAndTakenOnlyWhenItAgrees)
         ASSERT_TRUE (dragCorner (tool, -229, -146));
         if (accepts)
             EXPECT_TRUE (tool.waitForLine ("Editor window:").isNotEmpty()) << tool.getOutput() << tool.getErrors();
+        else
+            EXPECT_TRUE (tool.waitForLine ("Editor resize request:").endsWith (" declined")) << tool.getOutput() << tool.getErrors();
 
         ASSERT_EQ (tool.finish(), 0) << tool.getOutput() << tool.getErrors();
         EXPECT_TRUE (tool.getOutput().contains ("X errors: 0;")) << tool.getOutput();
@@ -212,4 +214,70 @@ TEST (RealWindowSizeAcrossFormats, ASizeDraggedInAClapHostAtScaleTwoOpensAVst2Ho
     ASSERT_TRUE (vst2.waitForLine ("Editor window:").isNotEmpty()) << vst2.getOutput() << vst2.getErrors();
     EXPECT_NEAR (vst2.getWindowSize().getWidth(), clapWindow.x / 2, 1);
     ASSERT_EQ (vst2.finish(), 0) << vst2.getOutput() << vst2.getErrors();
+}
+
+TEST_P (RealWindowSize, WindowSizeMenuItemsAreAskedOfTheHostAndTakenOnlyWhenItAgrees)
+{
+    struct Case { const char* item; int downPresses; bool accepts; int width, height; };
+    const Case cases[] {
+        { "Large", 2, true, 1143, 731 },
+        { "Small", 0, true, 686, 438 },
+        { "Large", 2, false, 915, 585 },
+        { "Small", 0, false, 915, 585 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.item) + (c.accepts ? ", host accepts" : ", host declines"));
+        if (! c.accepts && format() == "VST2")
+            continue;   // JUCE's VST2 hosting in the tool agrees to every size; the editor test covers a decline
+
+        startWithStoredSize (1.0);
+        const auto picture = screenshot (juce::String ("menu-") + c.item + "-" + format().toLowerCase() + (c.accepts ? "-accepted" : "-declined"));
+        picture.deleteFile();
+
+        RealEditorWindow tool (toolArguments ({ "--seconds", "14", "--editor", "12", "--host-resize", c.accepts ? "accept" : "decline",
+                                                "--screenshot", picture.getFullPathName() }));
+        ASSERT_TRUE (tool.waitForLine ("Editor window:").isNotEmpty()) << tool.getOutput() << tool.getErrors();
+
+        // The options button, then the menu by its keys: the seventh item is Window Size, whose
+        // items are Small, Normal and Large. A fresh process takes input once its pictures are in
+        // place, so the choice is made again until the host hears of it (CLAP reports each request;
+        // for VST2 the window's new size is the sign).
+        juce::StringArray keys { "sleep", "1.5", "key", "--delay", "60" };   // the menu opens on the next turn of the loop
+        for (int i = 0; i < 7; ++i)
+            keys.add ("Down");
+        keys.add ("Right");
+        for (int i = 0; i < c.downPresses; ++i)
+            keys.add ("Down");
+        keys.add ("Return");
+
+        const auto heardOf = format() == "CLAP" ? juce::String ("Editor resize request:") : juce::String ("Editor window:");
+        juce::String heard;
+        for (int attempt = 0; attempt < 4 && heard.isEmpty(); ++attempt)
+        {
+            ASSERT_TRUE (tool.click ({ 848, 34 })) << tool.getOutput() << tool.getErrors();
+            ASSERT_EQ (tool.xdotool (keys), 0);
+            heard = tool.waitForLine (heardOf, 2000);
+            if (heard.isEmpty())
+            {
+                // Close whatever opened, and move the pointer off the button so the next click moves it.
+                tool.xdotool ({ "key", "Escape", "Escape" });
+                tool.xdotool ({ "mousemove", "--window", juce::String (tool.getWindowId()), "400", "300" });
+            }
+        }
+        ASSERT_TRUE (heard.isNotEmpty()) << tool.getOutput() << tool.getErrors();
+        if (format() == "CLAP")
+            EXPECT_TRUE (heard.endsWith (c.accepts ? " accepted" : " declined")) << heard;
+
+        if (c.accepts && format() == "CLAP")
+            EXPECT_TRUE (tool.waitForLine ("Editor window:").isNotEmpty()) << tool.getOutput() << tool.getErrors();
+
+        ASSERT_EQ (tool.finish(), 0) << tool.getOutput() << tool.getErrors();
+        const auto sizes = reportedSizes (tool.getOutput());
+        ASSERT_FALSE (sizes.isEmpty());
+        EXPECT_EQ (sizes.getLast(), juce::Point<int> (c.width, c.height)) << tool.getOutput();
+        expectWholePicture (picture, sizes.getLast());
+        EXPECT_NEAR (storedSize(), c.width / 915.0, 1.0e-9);
+    }
 }

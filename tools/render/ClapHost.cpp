@@ -46,13 +46,13 @@ const clapabi::HostGui ClapHost::gui {
     [] (const clapabi::Host* h, uint32_t width, uint32_t height)
     {
         auto& self = of (h);
-        ++self.resizeRequestCount;
-        if (! self.acceptResizes.load() || width == 0 || height == 0)
-            return false;
+        const auto accept = self.acceptResizes.load() && width > 0 && height > 0;
 
         const std::lock_guard<std::mutex> guard (self.lock);
-        self.acceptedResize = std::make_pair (width, height);
-        return true;
+        self.resizeRequests.push_back ({ width, height, accept });
+        if (accept)
+            self.acceptedResize = std::make_pair (width, height);
+        return accept;
     },
     [] (const clapabi::Host*) { return false; },
     [] (const clapabi::Host*) { return false; },
@@ -199,6 +199,12 @@ void ClapHost::pump()
         for (const auto& w : watched)
             if ((w.revents & (POLLIN | POLLERR | POLLHUP)) != 0)
                 fdSupport->onFd (target, w.fd, (w.revents & POLLIN) != 0 ? clapabi::posixFdRead : clapabi::posixFdError);
+}
+
+std::vector<ClapHost::ResizeRequest> ClapHost::takeResizeRequests()
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return std::exchange (resizeRequests, {});
 }
 
 std::optional<std::pair<uint32_t, uint32_t>> ClapHost::takeAcceptedResize()

@@ -68,9 +68,16 @@ public:
     std::vector<std::string> logMessages() const;
     std::vector<int32_t> logSeverities() const;     // one per message, in the same order
 
+    struct ResizeRequest
+    {
+        uint32_t width = 0, height = 0;
+        bool accepted = false;
+    };
+
     /** How the plug-in's gui resize requests are answered (declined unless set). Any thread. */
     void setResizeAnswer (bool accept) noexcept { acceptResizes = accept; }
-    int resizeRequests() const noexcept { return resizeRequestCount; }
+    /** The resize requests since the last call, in order. Any thread. */
+    std::vector<ResizeRequest> takeResizeRequests();
     /** The size of the last request accepted since the last call, once. Any thread. */
     std::optional<std::pair<uint32_t, uint32_t>> takeAcceptedResize();
 
@@ -95,8 +102,8 @@ private:
     std::atomic<int> flushes { 0 }, callbacks { 0 }, restarts { 0 }, valueRescanCount { 0 }, dirty { 0 }, latencyChanges { 0 };
     std::atomic<bool> callbackPending { false };
     std::atomic<bool> acceptResizes { false };
-    std::atomic<int> resizeRequestCount { 0 };
-    std::optional<std::pair<uint32_t, uint32_t>> acceptedResize;     // under lock
+    std::vector<ResizeRequest> resizeRequests;                     // under lock
+    std::optional<std::pair<uint32_t, uint32_t>> acceptedResize;   // under lock
 
     mutable std::mutex lock;
     std::vector<std::string> messages;

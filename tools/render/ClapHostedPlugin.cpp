@@ -330,6 +330,14 @@ bool ClapHostedPlugin::setEditorHost (double scale, bool acceptResize, juce::Str
     return true;
 }
 
+juce::StringArray ClapHostedPlugin::takeEditorResizeRequests()
+{
+    juce::StringArray requests;
+    for (const auto& request : host->takeResizeRequests())
+        requests.add (juce::String (request.width) + "x" + juce::String (request.height) + (request.accepted ? " accepted" : " declined"));
+    return requests;
+}
+
 bool ClapHostedPlugin::followEditorSize()
 {
     const auto accepted = host->takeAcceptedResize();

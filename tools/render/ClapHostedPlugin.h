@@ -49,6 +49,7 @@ public:
     juce::uint64 getEditorWindowId() const override;
     bool setEditorHost (double scale, bool acceptResize, juce::String& error) override;
     bool followEditorSize() override;
+    juce::StringArray takeEditorResizeRequests() override;
 
     const clapabi::Plugin& getPlugin() const noexcept { return *plugin; }
     ClapHost& getHost() noexcept { return *host; }

@@ -116,6 +116,9 @@ void EditorSession::timerCallback()
             // Announced once the view has painted, so that whoever drives the window finds it ready,
             // and again whenever the window takes a new size; the editor then stays for its whole
             // time, however long a loaded machine took to get there.
+            for (const auto& request : plugin.takeEditorResizeRequests())
+                out << "Editor resize request: " << request << std::endl;
+
             if (plugin.followEditorSize() || ! announced)
             {
                 const auto bounds = plugin.getEditorBounds();

@@ -16,6 +16,7 @@
     the window with X input meanwhile:
 
         Editor window: 0x<id> <width>x<height>     (again each time the window's size changes)
+        Editor resize request: <width>x<height> accepted|declined     (CLAP: each request_resize)
         Editor first frame: <ms> ms
         Editor closed: resident <KiB> KiB
 

@@ -51,3 +51,8 @@ bool HostedPlugin::followEditorSize()
 {
     return false;
 }
+
+juce::StringArray HostedPlugin::takeEditorResizeRequests()
+{
+    return {};
+}

@@ -87,6 +87,9 @@ public:
     /** While the editor is open: makes the host window follow a size the host agreed to since the
         last call; true when the window's size changed. */
     virtual bool followEditorSize();
+    /** The editor's own resize requests since the last call, as "WIDTHxHEIGHT accepted" or
+        "... declined", where the format's hosting here sees them. */
+    virtual juce::StringArray takeEditorResizeRequests();
 
     /** Loads a deliverable by its file ending (.so: VST2, .clap: CLAP); on failure returns nothing and sets error. */
     static std::unique_ptr<HostedPlugin> load (const juce::File& file, juce::String& error);

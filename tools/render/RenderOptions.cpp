@@ -306,7 +306,9 @@ The editor in a real window (needs an X display):
                            window size multiplies it
   --host-resize accept|decline
                            how the host answers the editor's own resize requests (CLAP
-                           request_resize, VST2 audioMasterSizeWindow); default accept
+                           request_resize, VST2 audioMasterSizeWindow); default accept;
+                           CLAP requests are reported as "Editor resize request: WxH accepted"
+                           (or declined)
   --screenshot FILE.png    save a picture of the editor's window just before it closes
   --baseline               with --editor S: play in real time and run the host's message loop for
                            S seconds as with the editor, but never open it (what the host costs
