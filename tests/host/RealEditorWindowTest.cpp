@@ -3,6 +3,7 @@
 
 #include "HostTestSupport.h"
 #include "RealEditorWindow.h"
+#include "RealWindowFixture.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -24,23 +25,8 @@ int reportedXErrors (const juce::String& output)
     return -1;
 }
 
-class RealWindow : public HostDeliverable
+class RealWindow : public RealWindowFixture
 {
-protected:
-    void SetUp() override
-    {
-        if (! juce::File ("/usr/bin/Xvfb").existsAsFile())
-            GTEST_FAIL() << "Xvfb is missing: tools/setup/install-deps.sh installs it";
-        if (! RealEditorWindow::haveXdotool())
-            GTEST_FAIL() << "xdotool is missing: tools/setup/install-deps.sh installs it";
-    }
-
-    juce::StringArray toolArguments (const juce::StringArray& more) const
-    {
-        juce::StringArray arguments { "--plugin", deliverable().getFullPathName() };
-        arguments.addArray (more);
-        return arguments;
-    }
 };
 } // namespace
 

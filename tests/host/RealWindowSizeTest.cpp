@@ -4,6 +4,7 @@
 
 #include "HostTestSupport.h"
 #include "RealEditorWindow.h"
+#include "RealWindowFixture.h"
 #include "TestSupport.h"
 
 using namespace tumbalo::host;
@@ -76,23 +77,8 @@ juce::File screenshot (const juce::String& name)
     return juce::File (TUMBALO_SCREENSHOT_DIR).getChildFile (name + ".png");
 }
 
-class RealWindowSize : public HostDeliverable
+class RealWindowSize : public RealWindowFixture
 {
-protected:
-    void SetUp() override
-    {
-        if (! juce::File ("/usr/bin/Xvfb").existsAsFile())
-            GTEST_FAIL() << "Xvfb is missing: tools/setup/install-deps.sh installs it";
-        if (! RealEditorWindow::haveXdotool())
-            GTEST_FAIL() << "xdotool is missing: tools/setup/install-deps.sh installs it";
-    }
-
-    juce::StringArray toolArguments (const juce::StringArray& more) const
-    {
-        juce::StringArray arguments { "--plugin", deliverable().getFullPathName() };
-        arguments.addArray (more);
-        return arguments;
-    }
 };
 
 /** Presses on the editor's corner resizer and drags it by (dx, dy) window pixels. */
