@@ -354,3 +354,38 @@ TEST_P (ClapEditor, SetScaleMultipliesTheUsersSizeAndSetSizeStoresItWithoutTheSc
     ASSERT_NE (settings, nullptr);
     EXPECT_DOUBLE_EQ (settings->getDoubleAttribute ("WindowSize"), (w / 2) / 915.0);
 }
+
+TEST_P (ClapEditor, ANewScaleWhileShownIsAskedOfTheHostAndWhenDeclinedTheEditorFitsTheOldWindow)
+{
+    HostWindow host;
+    auto window = host.asClapWindow();
+    ASSERT_TRUE (gui->create (plugin, "x11", false));
+    ASSERT_TRUE (gui->setParent (plugin, &window));
+    ASSERT_TRUE (gui->show (plugin));
+
+    // A window that holds the editor at half the new scale (earlier editors of this process may
+    // have left another size stored).
+    uint32_t width = 1372, height = 877;
+    ASSERT_TRUE (gui->adjustSize (plugin, &width, &height));
+    ASSERT_TRUE (gui->setSize (plugin, width, height));
+    hostOf (plugin).takeResizeRequests();
+
+    // The window moved to a screen at twice the scale; this host keeps its window as it is.
+    hostOf (plugin).setResizeAnswer (false);
+    ASSERT_TRUE (gui->setScale (plugin, 2.0));
+
+    const auto requests = hostOf (plugin).takeResizeRequests();
+    ASSERT_EQ (requests.size(), 1u);
+    EXPECT_EQ (requests[0].width, 2 * width);
+    EXPECT_EQ (requests[0].height, 2 * height);
+    EXPECT_FALSE (requests[0].accepted);
+
+    uint32_t fittedWidth = 0, fittedHeight = 0;
+    ASSERT_TRUE (gui->getSize (plugin, &fittedWidth, &fittedHeight));
+    EXPECT_LE (fittedWidth, width);
+    EXPECT_LE (fittedHeight, height);
+    EXPECT_GE (fittedWidth, width - 2);
+    EXPECT_NEAR ((double) fittedWidth / fittedHeight, 915.0 / 585.0, 0.01);
+
+    gui->destroy (plugin);
+}
