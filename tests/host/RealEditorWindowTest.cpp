@@ -33,7 +33,7 @@ class RealWindow : public RealWindowFixture
 TEST_P (RealWindow, EditorShowsInATopLevelWindowAtEachScaleAndSavesItsPicture)
 {
     struct Case { double scale; int width; int height; };
-    // The editor keeps 915:585 within 457 x 292 .. 1830 x 1170.
+    // The host's scale times the stored size (1 in a fresh data folder) times 915 x 585.
     const Case cases[] { { 0.5, 457, 292 }, { 1.0, 915, 585 }, { 2.0, 1830, 1170 } };
 
     for (const auto& c : cases)

@@ -7,6 +7,8 @@
 #include "RealWindowFixture.h"
 #include "TestSupport.h"
 
+#include <cstdlib>
+
 using namespace tumbalo::host;
 
 namespace
@@ -15,6 +17,14 @@ juce::File settingsFile()
 {
     return juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {})).getChildFile ("Orlinde/Settings/Tumbalo.ols");
 }
+
+/** Puts the process's data folder back when the test ends, so that the sizes these tests store
+    reach no later test of the same process. */
+struct KeepDataFolder
+{
+    ~KeepDataFolder() { ::setenv ("XDG_DATA_HOME", saved.toRawUTF8(), 1); }
+    const juce::String saved = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
+};
 
 /** A fresh data folder whose settings hold this window size, for the tools started after it. */
 void startWithStoredSize (double windowSize)
@@ -79,6 +89,7 @@ juce::File screenshot (const juce::String& name)
 
 class RealWindowSize : public RealWindowFixture
 {
+    KeepDataFolder dataFolder;
 };
 
 /** Presses on the editor's corner resizer and drags it by (dx, dy) window pixels. */
@@ -174,6 +185,8 @@ TEST (RealWindowSizeAcrossFormats, ASizeDraggedInAClapHostAtScaleTwoOpensAVst2Ho
 {
     if (! getClapDeliverable().existsAsFile())
         GTEST_SKIP() << "the CLAP deliverable is not built";
+
+    const KeepDataFolder dataFolder;
 
     startWithStoredSize (1.0);
     juce::Point<int> clapWindow;
