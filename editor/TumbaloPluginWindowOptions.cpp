@@ -169,9 +169,17 @@ void TumbaloPluginWindow::resetGraphics()
 
 void TumbaloPluginWindow::setWindowSizeStep (double windowSize, int width, int height)
 {
-    // A real size change derives the scale from the new width inside setSize; that is the value saved.
+    // A real size change derives the scale from the new width inside setSize; that is the value
+    // saved. The host may decline the size: then nothing changes and nothing is saved.
+    const auto previous = processor.windowSize;
     processor.windowSize = windowSize;
-    editor.setSize (width, height);
+
+    if (! editor.requestSize (width, height))
+    {
+        processor.windowSize = previous;
+        return;
+    }
+
     processor.saveGlobalSettings();
 }
 

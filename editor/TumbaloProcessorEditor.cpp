@@ -7,9 +7,10 @@ TumbaloProcessorEditor::TumbaloProcessorEditor (TumbaloAudioProcessor& p)
 {
     // The look-and-feel also draws the corner resizer.
     setLookAndFeel (&audioProcessor.lookAndFeel);
+    constrainer.setSizeLimits (minWidth, minHeight, maxWidth, maxHeight);
+    constrainer.setFixedAspectRatio (aspectRatio);
+    setConstrainer (&constrainer);
     setResizable (true, true);
-    setResizeLimits (minWidth, minHeight, maxWidth, maxHeight);
-    getConstrainer()->setFixedAspectRatio (aspectRatio);
 
     // Truncated, as the stored scale gives it: 1.25 opens at 1143 x 731.
     const auto scale = juce::jlimit (0.5, 2.0, audioProcessor.windowSize);
@@ -24,8 +25,44 @@ TumbaloProcessorEditor::TumbaloProcessorEditor (TumbaloAudioProcessor& p)
 TumbaloProcessorEditor::~TumbaloProcessorEditor()
 {
     setLookAndFeel (nullptr);
-    stopTimer();
+
+    // A size chosen just before closing is kept, not only the ones the timer got to.
+    if (isTimerRunning())
+    {
+        stopTimer();
+        audioProcessor.saveGlobalSettings();
+    }
+
     window.reset();
+}
+
+bool TumbaloProcessorEditor::requestSize (int width, int height)
+{
+    if (width == getWidth() && height == getHeight())
+        return true;
+
+    auto* sizer = findParentComponentOfClass<HostWindowSizer>();
+    if (sizer == nullptr)
+        sizer = audioProcessor.getVst2WindowSizer();
+
+    // With no host around the editor (shown on its own) there is nobody to ask.
+    if (sizer != nullptr && ! sizer->askHostForEditorSize (*this, width, height))
+        return false;
+
+    setSize (width, height);
+    return true;
+}
+
+void TumbaloProcessorEditor::HostFirstConstrainer::applyBoundsToComponent (juce::Component& component, juce::Rectangle<int> bounds)
+{
+    if (auto* editor = dynamic_cast<TumbaloProcessorEditor*> (&component))
+    {
+        if (editor->requestSize (bounds.getWidth(), bounds.getHeight()))
+            editor->setTopLeftPosition (bounds.getPosition());
+        return;
+    }
+
+    juce::ComponentBoundsConstrainer::applyBoundsToComponent (component, bounds);
 }
 
 double TumbaloProcessorEditor::scaleForWidth (int width) noexcept

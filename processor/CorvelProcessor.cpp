@@ -68,3 +68,25 @@ void CorvelProcessor::setParameterLocked (const juce::String& parameterName, boo
     else
         lockedParameters.removeString (parameterName);
 }
+
+//==============================================================================
+void CorvelProcessor::handleVstHostCallbackAvailable (std::function<VstHostCallbackType>&& callback)
+{
+    vst2HostCallback = std::move (callback);
+}
+
+bool CorvelProcessor::Vst2WindowSizer::askHostForEditorSize (juce::AudioProcessorEditor& editor, int width, int height)
+{
+    // The VST2 opcodes, by number: the SDK's names are not ours to include here.
+    constexpr juce::int32 audioMasterSizeWindow = 15;
+    constexpr juce::int32 audioMasterCanDo = 37;
+
+    auto& host = owner.vst2HostCallback;
+    if (host == nullptr || host (audioMasterCanDo, 0, 0, const_cast<char*> ("sizeWindow"), 0.0f) != 1)
+        return false;
+
+    // The host's pixels: the editor's own size times the content scale the host gave it (JUCE's
+    // wrapper puts that on the editor as its transform), as the wrapper itself reports sizes.
+    const auto scale = (double) editor.getTransform().mat00 * (double) juce::Desktop::getInstance().getGlobalScaleFactor();
+    return host (audioMasterSizeWindow, juce::roundToInt (width * scale), (juce::pointer_sized_int) juce::roundToInt (height * scale), nullptr, 0.0f) != 0;
+}

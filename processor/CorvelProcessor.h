@@ -1,8 +1,11 @@
 #pragma once
 
+#include "framework/HostWindowSizer.h"
 #include "framework/LockedParameterList.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
 
 /**
     The framework's base for plug-in processors: the host's fixed answers and the values that the
@@ -18,9 +21,12 @@
     The preset name and the locked-parameter list travel in the host state, which a host may save
     or restore on a thread of its own while the editor changes them: they are reached only through
     the accessors below, which hold a lock of their own (never the callback lock) while they copy.
+    A VST2 host's callback is handed over once, while the plug-in is made and before any editor
+    exists; the editor then uses it on the message thread.
 */
 class CorvelProcessor : public virtual juce::AudioProcessor,
-                        public corvel::LockedParameterList
+                        public corvel::LockedParameterList,
+                        public juce::VSTCallbackHandler
 {
 public:
     CorvelProcessor();
@@ -52,6 +58,13 @@ public:
     bool isParameterLocked (const juce::String& parameterName) const;
     void setParameterLocked (const juce::String& parameterName, bool shouldBeLocked);
 
+    /** In a VST2 host: asks it for the editor window's size (audioMasterSizeWindow), when it says
+        it can size windows; nothing elsewhere. */
+    HostWindowSizer* getVst2WindowSizer() noexcept { return vst2HostCallback != nullptr ? &vst2WindowSizer : nullptr; }
+
+    juce::pointer_sized_int handleVstManufacturerSpecific (juce::int32, juce::pointer_sized_int, void*, float) override { return 0; }
+    void handleVstHostCallbackAvailable (std::function<VstHostCallbackType>&& callback) override;
+
     // Read by processBlock on the audio thread; a change takes effect at the next block.
     std::atomic<bool> bypassed { false };
     double windowSize = 1.0;
@@ -65,6 +78,16 @@ public:
     bool accelerateGui = false;
 
 private:
+    struct Vst2WindowSizer final : public HostWindowSizer
+    {
+        explicit Vst2WindowSizer (CorvelProcessor& o) : owner (o) {}
+        bool askHostForEditorSize (juce::AudioProcessorEditor& editor, int width, int height) override;
+        CorvelProcessor& owner;
+    };
+
+    std::function<VstHostCallbackType> vst2HostCallback;
+    Vst2WindowSizer vst2WindowSizer { *this };
+
     juce::CriticalSection presetStateLock;
     juce::String currentPresetName;
     juce::StringArray lockedParameters;

@@ -18,7 +18,8 @@ namespace tumbalo::host
     the tool's report.
 
     Each one runs the tool on an X server of its own (Xvfb), so that the real pointer it moves
-    meets no other test's windows when tests run in parallel.
+    meets no other test's windows when tests run in parallel. Its screen (3840 x 2400) holds the
+    largest editor window, 2 x 915 x 585 at a host scale of 2, so that it can be captured whole.
 
     Threads: the test's thread only.
 */

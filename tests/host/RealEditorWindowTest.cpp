@@ -3,6 +3,7 @@
 
 #include "HostTestSupport.h"
 #include "RealEditorWindow.h"
+#include "RealWindowFixture.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -24,30 +25,15 @@ int reportedXErrors (const juce::String& output)
     return -1;
 }
 
-class RealWindow : public HostDeliverable
+class RealWindow : public RealWindowFixture
 {
-protected:
-    void SetUp() override
-    {
-        if (! juce::File ("/usr/bin/Xvfb").existsAsFile())
-            GTEST_FAIL() << "Xvfb is missing: tools/setup/install-deps.sh installs it";
-        if (! RealEditorWindow::haveXdotool())
-            GTEST_FAIL() << "xdotool is missing: tools/setup/install-deps.sh installs it";
-    }
-
-    juce::StringArray toolArguments (const juce::StringArray& more) const
-    {
-        juce::StringArray arguments { "--plugin", deliverable().getFullPathName() };
-        arguments.addArray (more);
-        return arguments;
-    }
 };
 } // namespace
 
 TEST_P (RealWindow, EditorShowsInATopLevelWindowAtEachScaleAndSavesItsPicture)
 {
     struct Case { double scale; int width; int height; };
-    // The editor keeps 915:585 within 457 x 292 .. 1830 x 1170.
+    // The host's scale times the stored size (1 in a fresh data folder) times 915 x 585.
     const Case cases[] { { 0.5, 457, 292 }, { 1.0, 915, 585 }, { 2.0, 1830, 1170 } };
 
     for (const auto& c : cases)

@@ -26,7 +26,11 @@ TEST (RenderOptions, DefaultsAreEightSecondsAt120BpmInFourFour)
     EXPECT_EQ (options.numChannels, 2);
     EXPECT_TRUE (options.playing);
     EXPECT_FALSE (options.infoOnly);
+    EXPECT_TRUE (options.hostAcceptsResize);
     EXPECT_EQ (options.getTotalSamples(), 352800);
+
+    ASSERT_TRUE (parse ("--plugin Tumbalo.so --editor 1 --host-resize decline", options).wasOk());
+    EXPECT_FALSE (options.hostAcceptsResize);
 }
 
 TEST (RenderOptions, ReadsEveryOption)
@@ -77,7 +81,7 @@ TEST (RenderOptions, AcceptsTheLimitsOfEveryRange)
                                "--seconds 3600", "--sig 1/1", "--sig 64/64", "--note 0:0:1", "--note 0:127:2147483647",
                                "--param 0=0", "--param Master=1", "--channels 2", "--editor 3600", "--editor 1 --editor-openings 1000",
                                "--editor 1 --editor-scale 0.5", "--editor 1 --editor-scale 2", "--editor 1 --screenshot s.png",
-                               "--editor 1 --baseline" })
+                               "--editor 1 --baseline", "--editor 1 --host-resize accept", "--editor 1 --host-resize decline" })
     {
         RenderOptions options;
         const auto result = parse (juce::String ("--plugin a.so --out o.wav ") + extra, options);
@@ -140,6 +144,8 @@ TEST (RenderOptions, RefusesBadArgumentsWithAMessageNamingThem)
         { "--plugin a.so --out o.wav --editor-scale 1", "need --editor" },
         { "--plugin a.so --out o.wav --editor-openings 2", "need --editor" },
         { "--plugin a.so --out o.wav --baseline", "need --editor" },
+        { "--plugin a.so --out o.wav --host-resize accept", "need --editor" },
+        { "--plugin a.so --out o.wav --editor 1 --host-resize maybe", "--host-resize" },
         { "--plugin a.so --out o.wav --editor 1 --baseline --screenshot s.png", "never opens the editor" },
         { "--plugin a.so --out o.wav --editor 1 --baseline --editor-openings 2", "never opens the editor" },
     };

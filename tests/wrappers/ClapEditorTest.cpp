@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
+#include <limits>
 
 namespace
 {
@@ -311,6 +312,80 @@ TEST_P (ClapEditor, TheWindowIsMappedByShowOnlyAndUnmappedByHideAtOnce)
         ASSERT_TRUE (gui->hide (plugin));
         EXPECT_EQ (host.childMapState(), IsUnmapped) << round;
     }
+
+    gui->destroy (plugin);
+}
+
+TEST_P (ClapEditor, SetScaleMultipliesTheUsersSizeAndSetSizeStoresItWithoutTheScale)
+{
+    ASSERT_TRUE (gui->create (plugin, "x11", false));
+
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE (gui->getSize (plugin, &width, &height));
+
+    // Numbers that are no scale are refused and change nothing.
+    for (const auto bad : { 0.0, -1.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
+        EXPECT_FALSE (gui->setScale (plugin, bad)) << bad;
+
+    ASSERT_TRUE (gui->setScale (plugin, 2.0));
+    uint32_t scaledWidth = 0, scaledHeight = 0;
+    ASSERT_TRUE (gui->getSize (plugin, &scaledWidth, &scaledHeight));
+    EXPECT_EQ (scaledWidth, 2 * width);
+    EXPECT_EQ (scaledHeight, 2 * height);
+
+    // The limits are the editor's own, times the scale.
+    uint32_t w = 5000, h = 5000;
+    ASSERT_TRUE (gui->adjustSize (plugin, &w, &h));
+    EXPECT_EQ (w, 3660u);
+    EXPECT_EQ (h, 2340u);
+    w = 100, h = 100;
+    ASSERT_TRUE (gui->adjustSize (plugin, &w, &h));
+    EXPECT_EQ (w, 914u);
+    EXPECT_EQ (h, 584u);
+
+    // A host's size is the user's size times the scale: the user's size alone is stored.
+    w = 1372, h = 877;
+    ASSERT_TRUE (gui->adjustSize (plugin, &w, &h));
+    ASSERT_TRUE (gui->setSize (plugin, w, h));
+    gui->destroy (plugin);
+
+    const auto settings = juce::parseXML (juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {}))
+                                              .getChildFile ("Orlinde/Settings/Tumbalo.ols"));
+    ASSERT_NE (settings, nullptr);
+    EXPECT_DOUBLE_EQ (settings->getDoubleAttribute ("WindowSize"), (w / 2) / 915.0);
+}
+
+TEST_P (ClapEditor, ANewScaleWhileShownIsAskedOfTheHostAndWhenDeclinedTheEditorFitsTheOldWindow)
+{
+    HostWindow host;
+    auto window = host.asClapWindow();
+    ASSERT_TRUE (gui->create (plugin, "x11", false));
+    ASSERT_TRUE (gui->setParent (plugin, &window));
+    ASSERT_TRUE (gui->show (plugin));
+
+    // A window that holds the editor at half the new scale (earlier editors of this process may
+    // have left another size stored).
+    uint32_t width = 1372, height = 877;
+    ASSERT_TRUE (gui->adjustSize (plugin, &width, &height));
+    ASSERT_TRUE (gui->setSize (plugin, width, height));
+    hostOf (plugin).takeResizeRequests();
+
+    // The window moved to a screen at twice the scale; this host keeps its window as it is.
+    hostOf (plugin).setResizeAnswer (false);
+    ASSERT_TRUE (gui->setScale (plugin, 2.0));
+
+    const auto requests = hostOf (plugin).takeResizeRequests();
+    ASSERT_EQ (requests.size(), 1u);
+    EXPECT_EQ (requests[0].width, 2 * width);
+    EXPECT_EQ (requests[0].height, 2 * height);
+    EXPECT_FALSE (requests[0].accepted);
+
+    uint32_t fittedWidth = 0, fittedHeight = 0;
+    ASSERT_TRUE (gui->getSize (plugin, &fittedWidth, &fittedHeight));
+    EXPECT_LE (fittedWidth, width);
+    EXPECT_LE (fittedHeight, height);
+    EXPECT_GE (fittedWidth, width - 2);
+    EXPECT_NEAR ((double) fittedWidth / fittedHeight, 915.0 / 585.0, 0.01);
 
     gui->destroy (plugin);
 }

@@ -1,6 +1,7 @@
 #include "ClapEditorWindow.h"
 
-std::unique_ptr<ClapEditorWindow> ClapEditorWindow::open (const clapabi::Plugin& plugin, const clapabi::PluginGui& gui, juce::String& error)
+std::unique_ptr<ClapEditorWindow> ClapEditorWindow::open (const clapabi::Plugin& plugin, const clapabi::PluginGui& gui,
+                                                         double hostScale, juce::String& error)
 {
     if (! gui.isApiSupported (&plugin, clapabi::ids::windowApiX11, false))
     {
@@ -17,6 +18,12 @@ std::unique_ptr<ClapEditorWindow> ClapEditorWindow::open (const clapabi::Plugin&
     }
 
     editor->created = true;
+
+    // The display scale comes before any size; a plug-in that will not take it gets the design
+    // size at that scale the way a host's window drag would ask.
+    if (hostScale > 0.0 && (gui.setScale == nullptr || ! gui.setScale (&plugin, hostScale))
+        && ! editor->resizeView (juce::roundToInt (915.0 * hostScale), juce::roundToInt (585.0 * hostScale), error))
+        return {};
 
     uint32_t width = 0, height = 0;
     if (! gui.getSize (&plugin, &width, &height) || width == 0 || height == 0)
@@ -76,7 +83,16 @@ juce::uint64 ClapEditorWindow::getWindowId() const
     return window != nullptr ? window->getId() : 0;
 }
 
-bool ClapEditorWindow::requestSize (int width, int height, juce::String& error)
+bool ClapEditorWindow::followSize (int width, int height)
+{
+    if (window == nullptr || width <= 0 || height <= 0 || window->getBounds().getWidth() == width && window->getBounds().getHeight() == height)
+        return false;
+
+    window->setSize (width, height);
+    return true;
+}
+
+bool ClapEditorWindow::resizeView (int width, int height, juce::String& error)
 {
     if (! gui.canResize (&plugin))
     {
@@ -98,6 +114,5 @@ bool ClapEditorWindow::requestSize (int width, int height, juce::String& error)
         return false;
     }
 
-    window->setSize ((int) juce::jmin (w, 1u << 15), (int) juce::jmin (h, 1u << 15));
     return true;
 }

@@ -10,11 +10,12 @@
 /**
     The host's side of a CLAP plug-in's embedded editor: a desktop window of the host's own whose
     native X11 window the plug-in's view is placed into through the gui extension ("x11", never
-    floating): create, get_size, set_parent, show; and on closing hide and destroy, before the
-    host's window goes away.
+    floating): create, set_scale (when the host has a display scale), get_size, set_parent, show;
+    and on closing hide and destroy, before the host's window goes away. A plug-in that refuses
+    set_scale is asked for the scaled design size through adjust_size and set_size instead.
 
-    The window keeps the size the plug-in reported when it opened; the host declines the
-    plug-in's own resize requests (ClapHost answers them with false), so the two cannot differ.
+    The window takes a size that the host accepted from the plug-in's own resize requests
+    (ClapHost answers them), so the two do not differ.
 
     The host's window is a plain X window (HostX11Window), not a JUCE component.
 
@@ -26,7 +27,8 @@ class ClapEditorWindow
 public:
     /** Opens the plug-in's editor in a new host window; nothing (with a reason in error) when the
         plug-in offers no embeddable x11 editor or refuses a step. */
-    static std::unique_ptr<ClapEditorWindow> open (const clapabi::Plugin& plugin, const clapabi::PluginGui& gui, juce::String& error);
+    static std::unique_ptr<ClapEditorWindow> open (const clapabi::Plugin& plugin, const clapabi::PluginGui& gui,
+                                                   double hostScale, juce::String& error);
 
     /** Hides and destroys the plug-in's editor, then removes the host's window. */
     ~ClapEditorWindow();
@@ -37,11 +39,14 @@ public:
     /** The host window's X11 id. */
     juce::uint64 getWindowId() const;
 
-    /** Resizes the way a host does when the user drags its window: can_resize, adjust_size to the
-        nearest size the plug-in accepts, set_size with that, and the host window follows. */
-    bool requestSize (int width, int height, juce::String& error);
+    /** The host window takes this size (one the host agreed to); true when its size changed. */
+    bool followSize (int width, int height);
 
 private:
+    /** What a host does when the user drags its window: can_resize, adjust_size to the nearest size
+        the plug-in accepts, and set_size with that. */
+    bool resizeView (int width, int height, juce::String& error);
+
     ClapEditorWindow (const clapabi::Plugin& plugin, const clapabi::PluginGui& gui);
 
     const clapabi::Plugin& plugin;

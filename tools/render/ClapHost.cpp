@@ -1,6 +1,7 @@
 #include "ClapHost.h"
 
 #include <algorithm>
+#include <utility>
 #include <cstring>
 
 #include <poll.h>
@@ -38,11 +39,21 @@ const clapabi::HostParams ClapHost::params {
 const clapabi::HostState ClapHost::state { [] (const clapabi::Host* h) { ++of (h).dirty; } };
 const clapabi::HostLatency ClapHost::latency { [] (const clapabi::Host* h) { ++of (h).latencyChanges; } };
 
-// The host's editor window keeps the size the editor opened with (ClapEditorWindow), and the
-// host alone shows and hides it: the plug-in's requests are declined.
+// The host alone shows and hides its editor window: those requests are declined. A resize request
+// gets the answer the host was given; the window follows an accepted one on the main thread.
 const clapabi::HostGui ClapHost::gui {
     [] (const clapabi::Host*) {},
-    [] (const clapabi::Host*, uint32_t, uint32_t) { return false; },
+    [] (const clapabi::Host* h, uint32_t width, uint32_t height)
+    {
+        auto& self = of (h);
+        const auto accept = self.acceptResizes.load() && width > 0 && height > 0;
+
+        const std::lock_guard<std::mutex> guard (self.lock);
+        self.resizeRequests.push_back ({ width, height, accept });
+        if (accept)
+            self.acceptedResize = std::make_pair (width, height);
+        return accept;
+    },
     [] (const clapabi::Host*) { return false; },
     [] (const clapabi::Host*) { return false; },
     [] (const clapabi::Host*, bool) {},
@@ -188,6 +199,18 @@ void ClapHost::pump()
         for (const auto& w : watched)
             if ((w.revents & (POLLIN | POLLERR | POLLHUP)) != 0)
                 fdSupport->onFd (target, w.fd, (w.revents & POLLIN) != 0 ? clapabi::posixFdRead : clapabi::posixFdError);
+}
+
+std::vector<ClapHost::ResizeRequest> ClapHost::takeResizeRequests()
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return std::exchange (resizeRequests, {});
+}
+
+std::optional<std::pair<uint32_t, uint32_t>> ClapHost::takeAcceptedResize()
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return std::exchange (acceptedResize, std::nullopt);
 }
 
 size_t ClapHost::timerCount() const

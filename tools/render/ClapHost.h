@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +12,9 @@
 /**
     Our side of the CLAP host interface for one plug-in instance: the host struct and the host
     extensions a headless host can honour.
+
+    The plug-in's request_resize is answered as setResizeAnswer says; an accepted size waits for
+    the host's main thread (takeAcceptedResize), since the request may come from another thread.
 
     It offers thread-check (the main thread is the one that made the host; a thread is an audio
     thread while an AudioThreadScope lives on it), params, state, latency, gui and log, whose
@@ -64,6 +68,19 @@ public:
     std::vector<std::string> logMessages() const;
     std::vector<int32_t> logSeverities() const;     // one per message, in the same order
 
+    struct ResizeRequest
+    {
+        uint32_t width = 0, height = 0;
+        bool accepted = false;
+    };
+
+    /** How the plug-in's gui resize requests are answered (declined unless set). Any thread. */
+    void setResizeAnswer (bool accept) noexcept { acceptResizes = accept; }
+    /** The resize requests since the last call, in order. Any thread. */
+    std::vector<ResizeRequest> takeResizeRequests();
+    /** The size of the last request accepted since the last call, once. Any thread. */
+    std::optional<std::pair<uint32_t, uint32_t>> takeAcceptedResize();
+
 private:
     static ClapHost& of (const clapabi::Host* host) noexcept { return *static_cast<ClapHost*> (host->hostData); }
     static const void* extension (const clapabi::Host* host, const char* id);
@@ -84,6 +101,9 @@ private:
 
     std::atomic<int> flushes { 0 }, callbacks { 0 }, restarts { 0 }, valueRescanCount { 0 }, dirty { 0 }, latencyChanges { 0 };
     std::atomic<bool> callbackPending { false };
+    std::atomic<bool> acceptResizes { false };
+    std::vector<ResizeRequest> resizeRequests;                     // under lock
+    std::optional<std::pair<uint32_t, uint32_t>> acceptedResize;   // under lock
 
     mutable std::mutex lock;
     std::vector<std::string> messages;

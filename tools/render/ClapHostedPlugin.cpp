@@ -304,7 +304,7 @@ bool ClapHostedPlugin::openEditor (juce::String& error)
         return false;
     }
 
-    editorWindow = ClapEditorWindow::open (*plugin, *gui, error);
+    editorWindow = ClapEditorWindow::open (*plugin, *gui, editorHostScale, error);
     return editorWindow != nullptr;
 }
 
@@ -323,13 +323,24 @@ juce::uint64 ClapHostedPlugin::getEditorWindowId() const
     return editorWindow != nullptr ? editorWindow->getWindowId() : 0;
 }
 
-bool ClapHostedPlugin::setEditorScale (double scale, juce::String& error)
+bool ClapHostedPlugin::setEditorHost (double scale, bool acceptResize, juce::String&)
 {
-    if (editorWindow == nullptr)
-    {
-        error = "the editor is not open";
-        return false;
-    }
+    editorHostScale = scale;
+    host->setResizeAnswer (acceptResize);
+    return true;
+}
 
-    return editorWindow->requestSize (juce::roundToInt (915.0 * scale), juce::roundToInt (585.0 * scale), error);
+juce::StringArray ClapHostedPlugin::takeEditorResizeRequests()
+{
+    juce::StringArray requests;
+    for (const auto& request : host->takeResizeRequests())
+        requests.add (juce::String (request.width) + "x" + juce::String (request.height) + (request.accepted ? " accepted" : " declined"));
+    return requests;
+}
+
+bool ClapHostedPlugin::followEditorSize()
+{
+    const auto accepted = host->takeAcceptedResize();
+    return editorWindow != nullptr && accepted.has_value()
+        && editorWindow->followSize ((int) juce::jmin (accepted->first, 1u << 15), (int) juce::jmin (accepted->second, 1u << 15));
 }

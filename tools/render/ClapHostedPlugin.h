@@ -47,7 +47,9 @@ public:
     void closeEditor() override;
     juce::Rectangle<int> getEditorBounds() const override;
     juce::uint64 getEditorWindowId() const override;
-    bool setEditorScale (double scale, juce::String& error) override;
+    bool setEditorHost (double scale, bool acceptResize, juce::String& error) override;
+    bool followEditorSize() override;
+    juce::StringArray takeEditorResizeRequests() override;
 
     const clapabi::Plugin& getPlugin() const noexcept { return *plugin; }
     ClapHost& getHost() noexcept { return *host; }
@@ -78,6 +80,7 @@ private:
     std::mutex pendingLock;
     std::vector<std::pair<clapabi::ClapId, double>> pendingChanges, blockChanges;
     std::unique_ptr<ClapEditorWindow> editorWindow;
+    double editorHostScale = 0.0;
 
     std::atomic<bool> active { false };
     double sampleRate = 44100.0;

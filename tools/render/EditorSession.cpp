@@ -35,6 +35,16 @@ EditorSession::~EditorSession()
 
 juce::Result EditorSession::run()
 {
+    if (options.showsEditor() && ! options.editorBaseline)
+    {
+        juce::String error;
+        if (! plugin.setEditorHost (options.editorScale, options.hostAcceptsResize, error))
+        {
+            stopRender = true;
+            return juce::Result::fail ("The editor cannot be hosted as asked: " + error);
+        }
+    }
+
     WindowCapture::connect();
     startTimer (pollIntervalMs);
     juce::MessageManager::getInstance()->runDispatchLoop();
@@ -96,34 +106,30 @@ void EditorSession::timerCallback()
                 else
                     out << "Editor first frame: none within " << juce::String (firstPictureTimeoutMs, 0) << " ms" << std::endl;
 
-                if (options.editorScale > 0.0)
-                {
-                    juce::String error;
-                    if (! plugin.setEditorScale (options.editorScale, error))
-                        return finish (juce::Result::fail ("The editor did not take the scale " + juce::String (options.editorScale) + ": " + error));
-                }
-
                 phase = Phase::open;
-                shownAtMs = juce::Time::getMillisecondCounterHiRes();
                 startTimer (openPollIntervalMs);
             }
             break;
         }
 
         case Phase::open:
-            // Announced once the view has painted (and any scale was asked for and settled), so that
-            // whoever drives the window finds it ready; the editor then stays for its whole time,
-            // however long a loaded machine took to get there.
-            if (! announced)
+            // Announced once the view has painted, so that whoever drives the window finds it ready,
+            // and again whenever the window takes a new size; the editor then stays for its whole
+            // time, however long a loaded machine took to get there.
+            for (const auto& request : plugin.takeEditorResizeRequests())
+                out << "Editor resize request: " << request << std::endl;
+
+            if (plugin.followEditorSize() || ! announced)
             {
-                if (options.editorScale <= 0.0 || now - shownAtMs > 300.0)
+                const auto bounds = plugin.getEditorBounds();
+                out << "Editor window: " << hexId (plugin.getEditorWindowId()) << " " << bounds.getWidth() << "x" << bounds.getHeight() << std::endl;
+
+                if (! announced)
                 {
-                    const auto bounds = plugin.getEditorBounds();
-                    out << "Editor window: " << hexId (plugin.getEditorWindowId()) << " " << bounds.getWidth() << "x" << bounds.getHeight() << std::endl;
                     announced = true;
                     announcedAtMs = now;
+                    break;
                 }
-                break;
             }
 
             if (now - announcedAtMs > juce::jmax (1.0, options.editorSeconds * 1000.0))

@@ -11,11 +11,12 @@
 /**
     Shows the plug-in's editor in a real top-level X window while a render plays, the way a user
     opens a plug-in window in a host: opens it, waits for its first picture, keeps it open for the
-    given time (at the given scale), saves a screenshot if asked, closes it, and does that as many
+    given time (at the host's display scale, answering the editor's resize requests as told), saves a screenshot if asked, closes it, and does that as many
     times as asked (or, for a baseline, never opens it and only turns the loop as it would). It reports on out, one line each, flushed at once, so that a test can drive
     the window with X input meanwhile:
 
-        Editor window: 0x<id> <width>x<height>
+        Editor window: 0x<id> <width>x<height>     (again each time the window's size changes)
+        Editor resize request: <width>x<height> accepted|declined     (CLAP: each request_resize)
         Editor first frame: <ms> ms
         Editor closed: resident <KiB> KiB
 
@@ -56,7 +57,6 @@ private:
     Phase phase = Phase::closed;
     int openingsDone = 0;
     double openedAtMs = 0.0;
-    double shownAtMs = 0.0;
     double announcedAtMs = 0.0;
     bool announced = false;
     juce::Result result = juce::Result::ok();

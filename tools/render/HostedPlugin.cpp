@@ -41,8 +41,18 @@ juce::uint64 HostedPlugin::getEditorWindowId() const
     return 0;
 }
 
-bool HostedPlugin::setEditorScale (double, juce::String& error)
+bool HostedPlugin::setEditorHost (double, bool, juce::String& error)
 {
-    error = getIdentity().format + " editor scaling is not built";
+    error = getIdentity().format + " editor hosting is not built";
     return false;
+}
+
+bool HostedPlugin::followEditorSize()
+{
+    return false;
+}
+
+juce::StringArray HostedPlugin::takeEditorResizeRequests()
+{
+    return {};
 }

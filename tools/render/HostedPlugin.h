@@ -80,10 +80,16 @@ public:
     virtual juce::Rectangle<int> getEditorBounds() const;
     /** The X11 id of the host's top-level window that holds the open editor; 0 while none is open. */
     virtual juce::uint64 getEditorWindowId() const;
-    /** Asks the open editor for scale times its 915 x 585 design size, the way this format lets a
-        host ask; the host window follows the size the plug-in settles on. False (with a reason in
-        error) when the editor is not open or the format or plug-in cannot do it. */
-    virtual bool setEditorScale (double scale, juce::String& error);
+    /** How this host shows the editors it opens from now on: its display scale (0: it gives none)
+        and its answer to the editor's own resize requests. False (with a reason in error) when the
+        format's hosting here cannot do it. */
+    virtual bool setEditorHost (double scale, bool acceptResize, juce::String& error);
+    /** While the editor is open: makes the host window follow a size the host agreed to since the
+        last call; true when the window's size changed. */
+    virtual bool followEditorSize();
+    /** The editor's own resize requests since the last call, as "WIDTHxHEIGHT accepted" or
+        "... declined", where the format's hosting here sees them. */
+    virtual juce::StringArray takeEditorResizeRequests();
 
     /** Loads a deliverable by its file ending (.so: VST2, .clap: CLAP); on failure returns nothing and sets error. */
     static std::unique_ptr<HostedPlugin> load (const juce::File& file, juce::String& error);

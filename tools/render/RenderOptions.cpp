@@ -161,6 +161,13 @@ juce::Result RenderOptions::parse (const juce::StringArray& arguments, const juc
                                                                + juce::String (maximumEditorScale));
               return juce::Result::ok();
           } },
+        { "--host-resize", [&options] (const juce::String& value)
+          {
+              if (value != "accept" && value != "decline")
+                  return invalid ("--host-resize", value, "expected accept or decline");
+              options.hostAcceptsResize = value == "accept";
+              return juce::Result::ok();
+          } },
         { "--seconds", [&options] (const juce::String& value)
           {
               if (! parseNumber (value, options.seconds) || options.seconds <= 0.0 || options.seconds > maximumSeconds)
@@ -246,8 +253,8 @@ juce::Result RenderOptions::parse (const juce::StringArray& arguments, const juc
         return juce::Result::fail ("Nothing to do: give --out FILE.wav, --save-state FILE, --editor S or --info");
 
     if (! options.showsEditor() && (options.screenshotFile != juce::File() || options.editorScale > 0.0 || seen.count ("--editor-openings")
-                                    || options.editorBaseline))
-        return juce::Result::fail ("--screenshot, --editor-scale, --editor-openings and --baseline need --editor SECONDS");
+                                    || seen.count ("--host-resize") || options.editorBaseline))
+        return juce::Result::fail ("--screenshot, --editor-scale, --editor-openings, --host-resize and --baseline need --editor SECONDS");
 
     if (options.editorBaseline && (options.screenshotFile != juce::File() || options.editorScale > 0.0 || seen.count ("--editor-openings")))
         return juce::Result::fail ("--baseline never opens the editor: --screenshot, --editor-scale and --editor-openings do not go with it");
@@ -289,11 +296,19 @@ it with the given transport and MIDI, and writes what it renders to a 24-bit WAV
 The editor in a real window (needs an X display):
   --editor S               open the plug-in's editor in a top-level window for S seconds while the
                            render plays in real time on an audio thread of its own; prints
-                           "Editor window: ID WIDTHxHEIGHT" when it shows and "Editor closed"
-                           after, so that X tools (xdotool) can drive it meanwhile
+                           "Editor window: ID WIDTHxHEIGHT" when it shows, again whenever the
+                           window's size changes, and "Editor closed" after, so that X tools
+                           (xdotool) can drive it meanwhile
   --editor-openings N      open and close the editor N times in a row, S seconds each (default 1)
-  --editor-scale X         ask for the editor at scale X, 0.5 to 2 (CLAP: through the gui
-                           extension's size; VST2: through the host's content scale)
+  --editor-scale X         the host's display scale X, 0.5 to 2, given before the editor opens
+                           (CLAP: set_scale, the window sized from get_size, or set_size when
+                           set_scale is refused; VST2: the content scale); the editor's own
+                           window size multiplies it
+  --host-resize accept|decline
+                           how the host answers the editor's own resize requests (CLAP
+                           request_resize, VST2 audioMasterSizeWindow); default accept;
+                           CLAP requests are reported as "Editor resize request: WxH accepted"
+                           (or declined)
   --screenshot FILE.png    save a picture of the editor's window just before it closes
   --baseline               with --editor S: play in real time and run the host's message loop for
                            S seconds as with the editor, but never open it (what the host costs

@@ -61,7 +61,9 @@ public:
     // editorOpenings times in a row, while the render plays in real time on an audio thread.
     double editorSeconds = 0.0;
     int editorOpenings = 1;
-    double editorScale = 0.0;   // 0 = the size the editor opens with
+    double editorScale = 0.0;   // the host's display scale; 0 = none given
+    // How the host answers the editor's own resize requests (CLAP request_resize, VST2 audioMasterSizeWindow).
+    bool hostAcceptsResize = true;
     // The same real-time render and message loop as with the editor, for editorSeconds, but the
     // editor is never opened: what the host costs by itself, to be taken from a measurement.
     bool editorBaseline = false;

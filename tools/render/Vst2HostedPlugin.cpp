@@ -278,7 +278,12 @@ bool Vst2HostedPlugin::openEditor (juce::String& error)
         return false;
     }
 
-    // As hosts do: the size first, then the window, then the view inside it.
+    // As hosts do: the display scale, then the size, then the window, then the view inside it.
+    // A VST2 host gives its scale through the content scale (vendor-specific "PreS" "AeCs").
+    if (editorHostScale > 0.0)
+        effect->dispatcher (effect, effVendorSpecific, (int) juce::ByteOrder::bigEndianInt ("PreS"),
+                            (juce::pointer_sized_int) juce::ByteOrder::bigEndianInt ("AeCs"), nullptr, (float) editorHostScale);
+
     const auto size = editorSize();
     if (size.isEmpty())
     {
@@ -322,11 +327,15 @@ juce::Rectangle<int> Vst2HostedPlugin::editorSize() const
     return { 0, 0, juce::jmax (0, rect->right - rect->left), juce::jmax (0, rect->bottom - rect->top) };
 }
 
-void Vst2HostedPlugin::followEditorSize()
+bool Vst2HostedPlugin::followEditorSize()
 {
     const auto size = editorSize();
-    if (editorWindow != nullptr && ! size.isEmpty() && size != editorWindow->getBounds())
-        editorWindow->setSize (size.getWidth(), size.getHeight());
+    if (editorWindow == nullptr || size.isEmpty() || size.getWidth() == editorWindow->getBounds().getWidth()
+                                                 && size.getHeight() == editorWindow->getBounds().getHeight())
+        return false;
+
+    editorWindow->setSize (size.getWidth(), size.getHeight());
+    return true;
 }
 
 void Vst2HostedPlugin::idleEditor()
@@ -345,20 +354,15 @@ juce::uint64 Vst2HostedPlugin::getEditorWindowId() const
     return editorWindow != nullptr ? editorWindow->getId() : 0;
 }
 
-bool Vst2HostedPlugin::setEditorScale (double scale, juce::String& error)
+bool Vst2HostedPlugin::setEditorHost (double scale, bool acceptResize, juce::String& error)
 {
-    auto* effect = const_cast<AEffect*> (getEffect (*instance));
-    if (editorWindow == nullptr || effect == nullptr)
+    if (! acceptResize)
     {
-        error = "the editor is not open";
+        error = "JUCE's VST2 hosting answers the plug-in's audioMasterSizeWindow itself and always agrees: "
+                "--host-resize decline works with CLAP only";
         return false;
     }
 
-    // VST2 has no host-side size request: a host scales a plug-in's view through the content scale
-    // (the vendor-specific opcode "PreS" "AeCs" with the scale); the plug-in then resizes its own
-    // view, and the host window follows the size the view reports.
-    effect->dispatcher (effect, effVendorSpecific, (int) juce::ByteOrder::bigEndianInt ("PreS"),
-                        (juce::pointer_sized_int) juce::ByteOrder::bigEndianInt ("AeCs"), nullptr, (float) scale);
-    followEditorSize();
+    editorHostScale = scale;
     return true;
 }

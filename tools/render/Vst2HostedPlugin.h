@@ -19,6 +19,9 @@
 
     The editor opens the way VST2 hosts open it (effEditGetRect, effEditOpen into a plain X window
     of the host's, effEditIdle every editorIdleIntervalMs), without JUCE's host-side editor window.
+    The host's display scale goes to the plug-in as its content scale before the editor opens. The
+    plug-in's audioMasterSizeWindow is answered by JUCE's hosting, which always agrees: the host
+    window follows the size the plug-in then reports.
 
     Threads: as HostedPlugin. process runs on whichever thread renders; setParameter and
     getParameter go through JUCE's hosted parameters, which serialise them with their own lock.
@@ -46,7 +49,8 @@ public:
     void closeEditor() override;
     juce::Rectangle<int> getEditorBounds() const override;
     juce::uint64 getEditorWindowId() const override;
-    bool setEditorScale (double scale, juce::String& error) override;
+    bool setEditorHost (double scale, bool acceptResize, juce::String& error) override;
+    bool followEditorSize() override;
 
 private:
     Vst2HostedPlugin (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::PluginDescription& description);
@@ -64,13 +68,13 @@ private:
 
     /** The view's size as the plug-in reports it (effEditGetRect); empty when it reports none. */
     juce::Rectangle<int> editorSize() const;
-    void followEditorSize();
     void idleEditor();
 
     // Hosts call effEditIdle some 30 to 60 times a second; JUCE's own VST2 host every 18-22 ms.
     static constexpr int editorIdleIntervalMs = 20;
 
     std::unique_ptr<HostX11Window> editorWindow;
+    double editorHostScale = 0.0;
 
     struct IdleTimer final : public juce::Timer
     {

@@ -3,9 +3,12 @@
 
 #include "wrappers/clap/ClapEditorHost.h"
 
+#include "framework/HostWindowSizer.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <cmath>
 #include <mutex>
 
 namespace
@@ -69,8 +72,10 @@ private:
 };
 } // namespace
 
-// The component that the host's window holds: it follows the editor's size and reports changes.
-class ClapEditorHost::Frame final : public juce::Component
+// The component that the host's window holds: it follows the editor as drawn (its own size times
+// its scale factor), and is what the editor asks for a size of its own.
+class ClapEditorHost::Frame final : public juce::Component,
+                                   public HostWindowSizer
 {
 public:
     explicit Frame (ClapEditorHost& o) : owner (o) {}
@@ -78,30 +83,25 @@ public:
     void attach (juce::AudioProcessorEditor& pluginEditor)
     {
         addAndMakeVisible (pluginEditor);
-        const juce::ScopedValueSetter<bool> quiet (resizingFromHost, true);
-        setSize (pluginEditor.getWidth(), pluginEditor.getHeight());
+        follow();
     }
 
-    // Set while the host itself changes the size, so that the change is not sent back as a request.
-    bool resizingFromHost = false;
+    void follow()
+    {
+        if (auto* child = getChildComponent (0))
+        {
+            const auto drawn = child->getBoundsInParent();
+            setSize (juce::jmax (1, drawn.getRight()), juce::jmax (1, drawn.getBottom()));
+        }
+    }
+
+    bool askHostForEditorSize (juce::AudioProcessorEditor&, int width, int height) override
+    {
+        return owner.requestHostResize (width, height);
+    }
 
 private:
-    void childBoundsChanged (juce::Component* child) override
-    {
-        if (child == nullptr)
-            return;
-
-        const auto w = child->getWidth();
-        const auto h = child->getHeight();
-
-        if (w == getWidth() && h == getHeight())
-            return;
-
-        setSize (w, h);
-
-        if (! resizingFromHost)
-            owner.requestHostResize (w, h);
-    }
+    void childBoundsChanged (juce::Component*) override { follow(); }
 
     ClapEditorHost& owner;
 };
@@ -139,10 +139,11 @@ bool ClapEditorHost::create()
     frame = std::make_unique<Frame> (*this);
     frame->setOpaque (true);
     frame->attach (*editor);
+    applyScale();
     return true;
 }
 
-double ClapEditorHost::physicalScale() const
+double ClapEditorHost::platformScale() const
 {
     if (frame != nullptr)
         if (auto* peer = frame->getPeer())
@@ -154,14 +155,57 @@ double ClapEditorHost::physicalScale() const
     return 1.0;
 }
 
-bool ClapEditorHost::getSize (uint32_t& width, uint32_t& height) const
+double ClapEditorHost::physicalScale() const
 {
-    if (frame == nullptr)
+    return hostScale > 0.0 ? hostScale : platformScale();
+}
+
+juce::Point<int> ClapEditorHost::physicalSizeOf (juce::Point<int> logicalSize) const
+{
+    const auto scale = physicalScale();
+    return { juce::jmax (1, juce::roundToInt (logicalSize.x * scale)), juce::jmax (1, juce::roundToInt (logicalSize.y * scale)) };
+}
+
+void ClapEditorHost::applyScale()
+{
+    if (editor == nullptr || frame == nullptr)
+        return;
+
+    // JUCE's window already draws at the display's scale; the editor adds what the host wants on top.
+    const auto platform = platformScale();
+    editor->setScaleFactor ((float) (physicalScale() / (platform > 0.0 ? platform : 1.0)));
+    frame->follow();
+}
+
+bool ClapEditorHost::setScale (double scale)
+{
+    if (editor == nullptr || frame == nullptr || ! std::isfinite (scale) || scale <= 0.0 || scale > 16.0)
         return false;
 
-    const auto scale = physicalScale();
-    width = (uint32_t) juce::jmax (1, juce::roundToInt (frame->getWidth() * scale));
-    height = (uint32_t) juce::jmax (1, juce::roundToInt (frame->getHeight() * scale));
+    const auto before = physicalSizeOf ({ editor->getWidth(), editor->getHeight() });
+    hostScale = scale;
+    applyScale();
+
+    // A new scale while the editor is in the host's window (it moved to another screen): the host is
+    // asked to follow. When it will not, the editor fits itself into the host's unchanged window.
+    const auto after = physicalSizeOf ({ editor->getWidth(), editor->getHeight() });
+    if (frame->isOnDesktop() && after != before && ! requestHostResize (editor->getWidth(), editor->getHeight()))
+    {
+        const auto fitted = largestSizeWithin ({ (int) std::floor (before.x / scale), (int) std::floor (before.y / scale) });
+        editor->setSize (fitted.x, fitted.y);
+    }
+
+    return true;
+}
+
+bool ClapEditorHost::getSize (uint32_t& width, uint32_t& height) const
+{
+    if (editor == nullptr || frame == nullptr)
+        return false;
+
+    const auto size = physicalSizeOf ({ editor->getWidth(), editor->getHeight() });
+    width = (uint32_t) size.x;
+    height = (uint32_t) size.y;
     return true;
 }
 
@@ -257,15 +301,14 @@ bool ClapEditorHost::setSize (uint32_t width, uint32_t height)
     const auto scale = physicalScale();
 
     if (! editor->isResizable())
-        return juce::roundToInt (editor->getWidth() * scale) == (int) width
-            && juce::roundToInt (editor->getHeight() * scale) == (int) height;
+        return physicalSizeOf ({ editor->getWidth(), editor->getHeight() }) == juce::Point<int> ((int) width, (int) height);
 
     // Only a size that adjustSize gives is applied, and then exactly; any other is refused.
     auto adjustedWidth = width, adjustedHeight = height;
     if (! adjustSize (adjustedWidth, adjustedHeight) || adjustedWidth != width || adjustedHeight != height)
         return false;
 
-    const juce::ScopedValueSetter<bool> quiet (frame->resizingFromHost, true);
+    // The editor's own size, the host's scale taken off: that is what the editor stores.
     editor->setSize (juce::roundToInt (width / scale), juce::roundToInt (height / scale));
     return true;
 }
@@ -279,6 +322,7 @@ bool ClapEditorHost::setParent (clapabi::XWindow parent)
         frame->removeFromDesktop();
 
     frame->addToDesktop (0, reinterpret_cast<void*> (parent));
+    applyScale();    // JUCE's window may see another display's scale than the one assumed so far
 
     auto* xWindows = juce::XWindowSystem::getInstance();
     auto* display = xWindows->getDisplay();
@@ -318,11 +362,11 @@ bool ClapEditorHost::setVisible (bool shouldBeVisible)
     return true;
 }
 
-void ClapEditorHost::requestHostResize (int logicalWidth, int logicalHeight)
+bool ClapEditorHost::requestHostResize (int logicalWidth, int logicalHeight)
 {
     if (host == nullptr || hostGui == nullptr || hostGui->requestResize == nullptr)
-        return;
+        return false;
 
-    const auto scale = physicalScale();
-    hostGui->requestResize (host, (uint32_t) juce::roundToInt (logicalWidth * scale), (uint32_t) juce::roundToInt (logicalHeight * scale));
+    const auto size = physicalSizeOf ({ logicalWidth, logicalHeight });
+    return hostGui->requestResize (host, (uint32_t) size.x, (uint32_t) size.y);
 }

@@ -12,16 +12,24 @@
     create makes the editor only; the X11 window is created inside the host's window, reparented
     and flushed in setParent, because hosts move and resize it right after that call. It stays
     unmapped until show; show and hide flush at once, since a host driving the event loop may not
-    turn it for a while. adjustSize gives the largest size at the editor's aspect ratio within its
-    limits that fits the host's box; setSize applies exactly such a size and refuses any other. Sizes given
-    to and taken from the host are physical pixels; resizability, limits and the aspect ratio come
-    from the editor and its constrainer. When the editor resizes itself the host is asked to follow.
+    turn it for a while.
+
+    Sizes given to and taken from the host are physical pixels: the editor's own size (the user's
+    window size) times the host's scale. The host's scale is the one set_scale gave, or else the
+    display's as JUCE sees it; the part of it that JUCE's window does not already apply goes on the
+    editor as its scale factor, so the editor's own size, and so the stored window size, never holds
+    the host's scale. adjustSize gives the largest size at the editor's aspect ratio within its
+    limits that fits the host's box; setSize applies exactly such a size and refuses any other.
+    A size the editor wants for itself is asked of the host (request_resize) before the editor takes
+    it; a declined request changes nothing.
     A host window destroyed before destroy is survived: while an editor exists, X errors of the
     plug-in's own X connection (about the vanished window) are filtered out before they reach the
     host's X error handler, and the editor is deleted normally.
 
     Threads: JUCE's message thread only (the plug-in instance calls in through
-    callFunctionOnMessageThread). The host calls made from here (request_resize) are thread-safe.
+    callFunctionOnMessageThread). request_resize is made from there: on a host-driven loop that is
+    the host's main thread; otherwise the host's true only acknowledges the request, and a host that
+    then cannot follow sets the size back through set_size.
 */
 class ClapEditorHost
 {
@@ -32,6 +40,8 @@ public:
     /** False when the processor has no editor. */
     bool create();
 
+    /** The host's display scale; false for a scale that is not a finite number above zero. */
+    bool setScale (double scale);
     bool getSize (uint32_t& width, uint32_t& height) const;
     bool canResize() const;
     bool getResizeHints (clapabi::GuiResizeHints& hints) const;
@@ -43,17 +53,24 @@ public:
 private:
     class Frame;
 
+    /** What JUCE's window applies by itself (the display's scale as JUCE reads it). */
+    double platformScale() const;
+    /** The host's pixels per pixel of the editor. */
     double physicalScale() const;
+    juce::Point<int> physicalSizeOf (juce::Point<int> logicalSize) const;
+    /** Puts the host's scale on the editor and makes the frame hold it. */
+    void applyScale();
     /** The largest size within the limits and at the editor's aspect ratio inside a box (logical
         pixels); the smallest size when the box cannot hold that. */
     juce::Point<int> largestSizeWithin (juce::Point<int> logicalBox) const;
-    void requestHostResize (int logicalWidth, int logicalHeight);
+    bool requestHostResize (int logicalWidth, int logicalHeight);
 
     juce::AudioProcessor& processor;
     const clapabi::Host* host;
     const clapabi::HostGui* hostGui;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<Frame> frame;
+    double hostScale = 0.0;     // 0 until set_scale gave one
 
     JUCE_DECLARE_NON_COPYABLE (ClapEditorHost)
 };

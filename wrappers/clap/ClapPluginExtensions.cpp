@@ -49,7 +49,7 @@ const clapabi::PluginGui gui {
     [] (P p, const char** api, bool* isFloating) { return callInstance<&I::guiPreferredApi> (p, api, isFloating); },
     [] (P p, const char* api, bool isFloating) { return callInstance<&I::guiCreate> (p, api, isFloating); },
     [] (P p) { callInstance<&I::guiDestroy> (p); },
-    [] (P, double) { return false; },   // sizes on X11 are physical pixels; the editor follows the display
+    [] (P p, double scale) { return callInstance<&I::guiSetScale> (p, scale); },
     [] (P p, uint32_t* width, uint32_t* height) { return callInstance<&I::guiGetSize> (p, width, height); },
     [] (P p) { return callInstance<&I::guiCanResize> (p); },
     [] (P p, clapabi::GuiResizeHints* hints) { return callInstance<&I::guiResizeHints> (p, hints); },
@@ -267,6 +267,16 @@ void ClapPluginInstance::guiDestroy()
 {
     if (readyOnMainThread ("gui.destroy") && editor != nullptr)
         runOnMessageThread ([this] { editor.reset(); });
+}
+
+bool ClapPluginInstance::guiSetScale (double scale)
+{
+    if (! readyOnMainThread ("gui.set_scale") || editor == nullptr)
+        return false;
+
+    bool result = false;
+    runOnMessageThread ([&] { result = editor->setScale (scale); });
+    return result;
 }
 
 bool ClapPluginInstance::guiGetSize (uint32_t* width, uint32_t* height)

@@ -106,6 +106,7 @@ public:
     bool guiPreferredApi (const char** api, bool* isFloating) const;
     bool guiCreate (const char* api, bool isFloating);
     void guiDestroy();
+    bool guiSetScale (double scale);
     bool guiGetSize (uint32_t* width, uint32_t* height);
     bool guiCanResize();
     bool guiResizeHints (clapabi::GuiResizeHints* hints);

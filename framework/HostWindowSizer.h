@@ -1,0 +1,23 @@
+#pragma once
+
+namespace juce { class AudioProcessorEditor; }
+
+/**
+    What stands between an editor and the host's window: the one that asks the host for a new
+    window size. A size the editor wants for itself (its menu, its corner resizer) goes to the host
+    first, and the editor takes it only when the host agreed, so that the host's window and the
+    editor never differ.
+
+    Sizes are the editor's own pixels (its bounds, before the host's display scale); the sizer turns
+    them into the host's pixels.
+
+    Threads: the message thread.
+*/
+class HostWindowSizer
+{
+public:
+    virtual ~HostWindowSizer() = default;
+
+    /** True when the host agreed to hold the editor at width x height. */
+    virtual bool askHostForEditorSize (juce::AudioProcessorEditor& editor, int width, int height) = 0;
+};
