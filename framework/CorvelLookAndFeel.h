@@ -20,7 +20,9 @@ namespace corvel
     its font from regularFont() / boldFont() or pass it through withOpenSans().
 
     The two typefaces are parsed once per process from the embedded font files, on first use, and
-    shared by every instance; no system font is looked up for them.
+    shared by every instance; no system font is looked up for what Open Sans covers. A character that
+    Open Sans lacks (Chinese, Japanese, emoji, ...) is drawn from an installed fallback font
+    (FallbackTypeface), so names in any script show real glyphs rather than empty boxes.
 
     Threads: message thread only (painting, layout, menus). The typefaces' one-time initialisation is
     thread-safe.
