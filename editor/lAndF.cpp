@@ -37,7 +37,7 @@ void lAndF::drawTickBox (juce::Graphics& g, juce::Component& component, float x,
     tick.lineTo (inner.getRight(), inner.getY());
 
     g.setColour (juce::Colour (isEnabled ? enabledTickColour : disabledTickColour));
-    g.strokePath (tick, juce::PathStrokeType (juce::jmax (2.0f, w * 0.14f), juce::PathStrokeType::curved,
+    g.strokePath (tick, juce::PathStrokeType (juce::jmax (2.0f, w * 0.18f), juce::PathStrokeType::curved,
                                               juce::PathStrokeType::rounded));
 }
 
