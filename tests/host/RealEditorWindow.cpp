@@ -222,6 +222,38 @@ int RealEditorWindow::xdotool (const juce::StringArray& arguments) const
     return spawnAndWait (command, environment());
 }
 
+juce::Image RealEditorWindow::capture() const
+{
+    const auto file = juce::File::createTempFile (".xwd");
+    const std::vector<std::string> command { "xwd", "-silent", "-id", "0x" + juce::String::toHexString ((juce::int64) windowId).toStdString(),
+                                             "-out", file.getFullPathName().toStdString() };
+    juce::MemoryBlock data;
+    const auto ok = spawnAndWait (command, environment()) == 0 && file.loadFileAsData (data);
+    file.deleteFile();
+
+    // An X window dump: a header of big-endian 32-bit fields, a colour table, then the rows.
+    if (! ok || data.getSize() < 100)
+        return {};
+
+    const auto* bytes = static_cast<const juce::uint8*> (data.getData());
+    const auto field = [bytes] (int i) { return (size_t) juce::ByteOrder::bigEndianInt (bytes + 4 * i); };
+    const auto headerSize = field (0), width = field (4), height = field (5), bitsPerPixel = field (11),
+               bytesPerLine = field (12), colours = field (19);
+    const auto start = headerSize + colours * 12;
+
+    if (bitsPerPixel != 32 || width == 0 || height == 0 || start + bytesPerLine * height > data.getSize())
+        return {};
+
+    juce::Image image (juce::Image::RGB, (int) width, (int) height, false);
+    for (size_t y = 0; y < height; ++y)
+        for (size_t x = 0; x < width; ++x)
+        {
+            const auto* p = bytes + start + y * bytesPerLine + x * 4;
+            image.setPixelAt ((int) x, (int) y, juce::Colour (p[2], p[1], p[0]));
+        }
+    return image;
+}
+
 bool RealEditorWindow::haveXdotool()
 {
     return juce::File ("/usr/bin/xdotool").existsAsFile();

@@ -51,6 +51,9 @@ public:
     /** Every "Editor closed: resident N KiB" figure so far, in order. */
     juce::Array<juce::int64> getResidentKiBAfterEachClosing() const;
 
+    /** The window's picture as the X server has it now (through xwd); invalid when it cannot be read. */
+    juce::Image capture() const;
+
     /** Runs xdotool with these arguments on this window's X server; its exit code. */
     int xdotool (const juce::StringArray& arguments) const;
 
