@@ -122,8 +122,19 @@ void EditorSession::timerCallback()
                     out << "Editor window: " << hexId (plugin.getEditorWindowId()) << " " << bounds.getWidth() << "x" << bounds.getHeight() << std::endl;
                     announced = true;
                     announcedAtMs = now;
+                    hostChangesMade = false;
                 }
                 break;
+            }
+
+            if (! hostChangesMade && now - announcedAtMs > 500.0)
+            {
+                hostChangesMade = true;
+                for (const auto& [index, value] : hostChanges)
+                {
+                    plugin.setParameter (index, value);
+                    out << "Editor host change: " << index << "=" << juce::String (value) << std::endl;
+                }
             }
 
             if (now - announcedAtMs > juce::jmax (1.0, options.editorSeconds * 1000.0))
