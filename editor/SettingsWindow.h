@@ -36,8 +36,6 @@ public:
     static constexpr std::array<const char*, numNotes> noteKeys { "BassDrumNote", "CongaLowNote", "CongaHighNote", "BongoNote",
                                                                  "ClavesNote", "MaracasNote", "StartNote", "StopNote" };
     static constexpr juce::uint32 dimColour = 0x805f5f5f;
-    static constexpr juce::uint32 boxColour = 0xff20201f;
-    static constexpr juce::uint32 titleColour = 0xffd2d3d4;
     static constexpr juce::uint32 problemColour = 0xffe8a33d;
     static constexpr juce::uint32 textColour = 0xffd8cfc0;
     /** Wide enough for every note name in the field's font. */
