@@ -154,3 +154,28 @@ TEST (DialogBoxLook, WrappingKeepsEveryCharacterInOrderAndBreaksOnlyWhereNeeded)
     EXPECT_EQ (juce::StringArray::fromLines (cut).size(), 3);
     EXPECT_TRUE (cut.endsWith (juce::String (juce::CharPointer_UTF8 ("\xe2\x80\xa6"))));
 }
+
+TEST (DialogBoxLook, JucesOwnAsynchronousBoxesTakeTheSameLookFromTheirComponent)
+{
+    // Boxes opened with JUCE's own functions for a component of the plug-in window (the pattern
+    // menus' overwrite question, the MIDI drag's message) are made by the same look-and-feel.
+    CorvelLookAndFeel::installDefaultFonts();
+    CorvelLookAndFeel lookAndFeel;
+    juce::Component window;
+    window.setLookAndFeel (&lookAndFeel);
+    window.setSize (915, 585);
+
+    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Overwrite?",
+                                        "A pattern named \"" + longName() + "\" already exists.", {}, {}, &window, nullptr);
+    auto alerts = openAlertWindows();
+    ASSERT_EQ (alerts.size(), 1);
+    EXPECT_EQ (&alerts[0]->getLookAndFeel(), &lookAndFeel);
+    EXPECT_LE (alerts[0]->getWidth(), window.getWidth());
+    for (auto* child : alerts[0]->getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child))
+            EXPECT_EQ (button->findColour (juce::TextButton::buttonColourId), juce::Colour (corvel::PanelPalette::keyTop));
+
+    findButton (*alerts[0], "Cancel")->triggerClick();
+    EXPECT_TRUE (runMessagesUntil ([] { return openAlertWindows().isEmpty(); }));
+    window.setLookAndFeel (nullptr);
+}

@@ -60,6 +60,9 @@ public:
     /** True when xdotool is installed. */
     static bool haveXdotool();
 
+    /** What is missing for real-window tests (Xvfb, xdotool), as a message; empty when nothing is. */
+    static juce::String missingTools (bool needsXdotool = true);
+
 private:
     bool readMore (int timeoutMs);
     bool startXServer();

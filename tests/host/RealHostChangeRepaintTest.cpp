@@ -15,8 +15,8 @@ class RealHostChange : public HostDeliverable
 protected:
     void SetUp() override
     {
-        if (! juce::File ("/usr/bin/Xvfb").existsAsFile())
-            GTEST_FAIL() << "Xvfb is missing: tools/setup/install-deps.sh installs it";
+        if (const auto missing = RealEditorWindow::missingTools (false); missing.isNotEmpty())
+            GTEST_FAIL() << missing;
     }
 
     /** The window's picture just before it closes, with the given start values and host changes. */

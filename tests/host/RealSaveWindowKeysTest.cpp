@@ -16,10 +16,8 @@ class RealSaveWindow : public HostDeliverable
 protected:
     void SetUp() override
     {
-        if (! juce::File ("/usr/bin/Xvfb").existsAsFile())
-            GTEST_FAIL() << "Xvfb is missing: tools/setup/install-deps.sh installs it";
-        if (! RealEditorWindow::haveXdotool())
-            GTEST_FAIL() << "xdotool is missing: tools/setup/install-deps.sh installs it";
+        if (const auto missing = RealEditorWindow::missingTools (true); missing.isNotEmpty())
+            GTEST_FAIL() << missing;
     }
 };
 
