@@ -82,13 +82,7 @@ void SetPatternNameWindow::updateLayout()
     nameEditor.setFont (corvel::CorvelLookAndFeel::regularFont (15.0f));
     // The panel's style: a dark recessed field with light text and amber selection, caret and focus.
     namespace palette = corvel::PanelPalette;
-    nameEditor.setColour (juce::TextEditor::backgroundColourId, juce::Colour (palette::recess));
-    nameEditor.setColour (juce::TextEditor::textColourId, juce::Colour (palette::heading));
-    nameEditor.setColour (juce::TextEditor::highlightColourId, juce::Colour (palette::amberDim));
-    nameEditor.setColour (juce::TextEditor::highlightedTextColourId, juce::Colour (palette::heading));
-    nameEditor.setColour (juce::CaretComponent::caretColourId, juce::Colour (palette::amber));
-    nameEditor.setColour (juce::TextEditor::outlineColourId, juce::Colour (palette::plateEdge));
-    nameEditor.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (palette::amber).withAlpha (0.8f));
+    palette::setTextFieldColours (nameEditor);
     nameEditor.applyColourToAllText (juce::Colour (palette::heading));
     nameEditor.removeListener (this);
     nameEditor.addListener (this);
@@ -99,11 +93,7 @@ void SetPatternNameWindow::updateLayout()
         at (*button, x, 72, 82, 22);
         button->removeListener (this);
         button->addListener (this);
-        // Keys like the panel's: a warm grey face, a dark edge, light text.
-        button->setColour (juce::TextButton::buttonColourId, juce::Colour (palette::keyTop));
-        button->setColour (juce::TextButton::buttonOnColourId, juce::Colour (palette::keyTop));
-        button->setColour (juce::TextButton::textColourOffId, juce::Colour (palette::plateEdge));
-        button->setColour (juce::TextButton::textColourOnId, juce::Colour (palette::heading));
+        palette::setKeyButtonColours (*button);
         button->setColour (juce::ComboBox::outlineColourId, juce::Colour (0x00000000));
         button->setButtonText (text);
     }

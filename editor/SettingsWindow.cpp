@@ -47,13 +47,7 @@ SettingsWindow::SettingsWindow()
     namespace palette = corvel::PanelPalette;
     lookAndFeel.setColour (juce::GroupComponent::outlineColourId, juce::Colour (palette::faint));
     lookAndFeel.setColour (juce::GroupComponent::textColourId, juce::Colour (palette::label));
-    lookAndFeel.setColour (juce::TextEditor::textColourId, juce::Colour (palette::heading));
-    lookAndFeel.setColour (juce::TextEditor::backgroundColourId, juce::Colour (palette::recess));
-    lookAndFeel.setColour (juce::TextEditor::outlineColourId, juce::Colour (palette::plateEdge));
-    lookAndFeel.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (palette::amber));
-    lookAndFeel.setColour (juce::TextEditor::highlightColourId, juce::Colour (palette::amberDim));
-    lookAndFeel.setColour (juce::TextEditor::highlightedTextColourId, juce::Colour (palette::heading));
-    lookAndFeel.setColour (juce::CaretComponent::caretColourId, juce::Colour (palette::amber));
+    palette::setTextFieldColours (lookAndFeel);
     lookAndFeel.setColour (juce::Label::textColourId, juce::Colour (textColour));
     lookAndFeel.setColour (juce::ToggleButton::textColourId, juce::Colour (textColour));
 

@@ -142,11 +142,7 @@ juce::AlertWindow* CorvelLookAndFeel::createAlertWindow (const juce::String& tit
 
     for (auto* child : box->getChildren())
         if (auto* button = dynamic_cast<juce::TextButton*> (child))
-        {
-            button->setColour (juce::TextButton::buttonColourId, juce::Colour (PanelPalette::keyTop));
-            button->setColour (juce::TextButton::textColourOffId, juce::Colour (PanelPalette::plateEdge));
-            button->setColour (juce::TextButton::textColourOnId, juce::Colour (PanelPalette::heading));
-        }
+            PanelPalette::setKeyButtonColours (*button);
 
     return box;
 }
