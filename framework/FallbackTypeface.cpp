@@ -116,6 +116,15 @@ struct FallbackTypeface::Faces
         return primary == nullptr || FT_Get_Char_Index (primary, (FT_ULong) c) != 0;
     }
 
+    bool primaryHasAll (const juce::String& text)
+    {
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+            if (! primaryHas (p.getAndAdvance()))
+                return false;
+
+        return true;
+    }
+
     FT_Face open (Fallback& f)
     {
         if (! f.opened)
@@ -239,6 +248,9 @@ bool FallbackTypeface::isHinted() const { return primary->isHinted(); }
 
 float FallbackTypeface::getStringWidth (const juce::String& text)
 {
+    if (faces->primaryHasAll (text))
+        return primary->getStringWidth (text);
+
     juce::Array<int> glyphs;
     juce::Array<float> offsets;
     getGlyphPositions (text, glyphs, offsets);
@@ -247,13 +259,8 @@ float FallbackTypeface::getStringWidth (const juce::String& text)
 
 void FallbackTypeface::getGlyphPositions (const juce::String& text, juce::Array<int>& glyphs, juce::Array<float>& xOffsets)
 {
-    bool allPrimary = true;
-
-    for (auto p = text.getCharPointer(); ! p.isEmpty() && allPrimary;)
-        allPrimary = faces->primaryHas (p.getAndAdvance());
-
     // The usual case: drawn exactly as the primary draws it.
-    if (allPrimary)
+    if (faces->primaryHasAll (text))
     {
         primary->getGlyphPositions (text, glyphs, xOffsets);
         return;
