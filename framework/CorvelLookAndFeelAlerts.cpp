@@ -105,10 +105,27 @@ juce::AlertWindow* CorvelLookAndFeel::createAlertWindow (const juce::String& tit
                                                          const juce::String& button3, juce::MessageBoxIconType iconType,
                                                          int numButtons, juce::Component* associatedComponent)
 {
-    const auto textWidth = (float) getAlertTextWidthFor (associatedComponent);
-    auto* box = new juce::AlertWindow (wrapToWidth (title, getAlertWindowTitleFont(), textWidth, 2),
-                                       wrapToWidth (message, getAlertWindowMessageFont(), textWidth),
-                                       iconType, associatedComponent);
+    const auto titleFont = getAlertWindowTitleFont(), messageFont = getAlertWindowMessageFont();
+    auto textWidth = (float) getAlertTextWidthFor (associatedComponent);
+
+    // AlertWindow lays the text out again at a width of its own, from the length of the whole text
+    // (300 + 2 sqrt (font height x text width)); lines wrapped wider than that would be broken a
+    // second time, leaving single words on lines of their own.
+    const auto alertLayoutWidth = [&] (const juce::String& text)
+    {
+        const auto wid = (float) juce::jmax (messageFont.getStringWidth (text), titleFont.getStringWidth (title));
+        return 300.0f + 2.0f * (float) (int) std::sqrt (messageFont.getHeight() * wid);
+    };
+    textWidth = juce::jmin (textWidth, alertLayoutWidth (message) - 4.0f);
+
+    // AlertWindow also narrows its layout until the last two lines are about as long as each
+    // other, which would break the lines wrapped here a second time; a last line holding only a
+    // space has no length, and JUCE takes the layout as balanced at once.
+    auto wrapped = wrapToWidth (message, messageFont, textWidth);
+    if (wrapped.containsChar ('\n'))
+        wrapped << "\n ";
+
+    auto* box = new juce::AlertWindow (wrapToWidth (title, titleFont, textWidth, 2), wrapped, iconType, associatedComponent);
 
     // Laid out with this look-and-feel's fonts from the start, not with the default one's.
     box->setLookAndFeel (this);

@@ -109,6 +109,23 @@ TEST (DialogBoxLook, BoxesFitTheirWindowWithAWholeIconAndPanelKeysAtEveryScale)
             const auto firstButtonTop = box.getChildren().getLast()->getY();
             EXPECT_GT (countPixels (image, { 80, 10, image.getWidth() - 90, firstButtonTop - 12 }, isText), 100) << context;
 
+            // Wrapped once: as many rows of text as the message has lines at the box's text width
+            // (a second wrapping by JUCE would leave words on rows of their own).
+            {
+                int rows = 0;
+                bool inRow = false;
+                for (int y = 10; y < firstButtonTop - 6; ++y)
+                {
+                    const auto ink = countPixels (image, { 80, y, image.getWidth() - 100, 1 }, isText) > 0;
+                    rows += ink && ! inRow ? 1 : 0;
+                    inRow = ink;
+                }
+                const auto lines = juce::StringArray::fromLines (
+                    CorvelLookAndFeel::wrapToWidth (c.text, lookAndFeel.getAlertWindowMessageFont(), (float) (box.getWidth() - 116))).size();
+                EXPECT_LE (rows, 1 + lines + 1) << context << ": the text was wrapped again";
+                EXPECT_GE (rows, 1 + lines - 1) << context;
+            }
+
             for (auto* button : box.getChildren())
                 if (dynamic_cast<juce::TextButton*> (button) != nullptr)
                     button->setVisible (false);
