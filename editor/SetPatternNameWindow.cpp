@@ -2,6 +2,7 @@
 
 #include "framework/CorvelLookAndFeel.h"
 #include "framework/Dialogs.h"
+#include "framework/PanelPalette.h"
 #include "presets/PresetBrowserMetadataEditor.h"
 
 namespace
@@ -58,7 +59,7 @@ void SetPatternNameWindow::showProblem (const juce::String& text)
 
 void SetPatternNameWindow::showPrompt()
 {
-    promptLabel.setColour (juce::Label::textColourId, juce::Colour (promptColour));
+    promptLabel.setColour (juce::Label::textColourId, juce::Colour (corvel::PanelPalette::heading));
     promptLabel.setFont (corvel::CorvelLookAndFeel::boldFont (16.0f));
     promptLabel.setText (promptText, juce::dontSendNotification);
 }
@@ -88,14 +89,10 @@ void SetPatternNameWindow::updateLayout()
     addAndMakeVisible (nameEditor);
     at (nameEditor, 15, 38, 200, 24);
     nameEditor.setFont (corvel::CorvelLookAndFeel::regularFont (15.0f));
-    nameEditor.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff46494c));
-    nameEditor.setColour (juce::TextEditor::textColourId, juce::Colour (0xffd9dde4));
-    nameEditor.setColour (juce::TextEditor::highlightColourId, juce::Colour (0xffa0a7ac));
-    nameEditor.setColour (juce::TextEditor::highlightedTextColourId, juce::Colour (0xff55585a));
-    nameEditor.setColour (juce::CaretComponent::caretColourId, juce::Colour (0xffa0a7ac));
-    nameEditor.setColour (juce::TextEditor::outlineColourId, juce::Colour (0x00000000));
-    nameEditor.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (0x00000000));
-    nameEditor.applyColourToAllText (juce::Colour (0xffd9dde4));
+    // The panel's style: a dark recessed field with light text and amber selection, caret and focus.
+    namespace palette = corvel::PanelPalette;
+    palette::setTextFieldColours (nameEditor);
+    nameEditor.applyColourToAllText (juce::Colour (palette::heading));
     nameEditor.removeListener (this);
     nameEditor.addListener (this);
 
@@ -105,10 +102,7 @@ void SetPatternNameWindow::updateLayout()
         at (*button, x, 72, 82, 22);
         button->removeListener (this);
         button->addListener (this);
-        button->setColour (juce::TextButton::buttonColourId, juce::Colour (0x00000000));
-        button->setColour (juce::TextButton::buttonOnColourId, juce::Colour (0x00000000));
-        button->setColour (juce::TextButton::textColourOffId, juce::Colour (0xb2ffffff));
-        button->setColour (juce::TextButton::textColourOnId, juce::Colour (0xffffffff));
+        palette::setKeyButtonColours (*button);
         button->setColour (juce::ComboBox::outlineColourId, juce::Colour (0x00000000));
         button->setButtonText (text);
     }
@@ -117,8 +111,7 @@ void SetPatternNameWindow::updateLayout()
 void SetPatternNameWindow::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (dimColour));
-    g.setColour (juce::Colour (boxColour));
-    g.fillRoundedRectangle ((float) boxX, (float) boxY, (float) boxWidth, (float) boxHeight, 6.0f);
+    corvel::PanelPalette::drawPlate (g, juce::Rectangle<int> (boxX, boxY, boxWidth, boxHeight).toFloat(), 6.0f);
     saveButton.setEnabled (nameEditor.getText().isNotEmpty());
 }
 

@@ -23,8 +23,6 @@ class SetPatternNameWindow : public juce::Component,
 {
 public:
     static constexpr juce::uint32 dimColour = 0x805f5f5f;
-    static constexpr juce::uint32 boxColour = 0xff20201f;
-    static constexpr juce::uint32 promptColour = 0xffd2d3d4;
     static constexpr juce::uint32 problemColour = 0xffe8a33d;
 
     SetPatternNameWindow();

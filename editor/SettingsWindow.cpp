@@ -1,6 +1,7 @@
 #include "editor/SettingsWindow.h"
 
 #include "framework/CorvelLookAndFeel.h"
+#include "framework/PanelPalette.h"
 
 namespace
 {
@@ -41,13 +42,14 @@ SettingsWindow::SettingsWindow()
     for (int note = 0; note < 128; ++note)
         noteNames.add (noteName (note));
 
-    lookAndFeel.setColour (juce::GroupComponent::outlineColourId, juce::Colour (0xffc8c8c8));
-    lookAndFeel.setColour (juce::GroupComponent::textColourId, juce::Colour (0xffc8c8c8));
-    lookAndFeel.setColour (juce::TextEditor::textColourId, juce::Colour (0xff000000));
-    lookAndFeel.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xffffffff));
-    lookAndFeel.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (0x00000000));
-    lookAndFeel.setColour (juce::Label::textColourId, juce::Colour (0xffc8c8c8));
-    lookAndFeel.setColour (juce::ToggleButton::textColourId, juce::Colour (0xffc8c8c8));
+    // The panel's palette: beige captions on the warm dark plate, light text in dark wells, amber
+    // for what has the keyboard or is selected.
+    namespace palette = corvel::PanelPalette;
+    lookAndFeel.setColour (juce::GroupComponent::outlineColourId, juce::Colour (palette::faint));
+    lookAndFeel.setColour (juce::GroupComponent::textColourId, juce::Colour (palette::label));
+    palette::setTextFieldColours (lookAndFeel);
+    lookAndFeel.setColour (juce::Label::textColourId, juce::Colour (textColour));
+    lookAndFeel.setColour (juce::ToggleButton::textColourId, juce::Colour (textColour));
 
     setName ("Tumbalo");
     setAlwaysOnTop (true);
@@ -228,7 +230,7 @@ void SettingsWindow::updateLayout()
 
     addAndMakeVisible (titleLabel);
     at (titleLabel, 0, 5, boxWidth, 29);
-    titleLabel.setColour (juce::Label::textColourId, juce::Colour (titleColour));
+    titleLabel.setColour (juce::Label::textColourId, juce::Colour (corvel::PanelPalette::heading));
     titleLabel.setFont (corvel::CorvelLookAndFeel::boldFont (16.0f));
     titleLabel.setText ("Settings", juce::dontSendNotification);
     titleLabel.setJustificationType (juce::Justification::centred);
@@ -268,6 +270,9 @@ void SettingsWindow::updateLayout()
         editor->setPopupMenuEnabled (true);
         editor->setFont (corvel::CorvelLookAndFeel::regularFont (15.0f));
         editor->setJustification (juce::Justification::centred);
+        // The whole field is for the note: the longest names ("C#-1", "Bb-2") fit with room to spare.
+        editor->setIndents (0, 0);
+        editor->setBorder ({});
         editor->setLookAndFeel (&lookAndFeel);
         editor->setText ({}, false);
         return editor;
@@ -316,12 +321,12 @@ void SettingsWindow::updateLayout()
     for (int i = 0; i < 6; ++i)
     {
         at (*instrumentLabels[(size_t) i], 16, 57 + 32 * i, 80, 24);
-        at (*instrumentEditors[(size_t) i], 96, 57 + 32 * i, 32, 24);
+        at (*instrumentEditors[(size_t) i], 98, 57 + 32 * i, noteFieldWidth, 24);
     }
     at (*startLabel, 160, 57, 48, 24);
-    at (*startEditor, 208, 57, 32, 24);
+    at (*startEditor, 208, 57, noteFieldWidth, 24);
     at (*stopLabel, 160, 89, 48, 24);
-    at (*stopEditor, 208, 89, 32, 24);
+    at (*stopEditor, 208, 89, noteFieldWidth, 24);
     at (*startWithKeysToggle, 160, 121, 150, 24);
     at (*noteOffToggle, 160, 145, 150, 24);
     at (*resetToggle, 160, 169, 150, 24);
@@ -346,8 +351,7 @@ void SettingsWindow::updateLayout()
 void SettingsWindow::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (dimColour));
-    g.setColour (juce::Colour (boxColour));
-    g.fillRoundedRectangle ((float) boxX, (float) boxY, (float) boxWidth, (float) boxHeight, 6.0f);
+    corvel::PanelPalette::drawPlate (g, juce::Rectangle<int> (boxX, boxY, boxWidth, boxHeight).toFloat(), 6.0f);
 }
 
 void SettingsWindow::mouseDown (const juce::MouseEvent&)
@@ -392,8 +396,9 @@ void SettingsWindow::buttonClicked (juce::Button* button)
         resetToggle->setToggleState (true, juce::sendNotification);
         noteOffToggle->setToggleState (false, juce::sendNotification);
         startWithKeysToggle->setToggleState (false, juce::sendNotification);
+        // Only the fields change: nothing is written until "Save", so "Cancel" still leaves the
+        // stored settings as they were.
         updateFromValues();
-        saveSettings();
     }
     else if (button == saveButton.get())
     {

@@ -14,7 +14,8 @@
     dims it and shows a centred 329 x 268 box.
 
     "Save" writes the product settings and sends "SettingsUpdated"; the main window then copies
-    notes and toggles into the processor. The window itself never touches the processor. A mapping
+    notes and toggles into the processor. "Default" only fills the fields and toggles with the
+    defaults; like any other edit, they are written by "Save" and dropped by "Cancel". The window itself never touches the processor. A mapping
     that names no note (an empty or unknown text, or a stored value outside 0..127) is never saved:
     it would silence an instrument, so "Save" says which field is wrong and writes nothing.
 
@@ -35,9 +36,10 @@ public:
     static constexpr std::array<const char*, numNotes> noteKeys { "BassDrumNote", "CongaLowNote", "CongaHighNote", "BongoNote",
                                                                  "ClavesNote", "MaracasNote", "StartNote", "StopNote" };
     static constexpr juce::uint32 dimColour = 0x805f5f5f;
-    static constexpr juce::uint32 boxColour = 0xff20201f;
-    static constexpr juce::uint32 titleColour = 0xffd2d3d4;
     static constexpr juce::uint32 problemColour = 0xffe8a33d;
+    static constexpr juce::uint32 textColour = 0xffd8cfc0;
+    /** Wide enough for every note name in the field's font. */
+    static constexpr int noteFieldWidth = 40;
 
     SettingsWindow();
     ~SettingsWindow() override;

@@ -143,6 +143,21 @@ void TumbaloPluginWindow::setupKnobs()
         knobs.add (&knob);
         addAndMakeVisible (knob);
         knob.setup (parameter (parameterIdOfKnob (index)), storeImage (index + 1), framesPerKnob, place.x, place.y, rotaryDragBothWays);
+
+        // The value bubble stays against its own knob and off the painted captions and borders:
+        // under a small pan knob (only the next knob's dial lies there; its L and R marks sit
+        // beside it), else over the lower part of the knob's own dial, above the pitch knobs'
+        // -12 / +12 marks in the frame's bottom corners.
+        if (place.kind == PanelLayout::KnobKind::pan)
+        {
+            knob.setBubblePlace (corvel::CorvelKnob::BubblePlace::belowKnob);
+            knob.setBubbleOffset (0, -3);
+        }
+        else
+        {
+            knob.setBubblePlace (corvel::CorvelKnob::BubblePlace::overDialBottom);
+            knob.setBubbleOffset (0, -7);
+        }
     }
 
     for (auto* knob : knobs)
@@ -152,6 +167,10 @@ void TumbaloPluginWindow::setupKnobs()
         knob->setPopupPlacement (2);
         knob->setPopupAlpha (0.95f);
         knob->setLockable (true);
+        // The badge sits on the upper-left of the dial, which is the knob's height across and
+        // centred in its width: a wide pan knob has its L and R marks beside its small dial.
+        const auto dialLeft = (knob->getWidth() - juce::jmin (knob->getWidth(), knob->getHeight())) / 2;
+        knob->setLockIconPosition (juce::jmax (2, dialLeft - corvel::CorvelKnob::lockIconSize / 2 + 4), 2);
         knob->setLeftHandedMouse (processor.leftHandedMouse);
     }
 

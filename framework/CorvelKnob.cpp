@@ -419,10 +419,23 @@ void CorvelKnob::setTrackedLocked (bool isLocked)
 
 void CorvelKnob::setLockIconPosition (int x, int y)
 {
-    if (getParentComponent() != nullptr)
-        lockIcon.setBounds (getX() + x, getY() + y, lockIconSize, lockIconSize);
-    else
-        lockIcon.setBounds (x, y, lockIconSize, lockIconSize);
+    lockIconOffset = juce::Point<int> (x, y);
+    const auto origin = getParentComponent() != nullptr ? getPosition() : juce::Point<int>();
+    lockIcon.setBounds (origin.x + x, origin.y + y, lockIconSize, lockIconSize);
+}
+
+juce::Point<int> CorvelKnob::getLockIconOffset() const
+{
+    return lockIconOffset.value_or (juce::Point<int> (2, 2));
+}
+
+void CorvelKnob::moved()
+{
+    juce::Slider::moved();
+
+    // The badge lives in the parent: it follows the knob wherever the knob goes.
+    if (lockable && lockIcon.getParentComponent() == getParentComponent() && getParentComponent() != nullptr)
+        lockIcon.setTopLeftPosition (getPosition() + getLockIconOffset());
 }
 
 void CorvelKnob::refreshLockIcon()
@@ -478,10 +491,8 @@ void CorvelKnob::placeLockIcon()
     lockIcon.setInterceptsMouseClicks (false, false);
     lockIcon.setAlwaysOnTop (true);
 
-    if (parent != nullptr)
-        lockIcon.setBounds (getX() + 2, getY() + 2, lockIconSize, lockIconSize);
-    else
-        lockIcon.setBounds (2, 2, lockIconSize, lockIconSize);
+    const auto origin = parent != nullptr ? getPosition() : juce::Point<int>();
+    lockIcon.setBounds (juce::Rectangle<int> (lockIconSize, lockIconSize) + origin + getLockIconOffset());
 }
 
 void CorvelKnob::applyLockIconVisibility()

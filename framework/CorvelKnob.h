@@ -5,6 +5,8 @@
 
 #include "resources/KnobLook.h"
 
+#include <optional>
+
 #include <functional>
 
 namespace corvel
@@ -110,11 +112,21 @@ public:
     juce::ModifierKeys getEffectiveMods (const juce::MouseEvent& e) const;
     void setLockTracking (bool shouldTrack);
     void setTrackedLocked (bool isLocked);
+    /** Places the lock badge at (x, y) relative to the knob's top-left, from now on (it follows the
+        knob when the knob moves). Without it the badge sits at (2, 2). */
     void setLockIconPosition (int x, int y);
     void refreshLockIcon();
+    /** Where the lock badge goes relative to the knob's top-left. */
+    juce::Point<int> getLockIconOffset() const;
     void placeLabel();
     void setEditValueWidth (int width)          { editValueWidth = width; }
     void setBubbleOffset (int dx, int dy);
+    /** Where the hover bubble goes: under the knob, or inside the knob's own area over the lower
+        part of its dial (which keeps it off the captions and borders around the knob). */
+    enum class BubblePlace { belowKnob, overDialBottom };
+    void setBubblePlace (BubblePlace place)     { bubblePlace = place; }
+    /** The hover bubble's bounds in the knob's parent for a value text of this width. */
+    juce::Rectangle<int> getBubbleBounds (int textWidth, int height) const;
     void setBubbleOnHover (bool shouldShow)     { bubbleOnHover = shouldShow; }
     void setBubbleHidden (bool shouldHide)      { bubbleHidden = shouldHide; }
     void deleteBubbles();
@@ -187,6 +199,7 @@ public:
     void lookAndFeelChanged() override;
     void paint (juce::Graphics& g) override;
     void parentHierarchyChanged() override;
+    void moved() override;
 
     void labelTextChanged (juce::Label* label) override;
     void editorShown (juce::Label* label, juce::TextEditor& editor) override;
@@ -243,6 +256,8 @@ public:
     std::unique_ptr<CorvelBubbleEditValueKnob> editValueBubble;
     bool bubbleHidden = false;
     float bubbleOffsetX = 0.0f, bubbleOffsetY = 0.0f;
+    BubblePlace bubblePlace = BubblePlace::belowKnob;
+    std::optional<juce::Point<int>> lockIconOffset;
     juce::Component* popupHost = nullptr;
     int popupPlacement = 15;
     bool useFrameSource = false;

@@ -155,10 +155,7 @@ void CorvelKnob::showBubbleKnob (bool quick)
     bubble->text = t;
     const auto tw = bubble->font.getStringWidth (t);
 
-    bubble->setBounds (getX() + (int) bubbleOffsetX + (getWidth() - (tw + 20)) / 2,
-                       getY() + getHeight() + (int) bubbleOffsetY + 5,
-                       tw + 21,
-                       (int) (bubble->font.getHeight() * 1.6f) + 3);
+    bubble->setBounds (getBubbleBounds (tw, (int) (bubble->font.getHeight() * 1.6f) + 3));
     bubble->repaint();
 
     if (bubble->getAlpha() < popupAlpha)
@@ -171,6 +168,22 @@ void CorvelKnob::showBubbleKnob (bool quick)
             bubble->animator.animateComponent (bubble, bubble->getBounds(), bubble->alpha, quick ? 10 : 300, false, 1.0, 1.0);
         }
     }
+}
+
+juce::Rectangle<int> CorvelKnob::getBubbleBounds (int tw, int height) const
+{
+    const auto width = tw + 21;
+    auto x = getX() + (int) bubbleOffsetX + (getWidth() - (tw + 20)) / 2;
+
+    if (bubblePlace == BubblePlace::belowKnob)
+        return { x, getY() + getHeight() + (int) bubbleOffsetY + 5, width, height };
+
+    // Inside the knob's own area, its bottom on the knob's bottom: whatever surrounds the knob
+    // (captions, a neighbour, a section's border) stays clear at every scale.
+    if (width <= getWidth())
+        x = juce::jlimit (getX(), getRight() - width, x);
+
+    return { x, getBottom() - height - 1 + (int) bubbleOffsetY, width, height };
 }
 
 void CorvelKnob::hideBubbleKnob()
@@ -298,9 +311,9 @@ void CorvelKnob::showEditValueBubble()
     const auto t = parameter->getText (parameter->getValue(), 12);
     const auto w = editValueWidth > 0 ? editValueWidth : juce::jmax (50, getWidth());
 
-    bubble->setBounds (getX() + (int) bubbleOffsetX - (w - getWidth()) / 2,
-                       getY() + getHeight() + (int) bubbleOffsetY + 5,
-                       w, 28);
+    const auto y = bubblePlace == BubblePlace::belowKnob ? getBottom() + (int) bubbleOffsetY + 5
+                                                         : getBottom() - 28 - 1 + (int) bubbleOffsetY;
+    bubble->setBounds (getX() + (int) bubbleOffsetX - (w - getWidth()) / 2, y, w, 28);
     bubble->editor.setBounds (0, -2, w, 28);
     bubble->editor.setText (t, false);
     bubble->repaint();

@@ -1,6 +1,7 @@
 #include "framework/CorvelLookAndFeel.h"
 
 #include "BinaryData.h"
+#include "framework/FallbackTypeface.h"
 
 #include <typeinfo>
 
@@ -60,6 +61,14 @@ DefaultFontsLookAndFeel& defaultFonts()
     return lookAndFeel;
 }
 
+/** True when the system has a font of this family. The script families that labels ask for are not
+    installed everywhere; where one is missing, the label keeps Open Sans, whose fallback fonts draw
+    the script instead of JUCE's stand-in face (which has no such glyphs either). */
+bool isInstalledFamily (const juce::String& family)
+{
+    static const auto installed = juce::Font::findAllTypefaceNames();
+    return installed.contains (family);
+}
 } // namespace
 
 void CorvelLookAndFeel::installDefaultFonts()
@@ -124,15 +133,17 @@ CorvelLookAndFeel::~CorvelLookAndFeel() = default;
 //==============================================================================
 juce::Typeface::Ptr CorvelLookAndFeel::getRegularTypeface()
 {
-    static const juce::Typeface::Ptr typeface = juce::Typeface::createSystemTypefaceFor (
-        BinaryData::OpenSansRegular_ttf, (size_t) BinaryData::OpenSansRegular_ttfSize);
+    static const juce::Typeface::Ptr typeface = new FallbackTypeface (
+        juce::Typeface::createSystemTypefaceFor (BinaryData::OpenSansRegular_ttf, (size_t) BinaryData::OpenSansRegular_ttfSize),
+        BinaryData::OpenSansRegular_ttf, (size_t) BinaryData::OpenSansRegular_ttfSize, false);
     return typeface;
 }
 
 juce::Typeface::Ptr CorvelLookAndFeel::getBoldTypeface()
 {
-    static const juce::Typeface::Ptr typeface = juce::Typeface::createSystemTypefaceFor (
-        BinaryData::OpenSansBold_ttf, (size_t) BinaryData::OpenSansBold_ttfSize);
+    static const juce::Typeface::Ptr typeface = new FallbackTypeface (
+        juce::Typeface::createSystemTypefaceFor (BinaryData::OpenSansBold_ttf, (size_t) BinaryData::OpenSansBold_ttfSize),
+        BinaryData::OpenSansBold_ttf, (size_t) BinaryData::OpenSansBold_ttfSize, true);
     return typeface;
 }
 
@@ -208,7 +219,7 @@ juce::Font CorvelLookAndFeel::getLabelFont (juce::Label& label)
     const auto f = label.getFont();
     const auto family = getScriptFamilyForText (label.getText());
 
-    if (family.isNotEmpty())
+    if (family.isNotEmpty() && isInstalledFamily (family))
     {
         // Open Sans has no CJK glyphs: such a label is drawn in a system font of its script.
         auto typeface = juce::Typeface::createSystemTypefaceFor (juce::Font (family, f.getHeight(), f.getStyleFlags()));

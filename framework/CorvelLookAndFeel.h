@@ -20,7 +20,9 @@ namespace corvel
     its font from regularFont() / boldFont() or pass it through withOpenSans().
 
     The two typefaces are parsed once per process from the embedded font files, on first use, and
-    shared by every instance; no system font is looked up for them.
+    shared by every instance; no system font is looked up for what Open Sans covers. A character that
+    Open Sans lacks (Chinese, Japanese, emoji, ...) is drawn from an installed fallback font
+    (FallbackTypeface), so names in any script show real glyphs rather than empty boxes.
 
     Threads: message thread only (painting, layout, menus). The typefaces' one-time initialisation is
     thread-safe.
@@ -99,6 +101,31 @@ public:
 
     void drawCornerResizer (juce::Graphics&, int w, int h, bool isMouseOver, bool isMouseDragging) override;
     void drawResizableFrame (juce::Graphics&, int w, int h, const juce::BorderSize<int>&) override;
+
+    //==============================================================================
+    // Message and confirm boxes: the panel's plate with beige text, an amber icon drawn whole inside
+    // the box and buttons like the panel's keys. The text is wrapped (and a very long one elided)
+    // so that the box is never wider than the window it belongs to.
+    juce::AlertWindow* createAlertWindow (const juce::String& title, const juce::String& message,
+                                          const juce::String& button1, const juce::String& button2,
+                                          const juce::String& button3, juce::MessageBoxIconType iconType,
+                                          int numButtons, juce::Component* associatedComponent) override;
+    void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
+                       juce::TextLayout&) override;
+    int getAlertWindowButtonHeight() override;
+    juce::Font getAlertWindowTitleFont() override;
+    juce::Font getAlertWindowMessageFont() override;
+    juce::Font getAlertWindowFont() override;
+
+    /** The text with line breaks so that no line is wider than maxWidth in the font: between words
+        where it can, inside a word that is wider on its own. Beyond maxLines lines the rest is cut
+        and the last line ends with an ellipsis. Every character kept is kept in order. */
+    static juce::String wrapToWidth (const juce::String& text, const juce::Font& font, float maxWidth,
+                                     int maxLines = 12);
+
+    /** The widest text line a box for this component may have so that the whole box fits within
+        the component's top-level window (on screen). */
+    static int getAlertTextWidthFor (const juce::Component* associatedComponent);
 
     //==============================================================================
     /** The family a label's text needs when it holds CJK script (the first such code point decides),

@@ -42,19 +42,6 @@ private:
 
 enum class Kind { message, confirm };
 
-/** The box's own colours (the look-and-feel's table stays as it is): the plug-in window's dark warm
-    panel with light text, and solid light buttons so their dark labels stay readable. */
-void dressLikeThePluginWindow (juce::AlertWindow& box)
-{
-    box.setColour (juce::AlertWindow::backgroundColourId, juce::Colour (0xff25231f));
-    box.setColour (juce::AlertWindow::textColourId, juce::Colour (0xffd2d2d2));
-    box.setColour (juce::AlertWindow::outlineColourId, juce::Colour (0xff3a3733));
-
-    for (auto* child : box.getChildren())
-        if (auto* button = dynamic_cast<juce::TextButton*> (child))
-            button->setColour (juce::TextButton::buttonColourId, juce::Colour (0xffd2d2d2));
-}
-
 void show (Kind kind, juce::Component& parent, const juce::String& title, const juce::String& text,
            std::function<void()> function)
 {
@@ -75,7 +62,6 @@ void show (Kind kind, juce::Component& parent, const juce::String& title, const 
         return;
 
     box->setLookAndFeel (&lookAndFeel);
-    dressLikeThePluginWindow (*box);
     owner->setBox (box.get());
 
     auto callback = juce::ModalCallbackFunction::create (

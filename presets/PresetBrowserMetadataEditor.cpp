@@ -79,7 +79,7 @@ bool PresetBrowserMetadataEditor::keyPressed (const juce::KeyPress& key)
         return true;
 
     // What the editor did not use stays here too, so the host never sees a key typed into a
-    // field; only Tab (focus order) and command shortcuts travel on.
-    return ! (key == juce::KeyPress::tabKey || key.getModifiers().isCommandDown());
+    // field; only Tab and Shift+Tab (focus order) and command shortcuts travel on.
+    return ! (key.isKeyCode (juce::KeyPress::tabKey) || key.getModifiers().isCommandDown());
 }
 } // namespace corvel

@@ -94,6 +94,16 @@ PresetSaveWindow::PresetSaveWindow()
     addAndMakeVisible (saveButton);
     saveButton.setButtonText ("Save");
     saveButton.onClick = [this] { save(); };
+
+    // Tab and Shift+Tab go round the form's own controls in reading order (a hidden "new" field is
+    // skipped) and never leave the window for the panel behind it, so what is typed next lands in
+    // the field the user sees focused.
+    setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
+    int order = 0;
+    for (auto* control : std::initializer_list<juce::Component*> { &presetNameEditor, &bankBox, &newBankEditor, &categoryBox,
+                                                                   &newCategoryEditor, &tagsEditor, &authorEditor,
+                                                                   &cancelButton, &saveButton, &closeButton })
+        control->setExplicitFocusOrder (++order);
 }
 
 PresetSaveWindow::~PresetSaveWindow()

@@ -163,8 +163,19 @@ TEST_F (SettingsWindowTest, SavedSettingsReachTheProcessorAndANewProcessorThroug
     EXPECT_FALSE (fresh.arpReset.load());
 }
 
-TEST_F (SettingsWindowTest, DefaultStoresTheDefaultsAndSendsNothing)
+TEST_F (SettingsWindowTest, DefaultFillsTheFieldsAndWritesNothingUntilSave)
 {
+    const char* const keys[] { "BassDrumNote", "CongaLowNote", "CongaHighNote", "BongoNote", "ClavesNote", "MaracasNote", "StartNote", "StopNote" };
+    const int values[] { 60, 62, 64, 65, 67, 69, 72, 74 };
+
+    // Default, then Cancel: neither the file nor the processor changes.
+    const auto fileText = []
+    {
+        const auto xml = productSettingsXml();
+        return xml == nullptr ? juce::String ("<none>") : xml->toString();
+    };
+    const auto before = fileText();
+    const auto congaHighBefore = processor.instrumentNote[2].load();
     open();
     type (2, "C0");
     settings().noteOffToggle->setToggleState (true, juce::dontSendNotification);
@@ -175,15 +186,34 @@ TEST_F (SettingsWindowTest, DefaultStoresTheDefaultsAndSendsNothing)
 
     EXPECT_TRUE (counter.messages.isEmpty());
     EXPECT_TRUE (settings().isVisible());
-    EXPECT_EQ (juce::Array<int> (settings().notes.data(), 8), juce::Array<int> ({ 60, 62, 64, 65, 67, 69, 72, 74 }));
+    EXPECT_EQ (juce::Array<int> (settings().notes.data(), 8), juce::Array<int> (values, 8));
+    EXPECT_EQ (settings().noteEditor (2)->getText(), "E3");
+    EXPECT_TRUE (settings().resetToggle->getToggleState());
+    EXPECT_FALSE (settings().noteOffToggle->getToggleState());
+    EXPECT_EQ (fileText(), before) << "Default wrote the settings file";
+
+    click (*settings().cancelButton);
+    EXPECT_FALSE (settings().isVisible());
+    EXPECT_EQ (fileText(), before) << "Default then Cancel wrote the settings file";
+    EXPECT_EQ (processor.instrumentNote[2].load(), congaHighBefore);
+    EXPECT_TRUE (counter.messages.isEmpty());
+
+    // Default, then Save: the defaults are what is written.
+    open();
+    settings().addActionListener (&counter);
+    type (2, "C0");
+    click (*settings().defaultButton);
+    click (*settings().saveButton);
+    EXPECT_EQ (settings().getProblemText(), juce::String());
+
     const auto xml = productSettingsXml();
-    const char* const keys[] { "BassDrumNote", "CongaLowNote", "CongaHighNote", "BongoNote", "ClavesNote", "MaracasNote", "StartNote", "StopNote" };
-    const int values[] { 60, 62, 64, 65, 67, 69, 72, 74 };
+    ASSERT_NE (xml, nullptr);
     for (size_t i = 0; i < 8; ++i)
         EXPECT_EQ (xml->getIntAttribute (keys[i]), values[i]) << keys[i];
     EXPECT_EQ (xml->getIntAttribute ("StartWithKey", -1), 0);
     EXPECT_EQ (xml->getIntAttribute ("DetectNoteOff", -1), 0);
     EXPECT_EQ (xml->getIntAttribute ("ArpReset", -1), 1);
+    EXPECT_EQ (counter.messages, juce::StringArray ("SettingsUpdated"));
     settings().removeActionListener (&counter);
 }
 

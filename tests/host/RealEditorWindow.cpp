@@ -222,6 +222,15 @@ int RealEditorWindow::xdotool (const juce::StringArray& arguments) const
     return spawnAndWait (command, environment());
 }
 
+juce::String RealEditorWindow::missingTools (bool needsXdotool)
+{
+    if (! juce::File ("/usr/bin/Xvfb").existsAsFile())
+        return "Xvfb is missing: tools/setup/install-deps.sh installs it";
+    if (needsXdotool && ! haveXdotool())
+        return "xdotool is missing: tools/setup/install-deps.sh installs it";
+    return {};
+}
+
 bool RealEditorWindow::haveXdotool()
 {
     return juce::File ("/usr/bin/xdotool").existsAsFile();

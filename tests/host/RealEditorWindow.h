@@ -47,9 +47,6 @@ public:
         as fast as X takes them, a quick swipe). */
     bool drag (juce::Point<int> from, juce::Point<int> to, int moves, double pauseSeconds);
 
-    /** What the window shows now, children included (as xwd reads it); a null image on failure. */
-    juce::Image capture() const;
-
     /** Waits for the tool to end; its exit code (128 + signal after a crash). */
     int finish (int timeoutMs = 60000);
 
@@ -59,11 +56,17 @@ public:
     /** Every "Editor closed: resident N KiB" figure so far, in order. */
     juce::Array<juce::int64> getResidentKiBAfterEachClosing() const;
 
+    /** The window's picture as the X server has it now (through xwd); invalid when it cannot be read. */
+    juce::Image capture() const;
+
     /** Runs xdotool with these arguments on this window's X server; its exit code. */
     int xdotool (const juce::StringArray& arguments) const;
 
     /** True when xdotool is installed. */
     static bool haveXdotool();
+
+    /** What is missing for real-window tests (Xvfb, xdotool), as a message; empty when nothing is. */
+    static juce::String missingTools (bool needsXdotool = true);
 
 private:
     bool readMore (int timeoutMs);

@@ -65,6 +65,28 @@ TEST (RenderOptions, ReadsEveryOption)
     EXPECT_EQ (options.getTotalSamples(), 144000);
 }
 
+TEST (RenderOptions, HostChangesWhileTheEditorShowsAreReadInOrder)
+{
+    RenderOptions options;
+    const auto result = parse ("--plugin a.so --editor 2 --param 27=0 --editor-param 27=1 --editor-param 26=0.5", options);
+    ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+    ASSERT_EQ (options.parameters.size(), 1u);
+    ASSERT_EQ (options.editorParameters.size(), 2u);
+    EXPECT_EQ (options.editorParameters[0].id, "27");
+    EXPECT_EQ (options.editorParameters[0].value, 1.0);
+    EXPECT_EQ (options.editorParameters[1].id, "26");
+    EXPECT_EQ (options.editorParameters[1].value, 0.5);
+
+    for (const auto* bad : { "--plugin a.so --editor 2 --editor-param 27=2", "--plugin a.so --editor 2 --editor-param =1" })
+    {
+        RenderOptions refused;
+        const auto r = parse (bad, refused);
+        EXPECT_TRUE (r.failed()) << bad;
+        EXPECT_TRUE (r.getErrorMessage().contains ("--editor-param")) << r.getErrorMessage();
+    }
+    EXPECT_TRUE (RenderOptions::getUsage().contains ("--editor-param"));
+}
+
 TEST (RenderOptions, InfoAndSaveStateNeedNoOutputFile)
 {
     for (const auto* line : { "--plugin a.so --info", "--plugin a.so --save-state s.bin", "--plugin a.so --editor 2", "--help" })

@@ -128,7 +128,18 @@ void EditorSession::timerCallback()
                 {
                     announced = true;
                     announcedAtMs = now;
+                    hostChangesMade = false;
                     break;
+                }
+            }
+
+            if (! hostChangesMade && now - announcedAtMs > 500.0)
+            {
+                hostChangesMade = true;
+                for (const auto& [index, value] : hostChanges)
+                {
+                    plugin.setParameter (index, value);
+                    out << "Editor host change: " << index << "=" << juce::String (value) << std::endl;
                 }
             }
 

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <iosfwd>
+#include <vector>
 
 /**
     Shows the plug-in's editor in a real top-level X window while a render plays, the way a user
@@ -33,6 +34,10 @@ public:
 
     juce::Result run();
 
+    /** Parameter values (index, normalised value) the host sets in each opening, half a second
+        after the window is announced; reported as "Editor host change: INDEX=VALUE". */
+    void setHostChanges (std::vector<std::pair<int, double>> changes) { hostChanges = std::move (changes); }
+
     /** The process's resident memory in KiB (0 where /proc cannot tell). */
     static juce::int64 getResidentKiB();
 
@@ -58,6 +63,8 @@ private:
     int openingsDone = 0;
     double openedAtMs = 0.0;
     double announcedAtMs = 0.0;
+    std::vector<std::pair<int, double>> hostChanges;
+    bool hostChangesMade = false;
     bool announced = false;
     juce::Result result = juce::Result::ok();
 

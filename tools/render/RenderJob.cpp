@@ -62,6 +62,15 @@ RenderJob::ExitStatus RenderJob::render (HostedPlugin& plugin)
         parameterValues.emplace_back (index, setting.value);
     }
 
+    std::vector<std::pair<int, double>> editorParameterValues;
+    for (const auto& setting : options.editorParameters)
+    {
+        const auto index = findParameterIndex (plugin, setting.id);
+        if (index < 0)
+            return fail (badArguments, "--editor-param " + setting.id + ": the plug-in has no parameter with ID " + setting.id.quoted());
+        editorParameterValues.emplace_back (index, setting.value);
+    }
+
     MidiSchedule schedule;
     for (const auto& note : options.notes)
         schedule.addNote (note.startSample, note.noteNumber, note.lengthInSamples);
@@ -104,7 +113,9 @@ RenderJob::ExitStatus RenderJob::render (HostedPlugin& plugin)
             renderFinished = true;
         });
 
-        const auto editorResult = EditorSession (plugin, options, out, renderFinished, stopRender).run();
+        EditorSession session (plugin, options, out, renderFinished, stopRender);
+        session.setHostChanges (editorParameterValues);
+        const auto editorResult = session.run();
         audio.join();
 
         out << "X errors: " << X11HostSupport::getErrorCount();

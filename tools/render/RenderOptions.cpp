@@ -102,14 +102,14 @@ juce::Result parseNote (const juce::String& text, RenderOptions::Note& note)
     return juce::Result::ok();
 }
 
-juce::Result parseParameter (const juce::String& text, RenderOptions::ParameterSetting& setting)
+juce::Result parseParameter (const juce::String& text, RenderOptions::ParameterSetting& setting, const char* option = "--param")
 {
     const auto equals = text.indexOfChar ('=');
     const auto id = text.substring (0, juce::jmax (0, equals));
     const auto valueText = text.substring (equals + 1);
     double value = 0.0;
     if (equals <= 0 || id.containsAnyOf (" \t\r\n") || ! parseNumber (valueText, value) || value < 0.0 || value > 1.0)
-        return invalid ("--param", text, "expected ID=VALUE with a normalised VALUE from 0 to 1");
+        return invalid (option, text, "expected ID=VALUE with a normalised VALUE from 0 to 1");
 
     setting = { id, value };
     return juce::Result::ok();
@@ -203,6 +203,14 @@ juce::Result RenderOptions::parse (const juce::StringArray& arguments, const juc
                   options.parameters.push_back (setting);
               return result;
           } },
+        { "--editor-param", [&options] (const juce::String& value)
+          {
+              ParameterSetting setting;
+              auto result = parseParameter (value, setting, "--editor-param");
+              if (result.wasOk())
+                  options.editorParameters.push_back (setting);
+              return result;
+          } },
     };
 
     const std::map<juce::String, std::function<void()>> flagOptions {
@@ -212,7 +220,7 @@ juce::Result RenderOptions::parse (const juce::StringArray& arguments, const juc
         { "--help", [&options] { options.helpOnly = true; } },
     };
 
-    const std::set<juce::String> repeatable { "--note", "--param" };
+    const std::set<juce::String> repeatable { "--note", "--param", "--editor-param" };
     std::set<juce::String> seen;
 
     for (int i = 0; i < arguments.size(); ++i)
@@ -309,6 +317,8 @@ The editor in a real window (needs an X display):
                            request_resize, VST2 audioMasterSizeWindow); default accept;
                            CLAP requests are reported as "Editor resize request: WxH accepted"
                            (or declined)
+  --editor-param ID=VALUE  with --editor S: the host sets the parameter half a second after the
+                           window shows, behind the editor's back (repeatable)
   --screenshot FILE.png    save a picture of the editor's window just before it closes
   --baseline               with --editor S: play in real time and run the host's message loop for
                            S seconds as with the editor, but never open it (what the host costs

@@ -70,6 +70,9 @@ public:
 
     std::vector<Note> notes;
     std::vector<ParameterSetting> parameters;
+    // Set by the host while the editor shows (once per opening, half a second after the window is
+    // announced), as a host's automation or its own controls change a parameter behind the editor.
+    std::vector<ParameterSetting> editorParameters;
 
     /** Reads the arguments (without the program name); relative file names are taken from
         workingFolder. On failure the result says which argument is wrong and why. */

@@ -9,7 +9,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
     libasound2-dev libcurl4-openssl-dev libgl-dev zlib1g-dev libpng-dev libjpeg-dev
-    fonts-open-sans
+    fonts-open-sans fonts-dejavu-core fonts-noto-cjk fonts-symbola
     xvfb xauth python3 sox valgrind
     xdotool python3-mido x11-apps xsettingsd
     clang-14 libfuzzer-14-dev libclang-rt-14-dev

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace corvel
+{
+/**
+    The panel's warm dark palette for the windows drawn at run time (message and confirm boxes, the
+    settings window), so that they sit on the panel like its own parts. The values are those the
+    artwork generator paints the panel with.
+*/
+namespace PanelPalette
+{
+constexpr juce::uint32 plateTop = 0xff312f2c;
+constexpr juce::uint32 plateBottom = 0xff262422;
+constexpr juce::uint32 plateEdge = 0xff0b0b0a;
+constexpr juce::uint32 plateHighlight = 0x22ffffff;
+constexpr juce::uint32 recess = 0xff141312;
+constexpr juce::uint32 heading = 0xffece5d8;
+constexpr juce::uint32 label = 0xffa69e91;
+constexpr juce::uint32 faint = 0xff6f695f;
+constexpr juce::uint32 amber = 0xffe39a25;
+constexpr juce::uint32 amberDim = 0xff7a5418;
+constexpr juce::uint32 keyTop = 0xff4a4743;
+constexpr juce::uint32 keyBottom = 0xff34322f;
+
+/** Gives a text field's colours (on a component or a look-and-feel, anything with setColour): light
+    text in a dark well with a dark edge, amber selection, caret and focused edge. */
+template <typename Target>
+void setTextFieldColours (Target& target)
+{
+    target.setColour (juce::TextEditor::backgroundColourId, juce::Colour (recess));
+    target.setColour (juce::TextEditor::textColourId, juce::Colour (heading));
+    target.setColour (juce::TextEditor::outlineColourId, juce::Colour (plateEdge));
+    target.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (amber));
+    target.setColour (juce::TextEditor::highlightColourId, juce::Colour (amberDim));
+    target.setColour (juce::TextEditor::highlightedTextColourId, juce::Colour (heading));
+    target.setColour (juce::CaretComponent::caretColourId, juce::Colour (amber));
+}
+
+/** Gives a text button the colours of the panel's keys: a warm grey face, a dark edge, light text. */
+template <typename Target>
+void setKeyButtonColours (Target& target)
+{
+    target.setColour (juce::TextButton::buttonColourId, juce::Colour (keyTop));
+    target.setColour (juce::TextButton::buttonOnColourId, juce::Colour (keyTop));
+    target.setColour (juce::TextButton::textColourOffId, juce::Colour (plateEdge));
+    target.setColour (juce::TextButton::textColourOnId, juce::Colour (heading));
+}
+
+/** A raised plate in the given rounded area: vertical gradient, dark outline, lit top edge. */
+void drawPlate (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize);
+
+/** A recessed well (a field's background): dark fill, outline amber while focused. */
+void drawRecess (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize, bool focused);
+} // namespace PanelPalette
+} // namespace corvel

@@ -1,0 +1,146 @@
+// Keyboard order in the save window, through the window's own peer as the system's key events
+// reach it: Tab and Shift+Tab go round the form in reading order, and what is typed lands in the
+// field that has the focus.
+#include "PresetWindowTestSupport.h"
+
+namespace
+{
+struct FocusWorld
+{
+    FocusWorld()
+    {
+        tumbalo::test::useFreshDataFolder();
+        root = GlobalSettings().getPresetsFolder();
+        root.createDirectory();
+        parent.setLookAndFeel (&lookAndFeel);
+        parent.setSize (915, 585);
+        parent.addChildComponent (window);
+        window.setBounds (parent.getLocalBounds());
+        parent.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        parent.setVisible (true);
+
+        // Something focusable behind the window, earlier in reading order than the form.
+        parent.addAndMakeVisible (behind);
+        behind.setBounds (5, 5, 100, 20);
+        behind.toBack();
+
+        window.presetsRoot = root;
+        window.excludedFolders = { "Patterns" };
+        window.resized();
+        window.open ("(Init)", [this] (const corvel::PresetSaveWindow::SaveDetails& d)
+        {
+            saved.push_back (d);
+            d.file.replaceWithText ("<Tumbalo_SETTINGS/>");
+            return juce::Result::ok();
+        });
+    }
+
+    ~FocusWorld()
+    {
+        parent.removeChildComponent (&window);
+        parent.removeFromDesktop();
+        parent.setLookAndFeel (nullptr);
+    }
+
+    bool press (const juce::KeyPress& key)
+    {
+        auto* peer = parent.getPeer();
+        return peer != nullptr && peer->handleKeyPress (key);
+    }
+
+    void type (const juce::String& text)
+    {
+        for (auto c : text)
+            press (juce::KeyPress ((int) c, {}, c));
+    }
+
+    corvel::CorvelLookAndFeel lookAndFeel;
+    juce::Component parent;
+    juce::TextEditor behind;
+    corvel::PresetSaveWindow window;
+    juce::File root;
+    std::vector<corvel::PresetSaveWindow::SaveDetails> saved;
+};
+} // namespace
+
+TEST (PresetSaveWindowFocus, TabAndShiftTabGoRoundTheFormInReadingOrderAndTypedTextStaysInItsField)
+{
+    FocusWorld w;
+    auto& win = w.window;
+    ASSERT_NE (w.parent.getPeer(), nullptr);
+    ASSERT_TRUE (win.isShowing());
+    ASSERT_TRUE (win.presetNameEditor.hasKeyboardFocus (false));
+
+    const juce::KeyPress tab (juce::KeyPress::tabKey);
+    const juce::KeyPress shiftTab (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0);
+
+    // Forwards, in reading order, round to the first field again; never the control behind.
+    const std::vector<std::pair<juce::Component*, const char*>> order {
+        { &win.presetNameEditor, "name" }, { &win.bankBox, "bank" }, { &win.categoryBox, "category" },
+        { &win.tagsEditor, "tags" }, { &win.authorEditor, "author" }, { &win.cancelButton, "cancel" },
+        { &win.saveButton, "save" },
+    };
+    for (size_t i = 1; i < order.size(); ++i)
+    {
+        w.press (tab);
+        EXPECT_TRUE (order[i].first->hasKeyboardFocus (true)) << "after Tab number " << i << " expected " << order[i].second;
+    }
+    for (int guard = 0; guard < 4 && ! win.presetNameEditor.hasKeyboardFocus (false); ++guard)
+    {
+        w.press (tab);
+        EXPECT_FALSE (w.behind.hasKeyboardFocus (false));
+    }
+    EXPECT_TRUE (win.presetNameEditor.hasKeyboardFocus (false)) << "Tab does not come round to the name";
+
+    // Backwards from the name: the window's last controls, never the control behind.
+    w.press (shiftTab);
+    EXPECT_TRUE (win.isParentOf (juce::Component::getCurrentlyFocusedComponent()));
+    for (int guard = 0; guard < 8 && ! win.authorEditor.hasKeyboardFocus (false); ++guard)
+        w.press (shiftTab);
+    ASSERT_TRUE (win.authorEditor.hasKeyboardFocus (false));
+    w.press (shiftTab);
+    EXPECT_TRUE (win.tagsEditor.hasKeyboardFocus (false));
+
+    // Typing through the keyboard: each field keeps its own text.
+    w.press (shiftTab);
+    w.press (shiftTab);
+    w.press (shiftTab);
+    ASSERT_TRUE (win.presetNameEditor.hasKeyboardFocus (false));
+    w.type ("Rumba");
+    w.press (tab);
+    w.press (tab);
+    w.press (tab);
+    ASSERT_TRUE (win.tagsEditor.hasKeyboardFocus (false));
+    w.type ("dry, live");
+    w.press (tab);
+    w.type ("Ann");
+
+    EXPECT_EQ (win.presetNameEditor.getText(), "Rumba");
+    EXPECT_EQ (win.tagsEditor.getText(), "dry, live");
+    EXPECT_EQ (win.authorEditor.getText(), "Ann");
+    EXPECT_TRUE (w.behind.getText().isEmpty());
+
+    win.save();
+    tumbalo::test::runMessagesFor (20);
+    ASSERT_EQ (w.saved.size(), 1u);
+    EXPECT_EQ (w.saved[0].name, "Rumba");
+    EXPECT_EQ (w.saved[0].tags, "dry, live");
+    EXPECT_EQ (w.saved[0].author, "Ann");
+}
+
+TEST (PresetSaveWindowFocus, ANewBankFieldTakesItsPlaceInTheOrderOnlyWhileItShows)
+{
+    FocusWorld w;
+    auto& win = w.window;
+
+    for (int i = 0; i < win.bankBox.getNumItems(); ++i)
+        if (win.bankBox.getItemText (i) == "New Bank...")
+            win.bankBox.setSelectedId (win.bankBox.getItemId (i), juce::sendNotificationSync);
+    ASSERT_TRUE (win.newBankEditor.isVisible());
+
+    win.bankBox.grabKeyboardFocus();
+    w.press (juce::KeyPress (juce::KeyPress::tabKey));
+    EXPECT_TRUE (win.newBankEditor.hasKeyboardFocus (false));
+    w.press (juce::KeyPress (juce::KeyPress::tabKey));
+    EXPECT_TRUE (win.categoryBox.hasKeyboardFocus (true));
+}
