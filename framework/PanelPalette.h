@@ -1,28 +1,19 @@
 #pragma once
 
+#include "resources/PanelColours.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace corvel
 {
 /**
     The panel's warm dark palette for the windows drawn at run time (message and confirm boxes, the
-    settings window), so that they sit on the panel like its own parts. The values are those the
-    artwork generator paints the panel with.
+    settings window), so that they sit on the panel like its own parts: the very colours the artwork
+    generator paints the panel with (resources/PanelColours.h).
 */
 namespace PanelPalette
 {
-constexpr juce::uint32 plateTop = 0xff312f2c;
-constexpr juce::uint32 plateBottom = 0xff262422;
-constexpr juce::uint32 plateEdge = 0xff0b0b0a;
-constexpr juce::uint32 plateHighlight = 0x22ffffff;
-constexpr juce::uint32 recess = 0xff141312;
-constexpr juce::uint32 heading = 0xffece5d8;
-constexpr juce::uint32 label = 0xffa69e91;
-constexpr juce::uint32 faint = 0xff6f695f;
-constexpr juce::uint32 amber = 0xffe39a25;
-constexpr juce::uint32 amberDim = 0xff7a5418;
-constexpr juce::uint32 keyTop = 0xff4a4743;
-constexpr juce::uint32 keyBottom = 0xff34322f;
+using namespace ::PanelColours;
 
 /** Gives a text field's colours (on a component or a look-and-feel, anything with setColour): light
     text in a dark well with a dark edge, amber selection, caret and focused edge. */

@@ -465,7 +465,9 @@ TEST (PresetBrowserWindow, ImportPicksAnArchiveNamedWithATildeAndReportsDamage)
     b.fileChoice.getBrowser()->setRoot (folder);
     b.fileChoice.getBrowser()->setFileName ("~.zip");
     EXPECT_EQ (b.fileChoice.getChosenFile(), tilde);
-    EXPECT_TRUE (b.fileChoice.chooseButton.isEnabled());
+    // The name box reports its new text through the message loop, and the folder is listed on a
+    // thread of JUCE's: the button lights once either has arrived, however busy the machine is.
+    EXPECT_TRUE (tumbalo::test::runMessagesUntil ([&b] { return b.fileChoice.chooseButton.isEnabled(); }));
     tumbalo::test::press (b.fileChoice.chooseButton);
     w.store().finishScanNow();
     EXPECT_TRUE (w.root.getChildFile ("Tilde/Pad.olp").existsAsFile());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "resources/PanelColours.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 /**
@@ -9,31 +11,7 @@
 */
 namespace PanelStyle
 {
-namespace Colours
-{
-    const juce::Colour windowTop { 0xff292725 };
-    const juce::Colour windowBottom { 0xff1a1918 };
-    const juce::Colour topBarTop { 0xff1d1c1b };
-    const juce::Colour topBarBottom { 0xff161515 };
-    const juce::Colour plateTop { 0xff312f2c };
-    const juce::Colour plateBottom { 0xff262422 };
-    const juce::Colour plateEdge { 0xff0b0b0a };
-    const juce::Colour plateHighlight { 0x22ffffff };
-    const juce::Colour recess { 0xff141312 };
-    const juce::Colour recessDeep { 0xff0e0d0d };
-    const juce::Colour textShadow { 0x99000000 };
-    const juce::Colour heading { 0xffece5d8 };
-    const juce::Colour label { 0xffa69e91 };
-    const juce::Colour faint { 0xff6f695f };
-    const juce::Colour amber { 0xffe39a25 };
-    const juce::Colour amberDim { 0xff7a5418 };
-    const juce::Colour blue { 0xff2a8ac4 };
-    const juce::Colour red { 0xffd34a3a };
-    const juce::Colour keyTop { 0xff4a4743 };
-    const juce::Colour keyBottom { 0xff34322f };
-    const juce::Colour iconIdle { 0xffaaa397 };
-    const juce::Colour iconLit { 0xfff4ede1 };
-} // namespace Colours
+namespace Colours = ::PanelColours;
 
 /** Where the baseline of a line of text goes relative to an anchor point. */
 enum class Align { left, centre, right };
