@@ -257,6 +257,10 @@ void TumbaloPluginWindow::timerCallback (int timerId)
     if (timerId != refreshTimerId)
         return;
 
+    // The processor hands on what its audio thread flagged only once a second by itself; while
+    // the window is open, a pattern the clock changed is shown from the next refresh.
+    processor.handleAudioThreadRequests();
+
     patternMenus.refreshIndicator();
     refreshSwitches();
     bellButton.setToggleState (notificationWindow.isVisible(), juce::dontSendNotification);

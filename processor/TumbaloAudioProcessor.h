@@ -190,7 +190,9 @@ public:
     juce::File midiLearnFile() const;
 
     /** Message thread: does the work the audio thread flagged (the clock's pattern-change message,
-        the MIDI-learn file after a learn). Called by audioThreadRelay; tests may call it directly. */
+        the MIDI-learn file after a learn). audioThreadRelay calls it once a second, which is all an
+        instance without an editor needs; an open editor calls it on each of its refreshes, so that
+        a pattern the clock changed shows at once. Tests may call it directly. */
     void handleAudioThreadRequests();
 
     // The host parameters in ID order; the juce::AudioProcessor base owns them.

@@ -176,3 +176,11 @@ TEST (ProcessorSequencerState, LearnFileLivesInTheSettingsFolderOfTheDataHome)
     const auto dataHome = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
     EXPECT_EQ (processor.midiLearnFile().getFullPathName(), dataHome + "/Orlinde/Settings/Tumbalo.oml");
 }
+
+TEST (ProcessorSequencerState, AnIdleProcessorsOwnTimerFiresAtMostOnceASecond)
+{
+    // Every tick wakes JUCE's timer thread and the message thread; an instance nobody looks at
+    // must not keep them busy. An open editor hands the flags on at its own refresh instead.
+    TumbaloAudioProcessor processor;
+    EXPECT_GE (processor.audioThreadRelay.getIntervalMs(), 1000);
+}
