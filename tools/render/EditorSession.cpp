@@ -35,8 +35,19 @@ EditorSession::~EditorSession()
 
 juce::Result EditorSession::run()
 {
-    WindowCapture::connect();
-    startTimer (pollIntervalMs);
+    // A baseline never opens the editor, so it neither connects to X nor starts a timer (either
+    // would give the host a timer thread of JUCE's): the loop sleeps until the render's end stops
+    // it (RenderJob), and every other thread of the process is the plug-in's.
+    if (options.editorBaseline)
+    {
+        phase = Phase::finished;
+    }
+    else
+    {
+        WindowCapture::connect();
+        startTimer (pollIntervalMs);
+    }
+
     juce::MessageManager::getInstance()->runDispatchLoop();
     stopTimer();
     return result;
@@ -71,7 +82,7 @@ void EditorSession::timerCallback()
     switch (phase)
     {
         case Phase::closed:
-            if (openingsDone < options.editorOpenings && ! options.editorBaseline)
+            if (openingsDone < options.editorOpenings)
             {
                 openNext();
             }
@@ -122,12 +133,17 @@ void EditorSession::timerCallback()
                     out << "Editor window: " << hexId (plugin.getEditorWindowId()) << " " << bounds.getWidth() << "x" << bounds.getHeight() << std::endl;
                     announced = true;
                     announcedAtMs = now;
+                    // Nothing to look at until the window closes: the host stays quiet meanwhile,
+                    // so that what an open editor costs is the editor's own.
+                    startTimer (juce::jmax (1, juce::roundToInt (options.editorSeconds * 1000.0)));
                 }
                 break;
             }
 
-            if (now - announcedAtMs > juce::jmax (1.0, options.editorSeconds * 1000.0))
+            if (const auto remainingMs = juce::jmax (1.0, options.editorSeconds * 1000.0) - (now - announcedAtMs); remainingMs < 1.0)
                 closeCurrent();
+            else
+                startTimer (juce::roundToInt (remainingMs) + 1);
             break;
 
         case Phase::finished:

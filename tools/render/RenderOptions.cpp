@@ -161,6 +161,8 @@ juce::Result RenderOptions::parse (const juce::StringArray& arguments, const juc
                                                                + juce::String (maximumEditorScale));
               return juce::Result::ok();
           } },
+        { "--instances", [&options] (const juce::String& value)
+          { return parseIntegerInRange ("--instances", value, 1, maximumInstances, "a number of instances", options.instances); } },
         { "--seconds", [&options] (const juce::String& value)
           {
               if (! parseNumber (value, options.seconds) || options.seconds <= 0.0 || options.seconds > maximumSeconds)
@@ -284,6 +286,9 @@ it with the given transport and MIDI, and writes what it renders to a 24-bit WAV
   --load-state FILE        restore the plug-in's raw state chunk from FILE before rendering
   --state-xml FILE.xml     restore a settings element given as XML text
   --save-state FILE        write the plug-in's raw state chunk to FILE after rendering
+  --instances N            host N instances of the deliverable in this process, 1 to 64 (default
+                           1): all play on the one audio thread; the first one's audio is written,
+                           its state saved and its editor shown
   --info                   print the plug-in's identity and parameters, then exit
 
 The editor in a real window (needs an X display):
