@@ -71,6 +71,7 @@ TumbaloPluginWindow::~TumbaloPluginWindow()
         menu->setLookAndFeel (nullptr);
     stopTimer (refreshTimerId);
     stopTimer (lockTimerId);
+    processor.continueWithoutEditor();
 
     juce::PopupMenu::dismissAllActiveMenus();
     knobWriter.endAllGestures();
@@ -211,5 +212,6 @@ void TumbaloPluginWindow::visibilityChanged()
     else
     {
         stopTimer (refreshTimerId);
+        processor.continueWithoutEditor();
     }
 }

@@ -257,8 +257,8 @@ void TumbaloPluginWindow::timerCallback (int timerId)
     if (timerId != refreshTimerId)
         return;
 
-    // The processor hands on what its audio thread flagged only once a second by itself; while
-    // the window is open, a pattern the clock changed is shown from the next refresh.
+    // The processor hands on nothing its audio thread flagged by itself while an editor is open:
+    // a pattern the clock changed is shown from the next refresh.
     processor.handleAudioThreadRequests();
 
     patternMenus.refreshIndicator();

@@ -108,8 +108,8 @@ TEST_F (EditorSequencer, APresetOrStateAppliedBehindTheEditorShowsItsPatternAndR
 
 TEST_F (EditorSequencer, ATrackTheClockReRollsShowsAtTheWindowsNextRefresh)
 {
-    // The audio thread only flags a re-roll; the processor's own relay hands it on once a second,
-    // so the open window takes it over at its next refresh.
+    // The audio thread only flags a re-roll, and the processor hands nothing on by itself while an
+    // editor is open: the window takes it over at its next refresh.
     auto& w = window();
     w.setVisible (true);
     processor.arpeggiator.randomTrack[5] = true;
@@ -131,6 +131,15 @@ TEST_F (EditorSequencer, ATrackTheClockReRollsShowsAtTheWindowsNextRefresh)
 
     for (int c = 0; c < 32; ++c)
         EXPECT_EQ (w.sequencerWindow.getStep (5, c), processorStep (5, c)) << c;
+}
+
+TEST_F (EditorSequencer, AnEditorClosingWithALearnArmedLeavesItToTheProcessor)
+{
+    EXPECT_FALSE (processor.audioThreadRelay.isRunning());
+    processor.midiLearn.learningIndex = 24;
+    editor.reset();
+    EXPECT_TRUE (processor.audioThreadRelay.isRunning()) << "the learn's file is still to be written";
+    processor.midiLearn.learningIndex = -1;
 }
 
 namespace

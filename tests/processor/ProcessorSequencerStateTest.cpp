@@ -2,6 +2,12 @@
 
 #include "SequencerTestSupport.h"
 
+namespace juce
+{
+// JUCE's own one-message step of the message loop.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 using namespace tumbalo::test;
 
 namespace
@@ -177,10 +183,40 @@ TEST (ProcessorSequencerState, LearnFileLivesInTheSettingsFolderOfTheDataHome)
     EXPECT_EQ (processor.midiLearnFile().getFullPathName(), dataHome + "/Orlinde/Settings/Tumbalo.oml");
 }
 
-TEST (ProcessorSequencerState, AnIdleProcessorsOwnTimerFiresAtMostOnceASecond)
+TEST (ProcessorSequencerState, AnIdleProcessorRunsNoTimer)
 {
-    // Every tick wakes JUCE's timer thread and the message thread; an instance nobody looks at
-    // must not keep them busy. An open editor hands the flags on at its own refresh instead.
+    // Every timer tick wakes JUCE's timer thread and the message thread; an instance nobody looks
+    // at must not keep them busy. An open editor hands the flags on at its own refresh instead.
     TumbaloAudioProcessor processor;
-    EXPECT_GE (processor.audioThreadRelay.getIntervalMs(), 1000);
+    EXPECT_FALSE (processor.audioThreadRelay.isRunning());
+
+    // An editor closing with nothing left to wait for starts nothing either.
+    processor.continueWithoutEditor();
+    EXPECT_FALSE (processor.audioThreadRelay.isRunning());
+}
+
+TEST (ProcessorSequencerState, ALearnLeftArmedByAClosedEditorIsWrittenAndThenTheTimerStops)
+{
+    TumbaloAudioProcessor processor;
+    LearnFileGuard guard (processor.midiLearnFile());
+    ensureParameters (processor);
+    processor.prepareToPlay (44100.0, 256);
+    FakePlayHead head;
+    BlockRunner runner (processor, head);
+
+    processor.midiLearn.learningIndex = 24;
+    processor.continueWithoutEditor();
+    ASSERT_TRUE (processor.audioThreadRelay.isRunning()) << "a learn is armed";
+
+    runner.block (256, controller (5, 100));
+    EXPECT_EQ (processor.midiLearn.parameterForController (5), 24);
+
+    // The relay's next tick writes the file, finds nothing more to wait for and stops.
+    const auto end = juce::Time::getMillisecondCounter() + 30000;
+    while (processor.audioThreadRelay.isRunning() && juce::Time::getMillisecondCounter() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (5);
+
+    EXPECT_FALSE (processor.audioThreadRelay.isRunning());
+    EXPECT_TRUE (guard.file.existsAsFile());
 }
