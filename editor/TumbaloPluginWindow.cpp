@@ -23,6 +23,7 @@ TumbaloPluginWindow::TumbaloPluginWindow (TumbaloAudioProcessor& p, TumbaloProce
     initTopBar();
     initMainPanel();
 
+    // Until the window is on screen its refresh runs on timer 0 (see updateRefreshDriver).
     startTimer (refreshTimerId, juce::jmax (10, processor.guiRefreshInterval));
 
     // Full-window overlays lie above every control (the small windows join in front of the panel
@@ -69,6 +70,7 @@ TumbaloPluginWindow::~TumbaloPluginWindow()
     setLookAndFeel (nullptr);
     for (auto* menu : { &optionsMenu, &linksMenu, &patternMenus.patternMenu, &patternMenus.tempoMenu })
         menu->setLookAndFeel (nullptr);
+    displayTick = {};
     stopTimer (refreshTimerId);
     stopTimer (lockTimerId);
     processor.continueWithoutEditor();
@@ -200,18 +202,58 @@ void TumbaloPluginWindow::mouseDown (const juce::MouseEvent&)
 
 void TumbaloPluginWindow::visibilityChanged()
 {
+    updateRefreshDriver();
+}
+
+void TumbaloPluginWindow::parentHierarchyChanged()
+{
+    updateRefreshDriver();
+}
+
+void TumbaloPluginWindow::updateRefreshDriver()
+{
+    const bool wasRefreshing = isTimerRunning (refreshTimerId) || ! displayTick.isEmpty();
+
     // An editor the host hides costs nothing; it catches up at once when shown again.
-    if (isVisible())
+    if (! isVisible())
     {
-        if (! isTimerRunning (refreshTimerId))
+        displayTick = {};
+        stopTimer (refreshTimerId);
+        processor.continueWithoutEditor();
+        return;
+    }
+
+    if (! wasRefreshing)
+        refreshControlsFromProcessor();
+
+    if (getPeer() != nullptr)
+    {
+        stopTimer (refreshTimerId);
+        if (displayTick.isEmpty())
         {
-            refreshControlsFromProcessor();
-            startTimer (refreshTimerId, juce::jmax (10, processor.guiRefreshInterval));
+            nextRefreshMs = 0.0;
+            displayTick = juce::VBlankAttachment (this, [this] { refreshOnDisplayTick(); });
         }
     }
     else
     {
-        stopTimer (refreshTimerId);
-        processor.continueWithoutEditor();
+        displayTick = {};
+        if (! isTimerRunning (refreshTimerId))
+            startTimer (refreshTimerId, juce::jmax (10, processor.guiRefreshInterval));
     }
+}
+
+void TumbaloPluginWindow::refreshOnDisplayTick()
+{
+    // Ticks come every few milliseconds (or every host idle call); a refresh is due a little
+    // early rather than a whole tick late, so that it keeps its period on average.
+    constexpr double earlyMs = 5.0;
+    const auto periodMs = (double) juce::jmax (10, processor.guiRefreshInterval);
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+
+    if (now < nextRefreshMs - earlyMs)
+        return;
+
+    nextRefreshMs = now - nextRefreshMs > periodMs ? now + periodMs : nextRefreshMs + periodMs;
+    timerCallback (refreshTimerId);
 }
