@@ -39,21 +39,21 @@ plugins = {
     "VST2": os.path.join(build, "Tumbalo_artefacts/Release/VST/Tumbalo.so"),
     "CLAP": os.path.join(build, "Tumbalo_artefacts/CLAP/Tumbalo.clap"),
 }
-TICKS = os.sysconf("SC_CLK_TCK")
 SETTLE_S, WINDOW_S = 5.0, 10.0
 
 
 def read_stat(task):
-    """CPU seconds and context switches so far of one thread (zeros once it is gone)."""
+    """CPU seconds (from schedstat, in nanoseconds rather than 10 ms ticks) and context switches so
+    far of one thread (zeros once it is gone)."""
     try:
-        with open(f"{task}/stat") as f:
-            fields = f.read().rsplit(")", 1)[1].split()
+        with open(f"{task}/schedstat") as f:
+            cpu = int(f.read().split()[0]) / 1e9
         switches = 0
         with open(f"{task}/status") as f:
             for line in f:
                 if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
                     switches += int(line.split()[1])
-        return (int(fields[11]) + int(fields[12])) / TICKS, switches
+        return cpu, switches
     except OSError:
         return 0.0, 0
 
@@ -155,6 +155,6 @@ for name, plugin in plugins.items():
     for state, extra in (("stopped", ["--stopped"]), ("playing", [])):
         total, total_wakeups = steady(plugin, extra)
         base, base_wakeups = steady(plugin, extra + ["--baseline"])
-        print(f"{name}: host {state}: with the editor open {total:.2f} % of a core ({total_wakeups:.0f} wake-ups/s); "
+        print(f"{name}: host {state}, load {os.getloadavg()[0]:.1f}: with the editor open {total:.2f} % of a core ({total_wakeups:.0f} wake-ups/s); "
               f"baseline without editor {base:.2f} % ({base_wakeups:.0f}/s); the editor's share {total - base:+.2f} % "
               f"({total_wakeups - base_wakeups:+.0f}/s)")

@@ -6,6 +6,22 @@
 
 #include "BinaryData.h"
 
+namespace
+{
+// JUCE repaints every window on a timer at its display's refresh rate, and at 100 Hz on displays
+// that report none (virtual and remote X servers). Nothing in this window moves faster than a
+// knob under the mouse, which 60 pictures a second show smoothly; each of the other 40 ticks would
+// wake JUCE's timer thread and the message thread for nothing. Displays that report a rate keep it.
+// Called before the window is on screen: JUCE reads the rate when it makes the window.
+void assumeSixtyHertzWhereTheDisplayDoesNotSay()
+{
+    auto& displays = const_cast<juce::Displays&> (juce::Desktop::getInstance().getDisplays());
+    for (auto& display : displays.displays)
+        if (! display.verticalFrequencyHz.has_value() || *display.verticalFrequencyHz < 1.0)
+            display.verticalFrequencyHz = 60.0;
+}
+} // namespace
+
 TumbaloPluginWindow::TumbaloPluginWindow (TumbaloAudioProcessor& p, TumbaloProcessorEditor& e)
     : processor (p), editor (e)
 {
@@ -22,6 +38,8 @@ TumbaloPluginWindow::TumbaloPluginWindow (TumbaloAudioProcessor& p, TumbaloProce
     loadButtonImages();
     initTopBar();
     initMainPanel();
+
+    assumeSixtyHertzWhereTheDisplayDoesNotSay();
 
     // Until the window is on screen its refresh runs on timer 0 (see updateRefreshDriver).
     startTimer (refreshTimerId, juce::jmax (10, processor.guiRefreshInterval));
