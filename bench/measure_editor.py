@@ -27,6 +27,8 @@ import subprocess
 import tempfile
 import time
 
+from bench_support import deliverables, render_tool, start_xserver, stop_xserver
+
 parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
 parser.add_argument("build", nargs="?", default="build")
 parser.add_argument("--runs", type=int, default=5, help="fresh processes for the first opening's frame")
@@ -34,11 +36,8 @@ parser.add_argument("--only", choices=["VST2", "CLAP"], help="measure one format
 args = parser.parse_args()
 
 build = os.path.abspath(args.build)
-tool = os.path.join(build, "tools/render/tumbalo-render")
-plugins = {
-    "VST2": os.path.join(build, "Tumbalo_artefacts/Release/VST/Tumbalo.so"),
-    "CLAP": os.path.join(build, "Tumbalo_artefacts/CLAP/Tumbalo.clap"),
-}
+tool = render_tool(build)
+plugins = deliverables(build)
 SETTLE_S, WINDOW_S = 5.0, 10.0
 
 
@@ -88,10 +87,7 @@ XSETTINGS = shutil.which("xsettingsd")
 
 
 def with_xserver(work, desktop_settings=False):
-    display = f":{90 + os.getpid() % 100}"
-    xserver = subprocess.Popen(["Xvfb", display, "-screen", "0", "1920x1200x24", "-nolisten", "tcp"],
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    time.sleep(1.0)
+    xserver, display = start_xserver(90)
     settings = None
     try:
         folder = tempfile.mkdtemp(prefix="tumbalo-measure-")
@@ -108,8 +104,7 @@ def with_xserver(work, desktop_settings=False):
         if settings is not None:
             settings.terminate()
             settings.wait()
-        xserver.terminate()
-        xserver.wait()
+        stop_xserver(xserver)
 
 
 def first_frames(plugin, openings, desktop_settings):

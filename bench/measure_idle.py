@@ -25,6 +25,8 @@ import subprocess
 import tempfile
 import time
 
+from bench_support import deliverables, render_tool, start_xserver, stop_xserver
+
 parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
 parser.add_argument("build", nargs="?", default="build")
 parser.add_argument("--instances", default="1,16", help="comma-separated instance counts (default 1,16)")
@@ -35,11 +37,8 @@ parser.add_argument("--table", action="store_true", help="also print every threa
 args = parser.parse_args()
 
 build = os.path.abspath(args.build)
-tool = os.path.join(build, "tools/render/tumbalo-render")
-plugins = {
-    "VST2": os.path.join(build, "Tumbalo_artefacts/Release/VST/Tumbalo.so"),
-    "CLAP": os.path.join(build, "Tumbalo_artefacts/CLAP/Tumbalo.clap"),
-}
+tool = render_tool(build)
+plugins = deliverables(build)
 
 
 def read_thread(task):
@@ -74,10 +73,7 @@ def load_average():
 
 
 def measure(plugin, instances):
-    display = f":{80 + os.getpid() % 100}"
-    xserver = subprocess.Popen(["Xvfb", display, "-screen", "0", "1920x1200x24", "-nolisten", "tcp"],
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    time.sleep(1.0)
+    xserver, display = start_xserver(80)
     try:
         folder = tempfile.mkdtemp(prefix="tumbalo-idle-")
         env = dict(os.environ, DISPLAY=display, XDG_DATA_HOME=folder)
@@ -95,8 +91,7 @@ def measure(plugin, instances):
         proc.wait()
         return proc.pid, before, after
     finally:
-        xserver.terminate()
-        xserver.wait()
+        stop_xserver(xserver)
 
 
 def report(name, instances, pid, before, after):

@@ -23,6 +23,8 @@ import subprocess
 import tempfile
 import time
 
+from bench_support import deliverables, render_tool, start_xserver, stop_xserver
+
 parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
 parser.add_argument("build", nargs="?", default="build")
 parser.add_argument("--keys", type=int, default=40, help="keystrokes per format (default 40)")
@@ -31,12 +33,9 @@ parser.add_argument("--only", choices=["VST2", "CLAP"], help="measure one format
 args = parser.parse_args()
 
 build = os.path.abspath(args.build)
-tool = os.path.join(build, "tools/render/tumbalo-render")
+tool = render_tool(build)
 latency_tool = os.path.join(build, "bench/tumbalo-keystroke-latency")
-plugins = {
-    "VST2": os.path.join(build, "Tumbalo_artefacts/Release/VST/Tumbalo.so"),
-    "CLAP": os.path.join(build, "Tumbalo_artefacts/CLAP/Tumbalo.clap"),
-}
+plugins = deliverables(build)
 WORDS = ["Acid", "Box", "Conga", "Dusk", "Flex", "Groove", "Hex", "Jam", "Mix", "Noon",
          "Oxide", "Pulse", "Rumba", "Six", "Tempo", "Vortex"]
 # Design coordinates at scale 1 (the window opens at 915 x 585): the preset box opens the browser,
@@ -66,10 +65,7 @@ def make_library(env):
 
 
 def measure(name, plugin):
-    display = f":{70 + os.getpid() % 100}"
-    xserver = subprocess.Popen(["Xvfb", display, "-screen", "0", "1920x1200x24", "-nolisten", "tcp"],
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    time.sleep(1.0)
+    xserver, display = start_xserver(70)
     proc = None
     try:
         env = dict(os.environ, DISPLAY=display, XDG_DATA_HOME=tempfile.mkdtemp(prefix="tumbalo-search-"))
@@ -105,8 +101,7 @@ def measure(name, plugin):
         if proc is not None:
             proc.kill()
             proc.wait()
-        xserver.terminate()
-        xserver.wait()
+        stop_xserver(xserver)
 
 
 for name, plugin in plugins.items():

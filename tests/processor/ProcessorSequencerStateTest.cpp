@@ -30,6 +30,23 @@ juce::MidiBuffer controller (int number, int value, int position = 0)
 {
     return midiOf ({ { juce::MidiMessage::controllerEvent (3, number, value), position } });
 }
+
+/** A prepared processor whose learn file is removed before and after, with a learn armed for
+    parameter 24 ("Drive") and a stopped host. */
+struct ArmedLearn
+{
+    ArmedLearn()
+    {
+        ensureParameters (processor);
+        processor.prepareToPlay (44100.0, 256);
+        processor.midiLearn.learningIndex = 24;
+    }
+
+    TumbaloAudioProcessor processor;
+    LearnFileGuard guard { processor.midiLearnFile() };
+    FakePlayHead head;
+    BlockRunner runner { processor, head };
+};
 } // namespace
 
 TEST (ProcessorSequencerState, ConstructionGivesTheDefaults)
@@ -140,14 +157,8 @@ TEST (ProcessorSequencerState, LearnedControllersSetTheirParameter)
 
 TEST (ProcessorSequencerState, ALearnIsCapturedOnTheAudioThreadAndWrittenOnTheMessageThread)
 {
-    TumbaloAudioProcessor processor;
-    LearnFileGuard guard (processor.midiLearnFile());
-    ensureParameters (processor);
-    processor.prepareToPlay (44100.0, 256);
-    FakePlayHead head;
-    BlockRunner runner (processor, head);
-
-    processor.midiLearn.learningIndex = 24;
+    ArmedLearn learn;
+    auto& [processor, guard, head, runner] = learn;
     runner.block (256, controller (1, 127));
 
     EXPECT_EQ (processor.midiLearn.learningIndex.load(), -1);
@@ -197,14 +208,8 @@ TEST (ProcessorSequencerState, AnIdleProcessorRunsNoTimer)
 
 TEST (ProcessorSequencerState, ALearnLeftArmedByAClosedEditorIsWrittenAndThenTheTimerStops)
 {
-    TumbaloAudioProcessor processor;
-    LearnFileGuard guard (processor.midiLearnFile());
-    ensureParameters (processor);
-    processor.prepareToPlay (44100.0, 256);
-    FakePlayHead head;
-    BlockRunner runner (processor, head);
-
-    processor.midiLearn.learningIndex = 24;
+    ArmedLearn learn;
+    auto& [processor, guard, head, runner] = learn;
     processor.continueWithoutEditor();
     ASSERT_TRUE (processor.audioThreadRelay.isRunning()) << "a learn is armed";
 
