@@ -276,6 +276,9 @@ public:
     bool bypassedInLastBlock = false;
     int bypassFadePosition = -1; // samples of the bypass fade done; -1 when none runs
     bool chainSilent = true;
+    /** The reverb holds nothing (its tail fell below the voices' silence threshold and was
+        cleared) and is not run while what reaches it stays silent. */
+    bool reverbResting = false;
     const juce::MidiBuffer noMidi;
 
     BufferHelper bufferHelper;
