@@ -301,8 +301,9 @@ The editor in a real window (needs an X display):
                            extension's size; VST2: through the host's content scale)
   --screenshot FILE.png    save a picture of the editor's window just before it closes
   --baseline               with --editor S: play in real time and run the host's message loop for
-                           S seconds as with the editor, but never open it (what the host costs
-                           by itself, for measurements)
+                           S seconds as with the editor, but never open it; the host then starts no
+                           timer and opens no X connection (what the host costs by itself, for
+                           measurements: every other thread is the plug-in's)
   --help                   print this text
 
 --info prints tab-separated lines: format, name, vendor, id, version, parameters (the count),
