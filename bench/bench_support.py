@@ -30,3 +30,19 @@ def start_xserver(first_display):
 def stop_xserver(xserver):
     xserver.terminate()
     xserver.wait()
+
+
+def thread_cpu_and_switches(task):
+    """CPU seconds so far (from schedstat, in nanoseconds rather than 10 ms ticks) and context
+    switches (wake-ups) of one thread, given its /proc folder; None once it is gone."""
+    try:
+        with open(f"{task}/schedstat") as f:
+            cpu = int(f.read().split()[0]) / 1e9
+        switches = 0
+        with open(f"{task}/status") as f:
+            for line in f:
+                if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                    switches += int(line.split()[1])
+        return cpu, switches
+    except OSError:
+        return None

@@ -27,7 +27,7 @@ import subprocess
 import tempfile
 import time
 
-from bench_support import deliverables, render_tool, start_xserver, stop_xserver
+from bench_support import deliverables, render_tool, start_xserver, stop_xserver, thread_cpu_and_switches
 
 parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
 parser.add_argument("build", nargs="?", default="build")
@@ -42,19 +42,8 @@ SETTLE_S, WINDOW_S = 5.0, 10.0
 
 
 def read_stat(task):
-    """CPU seconds (from schedstat, in nanoseconds rather than 10 ms ticks) and context switches so
-    far of one thread (zeros once it is gone)."""
-    try:
-        with open(f"{task}/schedstat") as f:
-            cpu = int(f.read().split()[0]) / 1e9
-        switches = 0
-        with open(f"{task}/status") as f:
-            for line in f:
-                if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
-                    switches += int(line.split()[1])
-        return cpu, switches
-    except OSError:
-        return 0.0, 0
+    """CPU seconds and context switches so far of one thread (zeros once it is gone)."""
+    return thread_cpu_and_switches(task) or (0.0, 0)
 
 
 def thread_name(task):

@@ -25,7 +25,7 @@ import subprocess
 import tempfile
 import time
 
-from bench_support import deliverables, render_tool, start_xserver, stop_xserver
+from bench_support import deliverables, render_tool, start_xserver, stop_xserver, thread_cpu_and_switches
 
 parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
 parser.add_argument("build", nargs="?", default="build")
@@ -46,16 +46,10 @@ def read_thread(task):
     try:
         with open(f"{task}/comm") as f:
             name = f.read().strip()
-        with open(f"{task}/schedstat") as f:
-            cpu = int(f.read().split()[0]) / 1e9
-        switches = 0
-        with open(f"{task}/status") as f:
-            for line in f:
-                if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
-                    switches += int(line.split()[1])
-        return name, cpu, switches
     except OSError:
         return None
+    state = thread_cpu_and_switches(task)
+    return None if state is None else (name, *state)
 
 
 def snapshot(pid):

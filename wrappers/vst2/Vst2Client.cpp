@@ -31,22 +31,23 @@ constexpr int idleWaitMs = 500;
     (the host opening an editor takes the loop over, and stops the thread first). */
 void waitOnPluginMessageThread (Thread& thread)
 {
+    // One per library: JUCE keeps one plug-in message thread, started anew whenever the host gives
+    // the loop back. A wake left over from an earlier stop only costs one extra look at the queue.
+    static MessageLoopWait wait;
+
+    // Listening only for the wait's length: JUCE may delete the thread object as soon as its run
+    // has returned, so nothing of ours may outlive that on the thread.
     struct StopWaker final : Thread::Listener
     {
-        explicit StopWaker (Thread& t) : owner (t) { owner.addListener (this); }
-        ~StopWaker() override { owner.removeListener (this); }
         void exitSignalSent() override { wait.wake(); }
+    } waker;
 
-        Thread& owner;
-        MessageLoopWait wait;
-    };
-
-    // Made on the thread's first wait and gone when it ends; JUCE starts the thread anew whenever
-    // the host gives the loop back.
-    thread_local StopWaker waker (thread);
+    thread.addListener (&waker);
 
     if (! thread.threadShouldExit())
-        waker.wait.waitForWork (idleWaitMs);
+        wait.waitForWork (idleWaitMs);
+
+    thread.removeListener (&waker);
 }
 } // namespace
 
