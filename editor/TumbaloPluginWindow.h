@@ -41,7 +41,7 @@ class TumbaloProcessorEditor;
     of the buttons, change listener of the processor and of the preset drop-down, action listener
     of the knobs and parameter buttons. Those callbacks are the only way the interface changes the
     processor: parameters through setValueNotifyingHost, everything else by writing the processor's
-    members. The other way round it polls: timer 0 (every guiRefreshInterval ms) makes every
+    members. The other way round it polls: the refresh (every guiRefreshInterval ms) makes every
     control re-read its parameter or flag, so host automation reaches the controls only that way;
     a state, preset or pattern applied behind the editor's back announces itself with the
     processor's change message and is refreshed at once.
@@ -170,6 +170,7 @@ public:
     /** Only the strips the background picture does not cover yet (before the images are ready). */
     void paint (juce::Graphics& g) override;
     void visibilityChanged() override;
+    void parentHierarchyChanged() override;
 
     //==============================================================================
     // The members, in the order they are built (and the reverse order they go).
@@ -237,6 +238,18 @@ public:
     bool graphicsPending = false;
 
 private:
+    /** Chooses what drives the refresh. On screen it rides on the display's own repaint tick, which
+        JUCE runs for every window anyway (every display refresh, or every idle call of a VST2
+        host): a timer of its own would add its own wake-ups of JUCE's timer thread and of the
+        message thread to every period. Off screen (no window yet) timer 0 drives it; hidden,
+        nothing does. */
+    void updateRefreshDriver();
+    /** On each display tick: the refresh, once guiRefreshInterval has passed. */
+    void refreshOnDisplayTick();
+
+    juce::VBlankAttachment displayTick;
+    double nextRefreshMs = 0.0;
+
     /** The store's image of a slot; a null image while the store is still decoding (nothing here
         ever waits for it on the message thread). */
     juce::Image storeImage (int slot) const;

@@ -171,6 +171,17 @@ void TumbaloAudioProcessor::handleAudioThreadRequests()
         midiLearn.saveToFile (midiLearnFile());
 }
 
+bool TumbaloAudioProcessor::isWaitingForAudioThread() const noexcept
+{
+    return midiLearn.learningIndex.load() >= 0 || midiLearnFileDue.load();
+}
+
+void TumbaloAudioProcessor::continueWithoutEditor()
+{
+    if (isWaitingForAudioThread())
+        audioThreadRelay.start();
+}
+
 juce::File TumbaloAudioProcessor::midiLearnFile() const
 {
     return juce::File (settings.getMidiLearnFile());

@@ -45,8 +45,19 @@ juce::Result EditorSession::run()
         }
     }
 
-    WindowCapture::connect();
-    startTimer (pollIntervalMs);
+    // A baseline never opens the editor, so it neither connects to X nor starts a timer (either
+    // would give the host a timer thread of JUCE's): the loop sleeps until the render's end stops
+    // it (RenderJob), and every other thread of the process is the plug-in's.
+    if (options.editorBaseline)
+    {
+        phase = Phase::finished;
+    }
+    else
+    {
+        WindowCapture::connect();
+        startTimer (pollIntervalMs);
+    }
+
     juce::MessageManager::getInstance()->runDispatchLoop();
     stopTimer();
     return result;
@@ -81,7 +92,7 @@ void EditorSession::timerCallback()
     switch (phase)
     {
         case Phase::closed:
-            if (openingsDone < options.editorOpenings && ! options.editorBaseline)
+            if (openingsDone < options.editorOpenings)
             {
                 openNext();
             }
@@ -143,8 +154,12 @@ void EditorSession::timerCallback()
                 }
             }
 
-            if (now - announcedAtMs > juce::jmax (1.0, options.editorSeconds * 1000.0))
+            if (const auto remainingMs = juce::jmax (1.0, options.editorSeconds * 1000.0) - (now - announcedAtMs); remainingMs < 1.0)
                 closeCurrent();
+            else
+                // The host keeps watching for the editor's resize requests and the time of its host
+                // changes: a check of a few flags every 50 ms, next to nothing against the editor.
+                startTimer (juce::jmin (openPollIntervalMs, juce::roundToInt (remainingMs) + 1));
             break;
 
         case Phase::finished:
