@@ -173,7 +173,8 @@ public:
     //==============================================================================
     // The members, in the order they are built (and the reverse order they go).
 
-    /** Covers the window while the images are decoded or re-rendered. */
+    /** Veils the window while a brightness or contrast change re-renders the images; input passes
+        through it to the controls, which keep working meanwhile. */
     corvel::LoadingOverlay loadingOverlay;
     corvel::NotificationWindow notificationWindow { 300 };
     juce::ImageComponent background;
@@ -230,12 +231,13 @@ public:
     std::unique_ptr<corvel::ParameterLockLearn> lockLearn;
     juce::OpenGLContext openGLContext;
 
-    /** True while the image store works for this window (the overlay shows). */
+    /** True while the image store re-renders for this window (the overlay shows). */
     bool graphicsPending = false;
 
 private:
-    /** The store's image of a slot; a null image while the store is still decoding (nothing here
-        ever waits for it on the message thread). */
+    /** The store's image of a slot. Its pictures are baked into the plug-in, so the first read
+        costs nothing, except when the stored brightness or contrast is not 0: then it waits for
+        that pass, which runs on every core. The window is whole from its first frame either way. */
     juce::Image storeImage (int slot) const;
     /** What the store calls back (on its thread, under the message manager lock) once its images
         are ready: the controls take them and the overlay goes. */

@@ -15,8 +15,9 @@
     times as asked (or, for a baseline, never opens it and only turns the loop as it would). It reports on out, one line each, flushed at once, so that a test can drive
     the window with X input meanwhile:
 
-        Editor window: 0x<id> <width>x<height>
+        Editor opened: 0x<id> <width>x<height> at <monotonic clock> s, open call <ms> ms
         Editor first frame: <ms> ms
+        Editor window: 0x<id> <width>x<height>
         Editor closed: resident <KiB> KiB
 
     Threads: the host's message thread (the tool's main thread); run() turns the message loop
