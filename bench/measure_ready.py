@@ -44,6 +44,7 @@ parser.add_argument("--scales", default="1,2", help="editor scales, comma separa
 parser.add_argument("--load", choices=["quiet", "busy", "both"], default="both")
 parser.add_argument("--hold", type=float, default=3.0, help="seconds each editor stays open")
 parser.add_argument("--skip-scan", action="store_true", help="leave out the CLAP scan figure")
+parser.add_argument("--presets", type=int, default=0, help="fill the preset library with this many presets (50 a folder)")
 args = parser.parse_args()
 
 build = os.path.abspath(args.build)
@@ -160,6 +161,12 @@ def data_folder(xserver, plugin, scale):
     """A data folder whose stored window size opens the editor at this scale: one opening at that
     scale stays open long enough for the editor to save its size."""
     folder = tempfile.mkdtemp(prefix="tumbalo-ready-")
+    library = os.path.join(folder, "Orlinde", "Presets", "Tumbalo")
+    for i in range(args.presets):
+        sub = os.path.join(library, f"Folder {i // 50 + 1}")
+        os.makedirs(sub, exist_ok=True)
+        with open(os.path.join(sub, f"Preset {i % 50 + 1}.olp"), "w") as f:
+            f.write("<Tumbalo_SETTINGS/>\n")
     if scale != 1.0:
         env = dict(os.environ, DISPLAY=xserver.display, XDG_DATA_HOME=folder)
         subprocess.run([tool, "--plugin", plugin, "--seconds", "3", "--editor", "2.5", "--editor-scale", str(scale), "--stopped"],
@@ -181,7 +188,12 @@ def watch_opening(xserver, plugin, folder, openings=2):
 
     opened = None
     while opened is None:
-        line = lines.get(timeout=60)
+        try:
+            line = lines.get(timeout=1)
+        except queue.Empty:
+            if proc.poll() is not None and lines.empty():
+                raise RuntimeError(f"tumbalo-render ended ({proc.returncode}) without opening the editor")
+            continue
         if line.startswith("Editor opened: "):
             opened = line
     fields = opened.split()
@@ -248,12 +260,14 @@ def measure_panel(name, plugin, scale, busy_modes):
             finally:
                 loops.close()
             label = f"busy ({os.cpu_count()} busy loops)" if busy else "quiet"
+            if args.presets:
+                label += f", {args.presets} presets"
             print(f"{name} scale {scale:g} {label}: whole panel {summary(wholes)}; first frame {summary(firsts)}; "
                   f"{len(wholes)} processes: " + ", ".join("never" if w is None else f"{w:.0f}" for w in wholes)
                   + f"; poll every {1000.0 * args.hold / statistics.median(polls):.1f} ms; load average {load_before:.1f}", flush=True)
-            if name == "CLAP":
-                print(f"{name} scale {scale:g} {label}: open call (gui.create+get_size+set_parent+show) first of an instance "
-                      f"{summary(first_calls)}; later openings {summary(later_calls)}", flush=True)
+            what = "gui.create+get_size+set_parent+show" if name == "CLAP" else "effEditGetRect, window, effEditOpen"
+            print(f"{name} scale {scale:g} {label}: open call ({what}) first of an instance "
+                  f"{summary(first_calls)}; later openings {summary(later_calls)}", flush=True)
     finally:
         xserver.close()
 

@@ -102,7 +102,20 @@ void EditorSession::timerCallback()
             if (showsPicture (row) || now - openedAtMs > firstPictureTimeoutMs)
             {
                 if (showsPicture (row))
+                {
                     out << "Editor first frame: " << juce::String (now - openedAtMs, 1) << " ms" << std::endl;
+
+                    // The first picture of the first opening, next to the screenshot taken at its end, shows
+                    // whether the editor was whole from its first frame.
+                    if (openingsDone == 0 && options.screenshotFile != juce::File())
+                    {
+                        const auto firstFrameFile = options.screenshotFile.getSiblingFile (options.screenshotFile.getFileNameWithoutExtension()
+                                                                                          + "-first-frame.png");
+                        if (auto saved = WindowCapture::saveAsPng (window, firstFrameFile); saved.failed())
+                            return finish (saved);
+                        out << "Editor first-frame screenshot: " << firstFrameFile.getFullPathName() << std::endl;
+                    }
+                }
                 else
                     out << "Editor first frame: none within " << juce::String (firstPictureTimeoutMs, 0) << " ms" << std::endl;
 

@@ -17,6 +17,7 @@
 
         Editor opened: 0x<id> <width>x<height> at <monotonic clock> s, open call <ms> ms
         Editor first frame: <ms> ms
+        Editor first-frame screenshot: <file>   (with a screenshot: the first picture of the first opening)
         Editor window: 0x<id> <width>x<height>
         Editor closed: resident <KiB> KiB
 
