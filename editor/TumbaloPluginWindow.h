@@ -64,6 +64,8 @@ public:
     static constexpr int lockTimerId = 1;
     static constexpr int lockTimerMs = 1000;
     static constexpr int numTopBarImages = 16;
+    /** How long the preset box waits before it lists the library, unless an arrow needs it first. */
+    static constexpr int presetListingDelayMs = 400;
 
     TumbaloPluginWindow (TumbaloAudioProcessor& processor, TumbaloProcessorEditor& editor);
     ~TumbaloPluginWindow() override;

@@ -93,9 +93,10 @@ void TumbaloPluginWindow::initTopBar()
     presetMenu.setTitle ("Preset Box");
     presetMenu.setMenuLookAndFeel (&processor.lookAndFeel);
     // The library may hold thousands of presets: the box lists them on a thread of its own, so the
-    // window opens at once whatever its size, and shows the current preset meanwhile.
+    // window opens at once whatever its size, and shows the current preset meanwhile. The walk waits
+    // until the window has been drawn (or an arrow needs it), so that it never competes with that.
     presetMenu.excludedFolderNames = { "Patterns" };
-    presetMenu.refreshMenuInBackground();
+    presetMenu.refreshMenuInBackground (presetListingDelayMs);
     presetMenu.setCurrentPreset (processor.getCurrentPresetName(), false, false);
     presetMenu.onClick = [this] { openPresetBrowser(); };
 

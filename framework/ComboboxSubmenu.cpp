@@ -222,8 +222,8 @@ void ComboboxSubmenu::Walk::listFolder (const juce::File& folder, juce::PopupMen
 class ComboboxSubmenu::ListingThread final : public juce::Thread
 {
 public:
-    ListingThread (ComboboxSubmenu& box)
-        : juce::Thread ("Preset Box Listing"), owner (&box), walk (box)
+    ListingThread (ComboboxSubmenu& box, int delayMs)
+        : juce::Thread ("Preset Box Listing"), owner (&box), walk (box), startDelayMs (delayMs)
     {
         walk.shouldStop = [this] { return threadShouldExit(); };
     }
@@ -232,6 +232,10 @@ public:
 
     void run() override
     {
+        // notify() (a step that needs the listing) or stopping ends the wait early.
+        if (startDelayMs > 0)
+            wait (startDelayMs);
+
         walk.run();
         if (threadShouldExit())
             return;
@@ -246,12 +250,13 @@ public:
 
     juce::Component::SafePointer<ComboboxSubmenu> owner;
     Walk walk;
+    const int startDelayMs;
 };
 
-void ComboboxSubmenu::refreshMenuInBackground()
+void ComboboxSubmenu::refreshMenuInBackground (int startDelayMs)
 {
     stopBackgroundListing();
-    listingThread = std::make_unique<ListingThread> (*this);
+    listingThread = std::make_unique<ListingThread> (*this, startDelayMs);
     // The box stays usable meanwhile; the listing only needs the cores nobody else wants first.
     if (! listingThread->startThread())
         refreshMenu (false);
@@ -356,6 +361,7 @@ void ComboboxSubmenu::step (int delta)
     if (isListing())
     {
         pendingSteps += delta;
+        listingThread->notify();   // needed now: no more waiting to start
         return;
     }
 

@@ -54,8 +54,9 @@ public:
     /** false: rebuilds the menu now. true: clears the selection and rebuilds once, 1000 ms later. */
     void refreshMenu (bool resetSelection);
 
-    /** Rebuilds the menu on a thread of its own and takes it on the message thread when done. */
-    void refreshMenuInBackground();
+    /** Rebuilds the menu on a thread of its own and takes it on the message thread when done. The
+        walk starts after startDelayMs, or at once when an arrow is pressed meanwhile. */
+    void refreshMenuInBackground (int startDelayMs = 0);
 
     /** True from refreshMenuInBackground() until its listing has been taken. */
     bool isListing() const noexcept;

@@ -338,3 +338,16 @@ TEST_F (DropDownTest, AListingOverTakenByAnotherOrByTheBoxGoingIsDroppedSafely)
         pumpPendingMessages();
     }
 }
+
+TEST_F (DropDownTest, AnArrowPressedWhileTheListingWaitsToStartStartsItAtOnce)
+{
+    preset ("One.olp");
+    preset ("Two.olp");
+    box.rootFolder = root.getFullPathName();
+    box.refreshMenuInBackground (24 * 60 * 60 * 1000);
+    box.setCurrentPreset (root.getChildFile ("One.olp").getFullPathName(), false, false);
+
+    box.nextPreset();
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! box.isListing(); }, 30000));
+    EXPECT_EQ (box.getCurrentPresetPath(), root.getChildFile ("Two.olp").getFullPathName());
+}
