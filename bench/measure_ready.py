@@ -28,6 +28,7 @@ import ctypes
 import ctypes.util
 import os
 import queue
+import re
 import shutil
 import statistics
 import subprocess
@@ -168,9 +169,19 @@ def data_folder(xserver, plugin, scale):
         with open(os.path.join(sub, f"Preset {i % 50 + 1}.olp"), "w") as f:
             f.write("<Tumbalo_SETTINGS/>\n")
     if scale != 1.0:
+        # The editor writes its settings file 1.5 s after it opens; the stored size is then changed
+        # there, as the options menu's window sizes would (a host's scale is never stored).
         env = dict(os.environ, DISPLAY=xserver.display, XDG_DATA_HOME=folder)
-        subprocess.run([tool, "--plugin", plugin, "--seconds", "3", "--editor", "2.5", "--editor-scale", str(scale), "--stopped"],
+        subprocess.run([tool, "--plugin", plugin, "--seconds", "2.5", "--editor", "2", "--stopped"],
                        env=env, check=True, capture_output=True, text=True)
+        settings = os.path.join(folder, "Orlinde", "Settings", "Tumbalo.ols")
+        with open(settings) as f:
+            text = f.read()
+        changed = re.sub(r'WindowSize="[0-9.]+"', f'WindowSize="{scale:.1f}"', text)
+        if changed == text:
+            raise RuntimeError(f"no window size in {settings}")
+        with open(settings, "w") as f:
+            f.write(changed)
     return folder
 
 
@@ -222,7 +233,7 @@ def watch_opening(xserver, plugin, folder, openings=2):
     text = "".join(list(lines.queue))
     calls = [float(l.rsplit("open call ", 1)[1].split()[0]) for l in (opened + text).splitlines() if l.startswith("Editor opened: ")]
     to_ms = lambda t: None if t is None else 1000.0 * (t - opened_at)
-    return to_ms(first), to_ms(whole), previous, calls, polls
+    return to_ms(first), to_ms(whole), previous, calls, polls, (width, height)
 
 
 def summary(values, unit="ms"):
@@ -244,14 +255,14 @@ def measure_panel(name, plugin, scale, busy_modes):
     try:
         folder = data_folder(xserver, plugin, scale)
         # The finished panel: the end of a long quiet opening.
-        _, _, reference, _, _ = watch_opening(xserver, plugin, folder, openings=1)
+        _, _, reference, _, _, size = watch_opening(xserver, plugin, folder, openings=1)
         for busy in busy_modes:
             loops = BusyLoops(busy)
             load_before = load_average()
             try:
                 firsts, wholes, first_calls, later_calls, polls = [], [], [], [], []
                 for _ in range(max(1, args.runs)):
-                    first, whole, final, calls, count = watch_opening(xserver, plugin, folder)
+                    first, whole, final, calls, count, _ = watch_opening(xserver, plugin, folder)
                     firsts.append(first)
                     wholes.append(whole if final == reference else None)
                     first_calls.append(calls[0])
@@ -262,7 +273,7 @@ def measure_panel(name, plugin, scale, busy_modes):
             label = f"busy ({os.cpu_count()} busy loops)" if busy else "quiet"
             if args.presets:
                 label += f", {args.presets} presets"
-            print(f"{name} scale {scale:g} {label}: whole panel {summary(wholes)}; first frame {summary(firsts)}; "
+            print(f"{name} scale {scale:g} ({size[0]}x{size[1]}) {label}: whole panel {summary(wholes)}; first frame {summary(firsts)}; "
                   f"{len(wholes)} processes: " + ", ".join("never" if w is None else f"{w:.0f}" for w in wholes)
                   + f"; poll every {1000.0 * args.hold / statistics.median(polls):.1f} ms; load average {load_before:.1f}", flush=True)
             what = "gui.create+get_size+set_parent+show" if name == "CLAP" else "effEditGetRect, window, effEditOpen"
