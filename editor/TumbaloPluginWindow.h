@@ -76,8 +76,8 @@ public:
     void initMainPanel();
 
     /** Re-renders the interface images with the processor's brightness and contrast on the image
-        store's thread; the busy overlay covers the window until the pass is done and the controls
-        carry the new images. */
+        store's thread (and every core); the busy overlay veils the window until the pass is done and
+        the controls carry the new images, while input still reaches the controls beneath it. */
     void updateGraphics();
 
     /** The randomizer button: every unlocked knob's parameter gets a random value 0.00..0.99. */
@@ -168,7 +168,7 @@ public:
     void renderOpenGL() override {}
 
     void mouseDown (const juce::MouseEvent& e) override;
-    /** Only the strips the background picture does not cover yet (before the images are ready). */
+    /** The window's own colour, only where no background picture could be had. */
     void paint (juce::Graphics& g) override;
     void visibilityChanged() override;
 
