@@ -53,16 +53,6 @@ TumbaloPluginWindow::TumbaloPluginWindow (TumbaloAudioProcessor& p, TumbaloProce
     addChildComponent (loadingOverlay);
     loadingOverlay.setBounds (getLocalBounds());
 
-    // A fresh process decodes its pictures on the store's thread: the window shows at once, under
-    // its busy overlay, and takes the pictures when they are ready.
-    if (auto* store = processor.sharedData.get(); store != nullptr && ! store->imagesReady())
-    {
-        loadingOverlay.setVisible (true);
-        loadingOverlay.startTimer (350);
-        graphicsPending = true;
-        store->prepareImages (makeImagesReadyCallback(), this);
-    }
-
     setLookAndFeel (&processor.lookAndFeel);
     for (auto* menu : { &optionsMenu, &linksMenu, &patternMenus.patternMenu, &patternMenus.tempoMenu })
         menu->setLookAndFeel (&processor.lookAndFeel);
@@ -139,10 +129,7 @@ void TumbaloPluginWindow::setUpPresetBrowser (corvel::PresetBrowser& browser)
 
 juce::Image TumbaloPluginWindow::storeImage (int slot) const
 {
-    if (processor.sharedData == nullptr || ! processor.sharedData->imagesReady())
-        return {};
-
-    return processor.sharedData->getImage (slot);
+    return processor.sharedData != nullptr ? processor.sharedData->getImage (slot) : juce::Image();
 }
 
 juce::AudioProcessorParameter* TumbaloPluginWindow::parameter (int id) const

@@ -4,6 +4,7 @@
 
 #include <ostream>
 
+#include <time.h>
 #include <unistd.h>
 
 namespace
@@ -18,6 +19,15 @@ constexpr double firstPictureTimeoutMs = 5000.0;
 juce::String hexId (juce::uint64 id)
 {
     return "0x" + juce::String::toHexString ((juce::int64) id);
+}
+
+// The system's monotonic clock in seconds, which another process (a benchmark watching the
+// window) reads as well.
+double monotonicSeconds()
+{
+    timespec now {};
+    ::clock_gettime (CLOCK_MONOTONIC, &now);
+    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
 }
 } // namespace
 
@@ -113,7 +123,20 @@ void EditorSession::timerCallback()
             if (showsPicture (row) || now - openedAtMs > firstPictureTimeoutMs)
             {
                 if (showsPicture (row))
+                {
                     out << "Editor first frame: " << juce::String (now - openedAtMs, 1) << " ms" << std::endl;
+
+                    // The first picture of the first opening, next to the screenshot taken at its end, shows
+                    // whether the editor was whole from its first frame.
+                    if (openingsDone == 0 && options.screenshotFile != juce::File())
+                    {
+                        const auto firstFrameFile = options.screenshotFile.getSiblingFile (options.screenshotFile.getFileNameWithoutExtension()
+                                                                                          + "-first-frame.png");
+                        if (auto saved = WindowCapture::saveAsPng (window, firstFrameFile); saved.failed())
+                            return finish (saved);
+                        out << "Editor first-frame screenshot: " << firstFrameFile.getFullPathName() << std::endl;
+                    }
+                }
                 else
                     out << "Editor first frame: none within " << juce::String (firstPictureTimeoutMs, 0) << " ms" << std::endl;
 
@@ -174,12 +197,19 @@ void EditorSession::timerCallback()
 
 void EditorSession::openNext()
 {
+    const auto openedAt = monotonicSeconds();
     openedAtMs = juce::Time::getMillisecondCounterHiRes();
     announced = false;
 
     juce::String error;
     if (! plugin.openEditor (error))
         return finish (juce::Result::fail ("The editor did not open: " + error));
+
+    // At once, so that whoever watches the window from outside knows it before its first picture.
+    const auto bounds = plugin.getEditorBounds();
+    out << "Editor opened: " << hexId (plugin.getEditorWindowId()) << " " << bounds.getWidth() << "x" << bounds.getHeight()
+        << " at " << juce::String (openedAt, 6) << " s, open call " << juce::String (juce::Time::getMillisecondCounterHiRes() - openedAtMs, 1)
+        << " ms" << std::endl;
 
     phase = Phase::waitingForPicture;
 }

@@ -19,9 +19,11 @@
     test can drive
     the window with X input meanwhile:
 
+        Editor opened: 0x<id> <width>x<height> at <monotonic clock> s, open call <ms> ms
+        Editor first frame: <ms> ms
+        Editor first-frame screenshot: <file>   (with a screenshot: the first picture of the first opening)
         Editor window: 0x<id> <width>x<height>     (again each time the window's size changes)
         Editor resize request: <width>x<height> accepted|declined     (CLAP: each request_resize)
-        Editor first frame: <ms> ms
         Editor closed: resident <KiB> KiB
 
     Threads: the host's message thread (the tool's main thread); run() turns the message loop
