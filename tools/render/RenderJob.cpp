@@ -122,7 +122,7 @@ RenderJob::ExitStatus RenderJob::render (HostedPlugin& plugin)
     for (auto& other : others)
         otherInstances.push_back (other.get());
 
-    const auto result = play (plugin, schedule);
+    const auto result = play (plugin, schedule, editorParameterValues);
 
     for (auto& other : others)
         other->release();
@@ -146,7 +146,8 @@ RenderJob::ExitStatus RenderJob::render (HostedPlugin& plugin)
     return succeeded;
 }
 
-RenderJob::ExitStatus RenderJob::play (HostedPlugin& plugin, const MidiSchedule& schedule)
+RenderJob::ExitStatus RenderJob::play (HostedPlugin& plugin, const MidiSchedule& schedule,
+                                       const std::vector<std::pair<int, double>>& editorParameterValues)
 {
     if (options.showsEditor())
     {

@@ -35,7 +35,8 @@ private:
     ExitStatus fail (ExitStatus status, const juce::String& message);
     ExitStatus render (HostedPlugin& plugin);
     /** Plays the prepared instances: in real time beside the editor's window, or as fast as it goes. */
-    ExitStatus play (HostedPlugin& plugin, const class MidiSchedule& schedule);
+    ExitStatus play (HostedPlugin& plugin, const class MidiSchedule& schedule,
+                     const std::vector<std::pair<int, double>>& editorParameterValues);
     juce::Result renderToFile (HostedPlugin& plugin, const class MidiSchedule& schedule, const std::atomic<bool>* stopFlag = nullptr);
 
     const RenderOptions& options;
