@@ -27,6 +27,8 @@ import subprocess
 import tempfile
 import time
 
+from bench_support import deliverables, render_tool, start_xserver, stop_xserver, thread_cpu_and_switches
+
 parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
 parser.add_argument("build", nargs="?", default="build")
 parser.add_argument("--runs", type=int, default=5, help="fresh processes for the first opening's frame")
@@ -34,28 +36,14 @@ parser.add_argument("--only", choices=["VST2", "CLAP"], help="measure one format
 args = parser.parse_args()
 
 build = os.path.abspath(args.build)
-tool = os.path.join(build, "tools/render/tumbalo-render")
-plugins = {
-    "VST2": os.path.join(build, "Tumbalo_artefacts/Release/VST/Tumbalo.so"),
-    "CLAP": os.path.join(build, "Tumbalo_artefacts/CLAP/Tumbalo.clap"),
-}
-TICKS = os.sysconf("SC_CLK_TCK")
+tool = render_tool(build)
+plugins = deliverables(build)
 SETTLE_S, WINDOW_S = 5.0, 10.0
 
 
 def read_stat(task):
     """CPU seconds and context switches so far of one thread (zeros once it is gone)."""
-    try:
-        with open(f"{task}/stat") as f:
-            fields = f.read().rsplit(")", 1)[1].split()
-        switches = 0
-        with open(f"{task}/status") as f:
-            for line in f:
-                if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
-                    switches += int(line.split()[1])
-        return (int(fields[11]) + int(fields[12])) / TICKS, switches
-    except OSError:
-        return 0.0, 0
+    return thread_cpu_and_switches(task) or (0.0, 0)
 
 
 def thread_name(task):
@@ -88,10 +76,7 @@ XSETTINGS = shutil.which("xsettingsd")
 
 
 def with_xserver(work, desktop_settings=False):
-    display = f":{90 + os.getpid() % 100}"
-    xserver = subprocess.Popen(["Xvfb", display, "-screen", "0", "1920x1200x24", "-nolisten", "tcp"],
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    time.sleep(1.0)
+    xserver, display = start_xserver(90)
     settings = None
     try:
         folder = tempfile.mkdtemp(prefix="tumbalo-measure-")
@@ -108,8 +93,7 @@ def with_xserver(work, desktop_settings=False):
         if settings is not None:
             settings.terminate()
             settings.wait()
-        xserver.terminate()
-        xserver.wait()
+        stop_xserver(xserver)
 
 
 def first_frames(plugin, openings, desktop_settings):
@@ -155,6 +139,6 @@ for name, plugin in plugins.items():
     for state, extra in (("stopped", ["--stopped"]), ("playing", [])):
         total, total_wakeups = steady(plugin, extra)
         base, base_wakeups = steady(plugin, extra + ["--baseline"])
-        print(f"{name}: host {state}: with the editor open {total:.2f} % of a core ({total_wakeups:.0f} wake-ups/s); "
+        print(f"{name}: host {state}, load {os.getloadavg()[0]:.1f}: with the editor open {total:.2f} % of a core ({total_wakeups:.0f} wake-ups/s); "
               f"baseline without editor {base:.2f} % ({base_wakeups:.0f}/s); the editor's share {total - base:+.2f} % "
               f"({total_wakeups - base_wakeups:+.0f}/s)")

@@ -6,6 +6,22 @@
 
 #include "BinaryData.h"
 
+namespace
+{
+// JUCE repaints every window on a timer at its display's refresh rate, and at 100 Hz on displays
+// that report none (virtual and remote X servers). Nothing in this window moves faster than a
+// knob under the mouse, which 60 pictures a second show smoothly; each of the other 40 ticks would
+// wake JUCE's timer thread and the message thread for nothing. Displays that report a rate keep it.
+// Called before the window is on screen: JUCE reads the rate when it makes the window.
+void assumeSixtyHertzWhereTheDisplayDoesNotSay()
+{
+    auto& displays = const_cast<juce::Displays&> (juce::Desktop::getInstance().getDisplays());
+    for (auto& display : displays.displays)
+        if (! display.verticalFrequencyHz.has_value() || *display.verticalFrequencyHz < 1.0)
+            display.verticalFrequencyHz = 60.0;
+}
+} // namespace
+
 TumbaloPluginWindow::TumbaloPluginWindow (TumbaloAudioProcessor& p, TumbaloProcessorEditor& e)
     : processor (p), editor (e)
 {
@@ -23,6 +39,9 @@ TumbaloPluginWindow::TumbaloPluginWindow (TumbaloAudioProcessor& p, TumbaloProce
     initTopBar();
     initMainPanel();
 
+    assumeSixtyHertzWhereTheDisplayDoesNotSay();
+
+    // Until the window is on screen its refresh runs on timer 0 (see updateRefreshDriver).
     startTimer (refreshTimerId, juce::jmax (10, processor.guiRefreshInterval));
 
     // Full-window overlays lie above every control (the small windows join in front of the panel
@@ -33,16 +52,6 @@ TumbaloPluginWindow::TumbaloPluginWindow (TumbaloAudioProcessor& p, TumbaloProce
     notificationWindow.setBounds (getLocalBounds());
     addChildComponent (loadingOverlay);
     loadingOverlay.setBounds (getLocalBounds());
-
-    // A fresh process decodes its pictures on the store's thread: the window shows at once, under
-    // its busy overlay, and takes the pictures when they are ready.
-    if (auto* store = processor.sharedData.get(); store != nullptr && ! store->imagesReady())
-    {
-        loadingOverlay.setVisible (true);
-        loadingOverlay.startTimer (350);
-        graphicsPending = true;
-        store->prepareImages (makeImagesReadyCallback(), this);
-    }
 
     setLookAndFeel (&processor.lookAndFeel);
     for (auto* menu : { &optionsMenu, &linksMenu, &patternMenus.patternMenu, &patternMenus.tempoMenu })
@@ -76,8 +85,10 @@ TumbaloPluginWindow::~TumbaloPluginWindow()
     setLookAndFeel (nullptr);
     for (auto* menu : { &optionsMenu, &linksMenu, &patternMenus.patternMenu, &patternMenus.tempoMenu })
         menu->setLookAndFeel (nullptr);
+    displayTick = {};
     stopTimer (refreshTimerId);
     stopTimer (lockTimerId);
+    processor.continueWithoutEditor();
 
     juce::PopupMenu::dismissAllActiveMenus();
     knobWriter.endAllGestures();
@@ -118,10 +129,7 @@ void TumbaloPluginWindow::setUpPresetBrowser (corvel::PresetBrowser& browser)
 
 juce::Image TumbaloPluginWindow::storeImage (int slot) const
 {
-    if (processor.sharedData == nullptr || ! processor.sharedData->imagesReady())
-        return {};
-
-    return processor.sharedData->getImage (slot);
+    return processor.sharedData != nullptr ? processor.sharedData->getImage (slot) : juce::Image();
 }
 
 juce::AudioProcessorParameter* TumbaloPluginWindow::parameter (int id) const
@@ -206,17 +214,58 @@ void TumbaloPluginWindow::mouseDown (const juce::MouseEvent&)
 
 void TumbaloPluginWindow::visibilityChanged()
 {
+    updateRefreshDriver();
+}
+
+void TumbaloPluginWindow::parentHierarchyChanged()
+{
+    updateRefreshDriver();
+}
+
+void TumbaloPluginWindow::updateRefreshDriver()
+{
+    const bool wasRefreshing = isTimerRunning (refreshTimerId) || ! displayTick.isEmpty();
+
     // An editor the host hides costs nothing; it catches up at once when shown again.
-    if (isVisible())
+    if (! isVisible())
     {
-        if (! isTimerRunning (refreshTimerId))
+        displayTick = {};
+        stopTimer (refreshTimerId);
+        processor.continueWithoutEditor();
+        return;
+    }
+
+    if (! wasRefreshing)
+        refreshControlsFromProcessor();
+
+    if (getPeer() != nullptr)
+    {
+        stopTimer (refreshTimerId);
+        if (displayTick.isEmpty())
         {
-            refreshControlsFromProcessor();
-            startTimer (refreshTimerId, juce::jmax (10, processor.guiRefreshInterval));
+            nextRefreshMs = 0.0;
+            displayTick = juce::VBlankAttachment (this, [this] { refreshOnDisplayTick(); });
         }
     }
     else
     {
-        stopTimer (refreshTimerId);
+        displayTick = {};
+        if (! isTimerRunning (refreshTimerId))
+            startTimer (refreshTimerId, juce::jmax (10, processor.guiRefreshInterval));
     }
+}
+
+void TumbaloPluginWindow::refreshOnDisplayTick()
+{
+    // Ticks come every few milliseconds (or every host idle call); a refresh is due a little
+    // early rather than a whole tick late, so that it keeps its period on average.
+    constexpr double earlyMs = 5.0;
+    const auto periodMs = (double) juce::jmax (10, processor.guiRefreshInterval);
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+
+    if (now < nextRefreshMs - earlyMs)
+        return;
+
+    nextRefreshMs = now - nextRefreshMs > periodMs ? now + periodMs : nextRefreshMs + periodMs;
+    timerCallback (refreshTimerId);
 }

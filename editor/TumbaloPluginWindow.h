@@ -41,7 +41,7 @@ class TumbaloProcessorEditor;
     of the buttons, change listener of the processor and of the preset drop-down, action listener
     of the knobs and parameter buttons. Those callbacks are the only way the interface changes the
     processor: parameters through setValueNotifyingHost, everything else by writing the processor's
-    members. The other way round it polls: timer 0 (every guiRefreshInterval ms) makes every
+    members. The other way round it polls: the refresh (every guiRefreshInterval ms) makes every
     control re-read its parameter or flag, so host automation reaches the controls only that way;
     a state, preset or pattern applied behind the editor's back announces itself with the
     processor's change message and is refreshed at once.
@@ -65,6 +65,8 @@ public:
     static constexpr int lockTimerId = 1;
     static constexpr int lockTimerMs = 1000;
     static constexpr int numTopBarImages = 16;
+    /** How long the preset box waits before it lists the library, unless an arrow needs it first. */
+    static constexpr int presetListingDelayMs = 400;
 
     TumbaloPluginWindow (TumbaloAudioProcessor& processor, TumbaloProcessorEditor& editor);
     ~TumbaloPluginWindow() override;
@@ -75,8 +77,8 @@ public:
     void initMainPanel();
 
     /** Re-renders the interface images with the processor's brightness and contrast on the image
-        store's thread; the busy overlay covers the window until the pass is done and the controls
-        carry the new images. */
+        store's thread (and every core); the busy overlay veils the window until the pass is done and
+        the controls carry the new images, while input still reaches the controls beneath it. */
     void updateGraphics();
 
     /** The randomizer button: every unlocked knob's parameter gets a random value 0.00..0.99. */
@@ -167,14 +169,16 @@ public:
     void renderOpenGL() override {}
 
     void mouseDown (const juce::MouseEvent& e) override;
-    /** Only the strips the background picture does not cover yet (before the images are ready). */
+    /** The window's own colour, only where no background picture could be had. */
     void paint (juce::Graphics& g) override;
     void visibilityChanged() override;
+    void parentHierarchyChanged() override;
 
     //==============================================================================
     // The members, in the order they are built (and the reverse order they go).
 
-    /** Covers the window while the images are decoded or re-rendered. */
+    /** Veils the window while a brightness or contrast change re-renders the images; input passes
+        through it to the controls, which keep working meanwhile. */
     corvel::LoadingOverlay loadingOverlay;
     corvel::NotificationWindow notificationWindow { 300 };
     juce::ImageComponent background;
@@ -233,12 +237,25 @@ public:
     std::unique_ptr<corvel::ParameterLockLearn> lockLearn;
     juce::OpenGLContext openGLContext;
 
-    /** True while the image store works for this window (the overlay shows). */
+    /** True while the image store re-renders for this window (the overlay shows). */
     bool graphicsPending = false;
 
 private:
-    /** The store's image of a slot; a null image while the store is still decoding (nothing here
-        ever waits for it on the message thread). */
+    /** Chooses what drives the refresh. On screen it rides on the display's own repaint tick, which
+        JUCE runs for every window anyway (every display refresh, or every idle call of a VST2
+        host): a timer of its own would add its own wake-ups of JUCE's timer thread and of the
+        message thread to every period. Off screen (no window yet) timer 0 drives it; hidden,
+        nothing does. */
+    void updateRefreshDriver();
+    /** On each display tick: the refresh, once guiRefreshInterval has passed. */
+    void refreshOnDisplayTick();
+
+    juce::VBlankAttachment displayTick;
+    double nextRefreshMs = 0.0;
+
+    /** The store's image of a slot. Its pictures are baked into the plug-in, so the first read
+        costs nothing, except when the stored brightness or contrast is not 0: then it waits for
+        that pass, which runs on every core. The window is whole from its first frame either way. */
     juce::Image storeImage (int slot) const;
     /** What the store calls back (on its thread, under the message manager lock) once its images
         are ready: the controls take them and the overlay goes. */

@@ -286,6 +286,10 @@ void TumbaloPluginWindow::timerCallback (int timerId)
     if (timerId != refreshTimerId)
         return;
 
+    // The processor hands on nothing its audio thread flagged by itself while an editor is open:
+    // a pattern the clock changed is shown from the next refresh.
+    processor.handleAudioThreadRequests();
+
     patternMenus.refreshIndicator();
     refreshSwitches();
     bellButton.setToggleState (notificationWindow.isVisible(), juce::dontSendNotification);

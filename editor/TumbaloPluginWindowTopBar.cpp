@@ -90,10 +90,14 @@ void TumbaloPluginWindow::initTopBar()
     addAndMakeVisible (presetMenu);
     presetMenu.setBounds (nextButton.getRight(), presetMenuY, presetMenuWidth, presetMenuHeight);
     presetMenu.addChangeListener (this);
-    presetMenu.setCurrentPreset (processor.getCurrentPresetName(), false, false);
     presetMenu.setTitle ("Preset Box");
     presetMenu.setMenuLookAndFeel (&processor.lookAndFeel);
-    presetMenu.setExcludedFolders ({ "Patterns" });
+    // The library may hold thousands of presets: the box lists them on a thread of its own, so the
+    // window opens at once whatever its size, and shows the current preset meanwhile. The walk waits
+    // until the window has been drawn (or an arrow needs it), so that it never competes with that.
+    presetMenu.excludedFolderNames = { "Patterns" };
+    presetMenu.refreshMenuInBackground (presetListingDelayMs);
+    presetMenu.setCurrentPreset (processor.getCurrentPresetName(), false, false);
     presetMenu.onClick = [this] { openPresetBrowser(); };
 
     setupTopButton (saveButton, savePicture, presetMenu.getRight() + 1, presetButtonY, "Save Preset");

@@ -313,6 +313,12 @@ void PlateReverb::process (const float* const* input, float* const* output, int 
         processPerSample (input[0], input[1], output[0], output[1], numSamples);
 }
 
+bool PlateReverb::hasSettled() const noexcept
+{
+    return isSteady (mix, (float) ((double) inputCutoff * 18400.0 + 100.0), (float) ((double) tankCutoff * 18400.0 + 100.0),
+                     200.0f * predelay * (sampleRate / 1000.0f), (float) ((double) (decay * 0.7995f) + 0.005));
+}
+
 bool PlateReverb::isSteady (float mixTarget, float inputCutoffTarget, float tankCutoffTarget,
                             float predelayTarget, float decayTarget) const noexcept
 {

@@ -48,6 +48,10 @@ public:
     /** Two channels in, two out; input and output may be the same buffers. */
     void process (const float* const* input, float* const* output, int numSamples) noexcept;
 
+    /** True once every smoothed value and filter cutoff sits on what the settings ask for, so
+        that a block of silence run now changes nothing but what the lines hold. Audio thread. */
+    bool hasSettled() const noexcept;
+
     //==============================================================================
     float sampleRate = 44100.0f;
     int coefficientInterval = 44;

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <utility>
 
 namespace
 {
@@ -40,6 +41,7 @@ namespace corvel
 {
 ComboboxSubmenu::ComboboxSubmenu()
 {
+    menuLookAndFeel = &getLookAndFeel();
     presetMenu.setLookAndFeel (&getLookAndFeel());
 
     addAndMakeVisible (presetLabel);
@@ -53,6 +55,7 @@ ComboboxSubmenu::ComboboxSubmenu()
 
 ComboboxSubmenu::~ComboboxSubmenu()
 {
+    stopBackgroundListing();
     presetLabel.setLookAndFeel (nullptr);
     presetMenu.setLookAndFeel (nullptr);
 }
@@ -60,6 +63,7 @@ ComboboxSubmenu::~ComboboxSubmenu()
 void ComboboxSubmenu::setMenuLookAndFeel (juce::LookAndFeel* laf)
 {
     presetLabel.setLookAndFeel (laf);
+    menuLookAndFeel = laf;
     presetMenu.setLookAndFeel (laf);
 }
 
@@ -105,30 +109,46 @@ void ComboboxSubmenu::refreshMenu (bool resetSelection)
         return;
     }
 
-    presetMenu.clear();
-    itemPaths.clear();
-    nextItemId = 1;
+    // A listing still being made in the background is older than this one.
+    stopBackgroundListing();
 
-    int foldersLeft = maxFolders;
-    juce::StringArray ancestors;
+    Walk walk (*this);
+    walk.run();
+    takeListing (walk);
+}
 
-    if (extraFolders.isEmpty())
-    {
-        listFolder (getRootFolder(), presetMenu, ancestors, 0, foldersLeft);
-    }
-    else
-    {
-        for (const auto& path : extraFolders)
-            if (juce::File::isAbsolutePath (path))
-                listFolder (juce::File (path), presetMenu, ancestors, 0, foldersLeft);
-    }
-
-    presetMenu.addSeparator();
-    presetMenu.addItem (openFolderItemId, "Open presets folder");
+void ComboboxSubmenu::takeListing (Walk& walk)
+{
+    std::swap (presetMenu, walk.menu);
+    presetMenu.setLookAndFeel (menuLookAndFeel.get());
+    itemPaths.swapWith (walk.itemPaths);
+    nextItemId = walk.nextItemId;
     menuBuilt = true;
 }
 
-bool ComboboxSubmenu::isListableFolder (const juce::File& folder) const
+//==============================================================================
+ComboboxSubmenu::Walk::Walk (const ComboboxSubmenu& box)
+    : roots (box.extraFolders.isEmpty() ? juce::StringArray (box.getRootFolder().getFullPathName()) : box.extraFolders),
+      excludedFolderNames (box.excludedFolderNames),
+      hideEmptyFolders (box.hideEmptyFolders),
+      selectedItemId (box.selectedItemId)
+{
+}
+
+void ComboboxSubmenu::Walk::run()
+{
+    int foldersLeft = maxFolders;
+    juce::StringArray ancestors;
+
+    for (const auto& path : roots)
+        if (juce::File::isAbsolutePath (path))
+            listFolder (juce::File (path), menu, ancestors, 0, foldersLeft);
+
+    menu.addSeparator();
+    menu.addItem (openFolderItemId, "Open presets folder");
+}
+
+bool ComboboxSubmenu::Walk::isListableFolder (const juce::File& folder) const
 {
     if (isStoreWorkingEntry (folder))
         return false;
@@ -143,14 +163,14 @@ bool ComboboxSubmenu::isListableFolder (const juce::File& folder) const
     return true;
 }
 
-void ComboboxSubmenu::listFolder (const juce::File& folder, juce::PopupMenu& menu, juce::StringArray& ancestors,
-                                  int depth, int& foldersLeft)
+void ComboboxSubmenu::Walk::listFolder (const juce::File& folder, juce::PopupMenu& menuToFill, juce::StringArray& ancestors,
+                                        int depth, int& foldersLeft)
 {
     // A folder that is already being listed further up (reached again through a link) would
     // list itself for ever; so would a tree deeper than any real preset library.
     const auto real = canonicalPath (folder);
 
-    if (real.isEmpty() || ancestors.contains (real) || depth > maxFolderDepth || foldersLeft <= 0)
+    if (shouldStop() || real.isEmpty() || ancestors.contains (real) || depth > maxFolderDepth || foldersLeft <= 0)
         return;
 
     --foldersLeft;
@@ -170,7 +190,7 @@ void ComboboxSubmenu::listFolder (const juce::File& folder, juce::PopupMenu& men
 
         juce::PopupMenu subMenu;
         listFolder (sub, subMenu, ancestors, depth + 1, foldersLeft);
-        menu.addSubMenu (sub.getFileName(), subMenu, true);
+        menuToFill.addSubMenu (sub.getFileName(), subMenu, true);
     }
 
     auto presets = folder.findChildFiles (juce::File::findFiles, false, "*.olp", juce::File::FollowSymlinks::yes);
@@ -182,12 +202,87 @@ void ComboboxSubmenu::listFolder (const juce::File& folder, juce::PopupMenu& men
         if (isStoreWorkingEntry (preset) || preset.isSymbolicLink() || ! preset.existsAsFile() || nextItemId >= openFolderItemId)
             continue;
 
-        menu.addItem (nextItemId, preset.getFileNameWithoutExtension(), true, nextItemId == selectedItemId);
+        menuToFill.addItem (nextItemId, preset.getFileNameWithoutExtension(), true, nextItemId == selectedItemId);
         itemPaths.add (preset.getFullPathName());
         ++nextItemId;
     }
 
     ancestors.removeString (real);
+}
+
+//==============================================================================
+/** Makes one listing away from the message thread and hands it over there. */
+class ComboboxSubmenu::ListingThread final : public juce::Thread
+{
+public:
+    ListingThread (ComboboxSubmenu& box, int delayMs)
+        : juce::Thread ("Preset Box Listing"), owner (&box), walk (box), startDelayMs (delayMs)
+    {
+        walk.shouldStop = [this] { return threadShouldExit(); };
+    }
+
+    ~ListingThread() override { stopThread (-1); }
+
+    void run() override
+    {
+        // notify() (a step that needs the listing) or stopping ends the wait early.
+        if (startDelayMs > 0)
+            wait (startDelayMs);
+
+        walk.run();
+        if (threadShouldExit())
+            return;
+
+        juce::MessageManager::callAsync ([box = owner, self = this]
+        {
+            // Only the listing the box still waits for is taken; the box may be gone by now.
+            if (box != nullptr && box->listingThread.get() == self)
+                box->finishBackgroundListing();
+        });
+    }
+
+    juce::Component::SafePointer<ComboboxSubmenu> owner;
+    Walk walk;
+    const int startDelayMs;
+};
+
+void ComboboxSubmenu::refreshMenuInBackground (int startDelayMs)
+{
+    stopBackgroundListing();
+    listingThread = std::make_unique<ListingThread> (*this, startDelayMs);
+    // The box stays usable meanwhile; the listing only needs the cores nobody else wants first.
+    if (! listingThread->startThread())
+        refreshMenu (false);
+}
+
+bool ComboboxSubmenu::isListing() const noexcept
+{
+    return listingThread != nullptr;
+}
+
+void ComboboxSubmenu::stopBackgroundListing()
+{
+    // The walk stops between two folders, so this never waits long.
+    listingThread.reset();
+}
+
+void ComboboxSubmenu::finishBackgroundListing()
+{
+    auto thread = std::move (listingThread);
+    thread->stopThread (-1);   // it has handed over; this only joins it
+    takeListing (thread->walk);
+
+    // The selection follows the current preset into the new listing, with its tick in the menu.
+    if (currentPresetPath.isNotEmpty())
+        selectedItemId = itemPaths.indexOf (currentPresetPath) + 1;
+    for (juce::PopupMenu::MenuItemIterator item (presetMenu, true); item.next();)
+        if (item.getItem().itemID > 0 && item.getItem().itemID < openFolderItemId)
+            item.getItem().isTicked = item.getItem().itemID == selectedItemId;
+
+    // Arrows pressed while the listing was made take effect now, in order.
+    const auto steps = std::exchange (pendingSteps, 0);
+    if (steps != 0)
+        step (steps);
 }
 
 //==============================================================================
@@ -224,19 +319,26 @@ void ComboboxSubmenu::setCurrentPreset (const juce::String& path, bool showAsGiv
     {
         presetLabel.setText (file.getFileNameWithoutExtension(), juce::dontSendNotification);
         selectedItemId = itemPaths.indexOf (file.getFullPathName()) + 1;
+        currentPresetPath = file.getFullPathName();
     }
     else
     {
         const auto name = cleaned.fromLastOccurrenceOf ("/", false, false);
         presetLabel.setText (name.upToLastOccurrenceOf (".", false, false), juce::dontSendNotification);
+        currentPresetPath.clear();
     }
 
-    if (! menuBuilt)
+    // A listing on its way selects the preset when it arrives.
+    if (! menuBuilt && ! isListing())
         refreshMenu (false);
 }
 
 juce::String ComboboxSubmenu::getCurrentPresetPath() const
 {
+    // Until a listing arrives, the preset the box was given is the selection.
+    if (isListing())
+        return currentPresetPath;
+
     if (selectedItemId > 0 && selectedItemId < nextItemId)
         return itemPaths[selectedItemId - 1];
 
@@ -248,6 +350,14 @@ void ComboboxSubmenu::previousPreset()  { step (-1); }
 
 void ComboboxSubmenu::step (int delta)
 {
+    // Steps asked for before the listing has arrived wait for it rather than being lost.
+    if (isListing())
+    {
+        pendingSteps += delta;
+        listingThread->notify();   // needed now: no more waiting to start
+        return;
+    }
+
     // After a reset (the current preset was deleted) the rebuild waits on its timer: step through
     // the list as it is now, not the one that still holds the deleted file.
     if (isTimerRunning())
@@ -337,6 +447,7 @@ void ComboboxSubmenu::mouseDown (const juce::MouseEvent&)
 
 void ComboboxSubmenu::lookAndFeelChanged()
 {
+    menuLookAndFeel = &getLookAndFeel();
     presetMenu.setLookAndFeel (&getLookAndFeel());
 }
 

@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 
 namespace corvel
 {
@@ -22,7 +23,14 @@ namespace corvel
     a folder that is already being listed further up, stops at a fixed depth and folder count, skips
     folders it cannot read, and never lists the preset store's own ".corvel-" working entries.
 
-    Threads: message thread only; the scan runs there, synchronously.
+    refreshMenu (false) lists the folders at once, on the message thread; refreshMenuInBackground()
+    lists them on a thread of its own (an opening editor must not wait for a large library). Until
+    that listing arrives the box shows the preset it was given, getCurrentPresetPath() answers that
+    preset, and the arrows wait: the steps asked for meanwhile are made once it has arrived.
+
+    Threads: message thread only, except the background listing, which works on copies of the
+    folders and settings and hands its result over on the message thread; the box stops it (between
+    two folders) before it lists again or is destroyed.
 */
 class ComboboxSubmenu : public juce::Component,
                         public juce::ChangeBroadcaster,
@@ -45,6 +53,13 @@ public:
 
     /** false: rebuilds the menu now. true: clears the selection and rebuilds once, 1000 ms later. */
     void refreshMenu (bool resetSelection);
+
+    /** Rebuilds the menu on a thread of its own and takes it on the message thread when done. The
+        walk starts after startDelayMs, or at once when an arrow is pressed meanwhile. */
+    void refreshMenuInBackground (int startDelayMs = 0);
+
+    /** True from refreshMenuInBackground() until its listing has been taken. */
+    bool isListing() const noexcept;
 
     void setCurrentPreset (const juce::String& path, bool showAsGiven, bool refreshFirst);
 
@@ -92,13 +107,46 @@ public:
     int selectedItemId = -1;
     GlobalSettings settings;
 
+private:
+    class ListingThread;
+    std::unique_ptr<ListingThread> listingThread;
+    /** The menu's look-and-feel, given again to each new listing's menu. */
+    juce::WeakReference<juce::LookAndFeel> menuLookAndFeel;
+    /** The preset last given to setCurrentPreset (a file), selected when a listing arrives. */
+    juce::String currentPresetPath;
+    /** Arrow steps asked for while a background listing was being made. */
+    int pendingSteps = 0;
+
 protected:
     /** Shows the folder in the desktop's file manager. */
     virtual void revealFolder (const juce::File& folder);
 
 private:
-    void listFolder (const juce::File& folder, juce::PopupMenu& menu, juce::StringArray& ancestors, int depth, int& foldersLeft);
-    bool isListableFolder (const juce::File& folder) const;
+    /** One listing of the folders, made from copies of the box's settings, so that it can run on
+        any thread: the menu in menu order, each item's path, and the next free item id. */
+    struct Walk
+    {
+        explicit Walk (const ComboboxSubmenu& box);
+        void run();
+
+        const juce::StringArray roots;
+        const juce::StringArray excludedFolderNames;
+        const bool hideEmptyFolders;
+        const int selectedItemId;
+        std::function<bool()> shouldStop = [] { return false; };
+
+        juce::PopupMenu menu;
+        juce::StringArray itemPaths;
+        int nextItemId = 1;
+
+    private:
+        void listFolder (const juce::File& folder, juce::PopupMenu& menuToFill, juce::StringArray& ancestors, int depth, int& foldersLeft);
+        bool isListableFolder (const juce::File& folder) const;
+    };
+
+    void takeListing (Walk& walk);
+    void stopBackgroundListing();
+    void finishBackgroundListing();
     void step (int delta);
     void showMenu();
 

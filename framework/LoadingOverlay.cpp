@@ -7,6 +7,9 @@ namespace corvel
 LoadingOverlay::LoadingOverlay()
 {
     setAlwaysOnTop (true);
+    // Only a veil: clicks, drags and wheel moves reach the controls beneath, which stay live while
+    // the pictures are re-rendered (the controls then take the new pictures and keep their state).
+    setInterceptsMouseClicks (false, false);
 }
 
 LoadingOverlay::~LoadingOverlay() = default;

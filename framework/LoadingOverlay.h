@@ -8,7 +8,9 @@ namespace corvel
     The busy overlay over the whole plug-in window while the image store re-renders: a light veil,
     a caption with animated dots and a dashed frame. The owner shows it and starts its timer (350 ms)
     when a re-render begins, and stops the timer and hides it when the re-render has finished; hiding
-    it also stops the timer, so a hidden overlay never keeps repainting.
+    it also stops the timer, so a hidden overlay never keeps repainting. It takes no input: every
+    click, drag, wheel move and key reaches the controls beneath it, so nothing the user does while it
+    shows is lost.
 
     Threads: message thread only (the editor hides it from the image store's finished callback
     under the juce::MessageManagerLock).

@@ -1,16 +1,16 @@
 #include "framework/SharedData.h"
 
+#include "framework/BakedImage.h"
 #include "framework/PngDecoder.h"
+#include "resources/BakedPictures.h"
 
 #include "BinaryData.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
-
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
+#include <thread>
 
 namespace
 {
@@ -126,6 +126,21 @@ const SharedData::SlotInfo& SharedData::getSlotInfo (int slot)
 }
 
 juce::Image SharedData::decodeEmbeddedImage (int slot)
+{
+    // The pixels baked at build time are used where they lie; the PNG is decoded only if the baked
+    // picture is not the slot's (which a build with mismatched tables would give).
+    const auto& info = getSlotInfo (slot);
+    const auto& baked = tumbalo::artwork::bakedStorePictures()[(size_t) juce::jlimit (0, numImages - 1, slot)];
+    if (std::strcmp (baked.resourceName, info.resourceName) == 0 && baked.width == info.width && baked.height == info.height)
+        if (auto image = BakedImage::wrap ((juce::Image::PixelFormat) baked.pixelFormat, baked.width, baked.height,
+                                           baked.lineStride, baked.pixels);
+            image.isValid())
+            return image;
+
+    return decodeEmbeddedPng (slot);
+}
+
+juce::Image SharedData::decodeEmbeddedPng (int slot)
 {
     int size = 0;
     const auto* data = BinaryData::getNamedResource (getSlotInfo (slot).resourceName, size);
@@ -372,11 +387,6 @@ void SharedData::cancelCallback (const void* owner)
 //==============================================================================
 void SharedData::run()
 {
-    // Decoding is background work: an editor that is opening (its first frame, the busy overlay)
-    // and the host's own threads get the processor first, while the store still takes every cycle
-    // that nobody else wants. A lower priority is all an unprivileged thread can ask for.
-    ::setpriority (PRIO_PROCESS, (id_t) ::syscall (SYS_gettid), storeThreadNiceness);
-
     std::uint64_t rendered = 0;
 
     while (! threadShouldExit())
@@ -415,23 +425,93 @@ bool SharedData::renderPass (bool stopWhenAskedToExit)
     if (decoded.load (std::memory_order_acquire) && passBrightness == imagesBrightness && passContrast == imagesContrast)
         return true;
 
-    // Every pass starts again from the decoded pixels, so adjustments never accumulate.
+    // Every pass starts again from the decoded pixels, so adjustments never accumulate. The source
+    // is asked for its images one at a time, on this thread.
+    std::array<juce::Image, numImages> sources;
     for (int slot = 0; slot < numImages; ++slot)
     {
         if (stopWhenAskedToExit && threadShouldExit())
-        {
-            // Half-rendered slots carry no one pair of values.
-            imagesBrightness = imagesContrast = std::numeric_limits<float>::quiet_NaN();
-            return false;
-        }
+            return abandonPass();
+        sources[(size_t) slot] = loadSlot (slot);
+    }
 
-        storeImage (slot, applyBrightnessContrast (loadSlot (slot), passBrightness, passContrast));
+    // Neutral values leave every pixel as it is: the slots take the decoded images themselves,
+    // which costs no copy (and, for pixels baked into the plug-in, reads nothing in).
+    if (ChannelTable (passBrightness, passContrast).changesNothing())
+    {
+        for (int slot = 0; slot < numImages; ++slot)
+            storeImage (slot, std::move (sources[(size_t) slot]));
+    }
+    else if (! adjustInParallel (sources, passBrightness, passContrast, stopWhenAskedToExit))
+    {
+        return abandonPass();
     }
 
     imagesBrightness = passBrightness;
     imagesContrast = passContrast;
     decoded.store (true, std::memory_order_release);
     return true;
+}
+
+bool SharedData::abandonPass()
+{
+    // Half-rendered slots carry no one pair of values.
+    imagesBrightness = imagesContrast = std::numeric_limits<float>::quiet_NaN();
+    return false;
+}
+
+bool SharedData::adjustInParallel (std::array<juce::Image, numImages>& sources, float passBrightness, float passContrast,
+                                   bool stopWhenAskedToExit)
+{
+    // The user waits for this (a brightness change, or an editor opening with stored values), so it
+    // runs on every core at the caller's priority, largest images first so that the cores finish
+    // together. Each slot is adjusted and stored by one helper; the slots are independent.
+    std::array<int, numImages> order {};
+    for (int slot = 0; slot < numImages; ++slot)
+        order[(size_t) slot] = slot;
+    std::sort (order.begin(), order.end(), [] (int a, int b)
+    {
+        const auto& x = getSlotInfo (a);
+        const auto& y = getSlotInfo (b);
+        return x.width * x.height > y.width * y.height;
+    });
+
+    std::atomic<int> next { 0 };
+    std::atomic<bool> stopped { false };
+    const auto work = [&]
+    {
+        for (int i = next++; i < numImages; i = next++)
+        {
+            if (stopWhenAskedToExit && threadShouldExit())
+            {
+                stopped = true;
+                return;
+            }
+            const auto slot = order[(size_t) i];
+            storeImage (slot, applyBrightnessContrast (sources[(size_t) slot], passBrightness, passContrast));
+            sources[(size_t) slot] = {};
+        }
+    };
+
+    const auto cores = (int) std::thread::hardware_concurrency();
+    std::vector<std::thread> helpers;
+    for (int i = 1; i < juce::jlimit (1, maxPassThreads, cores); ++i)
+    {
+        try
+        {
+            helpers.emplace_back (work);
+        }
+        catch (const std::system_error&)
+        {
+            break;   // fewer helpers; this thread does the rest
+        }
+    }
+
+    work();
+    for (auto& helper : helpers)
+        helper.join();
+
+    return ! stopped;
 }
 
 void SharedData::deliverCallbacks (std::uint64_t renderedSerial)

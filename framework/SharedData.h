@@ -23,11 +23,15 @@
     brightness and contrast, either synchronously in the caller or on the store's own thread
     ("TumbaloGraphicUpdate"), which then calls the owner back.
 
-    Nothing is decoded until the images are needed: hosts make instances to scan plug-ins and to load
-    songs, and most of those never open an editor. The first read of a slot (getImage) decodes all 36
-    images with the brightness and contrast stored by then, or waits for a decode that is already
-    running; prepareImages() lets an editor start that decode ahead on the store's thread and be
-    called back once the images are ready, and imagesReady() tells whether a read would wait.
+    The pictures are baked into the plug-in at build time as ready-to-draw pixels (BakedPictures.h),
+    so with neutral brightness and contrast the slots simply point at them: nothing is decoded or
+    copied, and only the rows that are drawn are ever read in. Nothing is done until the images are
+    needed: hosts make instances to scan plug-ins and to load songs, and most of those never open an
+    editor. The first read of a slot (getImage) fills all 36 slots with the brightness and contrast
+    stored by then, or waits for a pass that is already running; prepareImages() lets an owner start
+    that ahead on the store's thread and be called back once the images are ready, and imagesReady()
+    tells whether a read would wait. A pass that changes pixels (brightness or contrast not 0) shares
+    the slots among one thread per core, at the caller's priority.
 
     Threads
     - Construction, acquire(), loadImages(): any thread (the processor's constructor, normally the
@@ -56,8 +60,8 @@ class SharedData : public juce::Thread
 {
 public:
     static constexpr int numImages = 36;
-    /** The store's thread runs at this nice level (Linux), below the message thread's. */
-    static constexpr int storeThreadNiceness = 10;
+    /** A pass that changes pixels shares its slots among at most this many threads (one per core). */
+    static constexpr int maxPassThreads = 8;
 
     /** Supplies the decoded, unadjusted image of one slot (0..35). Called on the thread of the pass
         (the caller's or the store's), one slot at a time, never concurrently for one store. An
@@ -139,8 +143,13 @@ public:
 
     static const SlotInfo& getSlotInfo (int slot);
 
-    /** The slot's embedded PNG, decoded; an invalid image when it is missing or does not decode. */
+    /** The slot's picture as embedded in the plug-in: the pixels baked at build time, drawn where
+        they lie (no decoding, no copy), or the slot's PNG decoded when no baked picture matches the
+        slot; an invalid image when neither is there. */
     static juce::Image decodeEmbeddedImage (int slot);
+
+    /** The slot's embedded PNG, decoded; an invalid image when it is missing or does not decode. */
+    static juce::Image decodeEmbeddedPng (int slot);
 
     /** What a slot holds when its image cannot be decoded: a transparent image of the slot's size,
         so that the editor's layout stays intact and it draws nothing there. */
@@ -156,6 +165,9 @@ private:
 
     void run() override;
     bool renderPass (bool stopWhenAskedToExit);
+    bool adjustInParallel (std::array<juce::Image, numImages>& sources, float passBrightness, float passContrast,
+                           bool stopWhenAskedToExit);
+    bool abandonPass();
     void decodeIfNeeded();
     void setCallback (const void* owner, Callback callback, bool newRequest);
     void startThreadOrAnswerHere();

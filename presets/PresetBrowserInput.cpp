@@ -1,5 +1,7 @@
 #include "presets/PresetBrowserModels.h"
 
+#include "framework/ScreenUpdate.h"
+
 namespace corvel
 {
 //==============================================================================
@@ -418,7 +420,11 @@ bool PresetBrowser::keyPressed (const juce::KeyPress& key)
 void PresetBrowser::textEditorTextChanged (juce::TextEditor& field)
 {
     if (&field == &searchBox)
+    {
         store.setSearchText (searchBox.getText());
+        // The list is what the typist is waiting for: it goes on screen with this keystroke.
+        corvel::ScreenUpdate::showPendingPaintsNow (*this);
+    }
 }
 
 void PresetBrowser::textEditorReturnKeyPressed (juce::TextEditor& field)

@@ -1,9 +1,8 @@
 #include "processor/MessageThreadRelay.h"
 
-MessageThreadRelay::MessageThreadRelay (std::function<void()> callbackToUse, int intervalMs)
+MessageThreadRelay::MessageThreadRelay (std::function<bool()> callbackToUse)
     : callback (std::move (callbackToUse))
 {
-    startTimer (intervalMs);
 }
 
 MessageThreadRelay::~MessageThreadRelay()
@@ -11,8 +10,14 @@ MessageThreadRelay::~MessageThreadRelay()
     stopTimer();
 }
 
+void MessageThreadRelay::start()
+{
+    if (! isTimerRunning())
+        startTimer (intervalMs);
+}
+
 void MessageThreadRelay::timerCallback()
 {
-    if (callback)
-        callback();
+    if (! callback || ! callback())
+        stopTimer();
 }

@@ -171,6 +171,17 @@ void TumbaloAudioProcessor::handleAudioThreadRequests()
         midiLearn.saveToFile (midiLearnFile());
 }
 
+bool TumbaloAudioProcessor::isWaitingForAudioThread() const noexcept
+{
+    return midiLearn.learningIndex.load() >= 0 || midiLearnFileDue.load();
+}
+
+void TumbaloAudioProcessor::continueWithoutEditor()
+{
+    if (isWaitingForAudioThread())
+        audioThreadRelay.start();
+}
+
 juce::File TumbaloAudioProcessor::midiLearnFile() const
 {
     return juce::File (settings.getMidiLearnFile());
@@ -178,11 +189,8 @@ juce::File TumbaloAudioProcessor::midiLearnFile() const
 
 juce::AudioProcessorEditor* TumbaloAudioProcessor::createEditor()
 {
-    // The shared images are decoded when an editor first needs them; the store's thread starts on
-    // that while the editor builds its components, and the first image read waits for the rest.
-    if (sharedData != nullptr)
-        sharedData->prepareImages();
-
+    // The editor reads the shared images as it builds its controls; they are baked into the plug-in,
+    // so that read is immediate (a pass for a stored brightness or contrast runs on every core).
     return new TumbaloProcessorEditor (*this);
 }
 

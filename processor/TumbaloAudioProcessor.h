@@ -190,8 +190,19 @@ public:
     juce::File midiLearnFile() const;
 
     /** Message thread: does the work the audio thread flagged (the clock's pattern-change message,
-        the MIDI-learn file after a learn). Called by audioThreadRelay; tests may call it directly. */
+        the MIDI-learn file after a learn). An open editor calls it on each of its refreshes, so that
+        a pattern the clock changed shows at once; tests may call it directly. */
     void handleAudioThreadRequests();
+
+    /** True while the audio thread may still flag work that matters without an editor: a MIDI
+        learn is armed, or a completed one's file is not yet written. Any thread. */
+    bool isWaitingForAudioThread() const noexcept;
+
+    /** An editor that stops refreshing (closed or hidden) calls this on the message thread: while
+        the processor is waiting for its audio thread, audioThreadRelay takes over until it is not.
+        Otherwise nothing runs: a pattern change matters only to an editor, and a new one shows the
+        whole pattern when it opens. */
+    void continueWithoutEditor();
 
     // The host parameters in ID order; the juce::AudioProcessor base owns them.
     std::array<CorvelParameter*, numParameters> params {};
@@ -238,7 +249,11 @@ public:
     /** Test seam, never set in the product: when set, receives a copy of each block's MIDI as it
         is handed to the render chain. */
     juce::MidiBuffer* renderedMidiProbe = nullptr;
-    MessageThreadRelay audioThreadRelay { [this] { handleAudioThreadRequests(); } };
+    MessageThreadRelay audioThreadRelay { [this]
+    {
+        handleAudioThreadRequests();
+        return isWaitingForAudioThread();
+    } };
 
     // The process-wide GUI image store, shared with every other instance; released first on
     // destruction, and the last instance's release destroys it.
@@ -261,6 +276,9 @@ public:
     bool bypassedInLastBlock = false;
     int bypassFadePosition = -1; // samples of the bypass fade done; -1 when none runs
     bool chainSilent = true;
+    /** The reverb holds nothing (its tail fell below the voices' silence threshold and was
+        cleared) and is not run while what reaches it stays silent. */
+    bool reverbResting = false;
     const juce::MidiBuffer noMidi;
 
     BufferHelper bufferHelper;

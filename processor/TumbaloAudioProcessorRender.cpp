@@ -26,6 +26,7 @@ void TumbaloAudioProcessor::prepareRenderChain (double newSampleRate, int maximu
 
     driveOutputLevel = 0.6f;
     chainSilent = true;
+    reverbResting = false;
 
     reverb.sampleRate = (float) rate;
     reverb.coefficientInterval = (int) (reverb.sampleRate / 1000.0f);
@@ -134,8 +135,20 @@ void TumbaloAudioProcessor::renderAudio (juce::AudioBuffer<float>& buffer, const
     }
 
     // Reverb send: the reverb turns a copy of the mix into its output, which is added at the send
-    // level. It runs in every block, so its tail keeps decaying while the send is closed. A work
-    // buffer shorter than the block (never the case once prepared) is used in slices.
+    // level. It runs in every block, so its tail keeps decaying while the send is closed, until the
+    // tail itself is below the voices' silence threshold while nothing reaches the reverb: then it
+    // is cleared and rests (an idle instance's block costs next to nothing) until sound comes. A
+    // work buffer shorter than the block (never the case once prepared) is used in slices.
+    const bool mixSilent = isSilent (left, n) && (right == nullptr || isSilent (right, n));
+
+    if (reverbResting && mixSilent && ! reverbAmountRamp.isRamping())
+    {
+        chainSilent = true;
+        return;
+    }
+
+    reverbResting = false;
+    bool wetSilent = true;
     const int capacity = reverbBuffer.getNumChannels() >= 2 ? reverbBuffer.getNumSamples() : 0;
 
     for (int start = 0; start < n && capacity > 0; start += capacity)
@@ -149,6 +162,7 @@ void TumbaloAudioProcessor::renderAudio (juce::AudioBuffer<float>& buffer, const
 
         float* const channels[] = { wetLeft, wetRight };
         reverb.process (channels, channels, count);
+        wetSilent = wetSilent && isSilent (wetLeft, count) && isSilent (wetRight, count);
 
         if (reverbAmountRamp.isRamping())
         {
@@ -169,6 +183,12 @@ void TumbaloAudioProcessor::renderAudio (juce::AudioBuffer<float>& buffer, const
     }
 
     chainSilent = isSilent (left, n) && (right == nullptr || isSilent (right, n));
+
+    if (mixSilent && wetSilent && capacity > 0 && reverb.hasSettled())
+    {
+        reverb.silence();
+        reverbResting = true;
+    }
 }
 
 bool TumbaloAudioProcessor::isSilent (const float* samples, int numSamples) noexcept

@@ -110,3 +110,31 @@ TEST_F (EditorIdle, TheMovingStepIndicatorRepaintsOnlyTheCellsItLeavesAndEnters)
     w.setCachedComponentImage (nullptr);
     editor->removeFromDesktop();
 }
+
+// On screen the refresh rides on the window's own display tick, which JUCE runs anyway, instead of
+// a timer of its own whose every period would wake JUCE's timer thread and the message thread
+// once more; off screen a timer drives it, and a hidden window has no refresh at all.
+TEST_F (EditorIdle, OnScreenTheRefreshFollowsTheDisplayTickWithNoTimerOfItsOwn)
+{
+    auto& w = window();
+    EXPECT_TRUE (w.isTimerRunning (TumbaloPluginWindow::refreshTimerId)) << "not on screen yet";
+
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    ASSERT_TRUE (w.isShowing());
+    EXPECT_FALSE (w.isTimerRunning (TumbaloPluginWindow::refreshTimerId));
+
+    // The sequencer started behind the editor's back shows by itself.
+    processor.sequencerRunning = ! processor.sequencerRunning.load();
+    const bool expected = processor.sequencerRunning.load();
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return w.playButton.getToggleState() == expected; }));
+
+    w.setVisible (false);
+    EXPECT_FALSE (w.isTimerRunning (TumbaloPluginWindow::refreshTimerId));
+    processor.sequencerRunning = ! expected;
+    w.setVisible (true);
+    EXPECT_EQ (w.playButton.getToggleState(), ! expected) << "a window shown again catches up at once";
+    EXPECT_FALSE (w.isTimerRunning (TumbaloPluginWindow::refreshTimerId));
+
+    editor->removeFromDesktop();
+}

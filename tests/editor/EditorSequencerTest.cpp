@@ -106,6 +106,42 @@ TEST_F (EditorSequencer, APresetOrStateAppliedBehindTheEditorShowsItsPatternAndR
     EXPECT_EQ (window().tempoLabel.getText(), "Tempo: 1/8T");
 }
 
+TEST_F (EditorSequencer, ATrackTheClockReRollsShowsAtTheWindowsNextRefresh)
+{
+    // The audio thread only flags a re-roll, and the processor hands nothing on by itself while an
+    // editor is open: the window takes it over at its next refresh.
+    auto& w = window();
+    w.setVisible (true);
+    processor.arpeggiator.randomTrack[5] = true;
+    processor.arpeggiator.numSteps = 1;
+    processor.currentRate = 5;
+    processor.prepareToPlay (44100.0, 4096);
+    processor.sequencerRunning = true;
+    processor.freeRunning = true;
+
+    juce::AudioBuffer<float> buffer (2, 4096);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 8 && ! processor.arpeggiator.isChangePending(); ++block)
+        processor.processBlock (buffer, midi);
+    ASSERT_TRUE (processor.arpeggiator.isChangePending());
+
+    w.timerCallback (TumbaloPluginWindow::refreshTimerId);
+    EXPECT_FALSE (processor.arpeggiator.isChangePending());
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! processor.patternChanged.load(); }, 5000));
+
+    for (int c = 0; c < 32; ++c)
+        EXPECT_EQ (w.sequencerWindow.getStep (5, c), processorStep (5, c)) << c;
+}
+
+TEST_F (EditorSequencer, AnEditorClosingWithALearnArmedLeavesItToTheProcessor)
+{
+    EXPECT_FALSE (processor.audioThreadRelay.isRunning());
+    processor.midiLearn.learningIndex = 24;
+    editor.reset();
+    EXPECT_TRUE (processor.audioThreadRelay.isRunning()) << "the learn's file is still to be written";
+    processor.midiLearn.learningIndex = -1;
+}
+
 namespace
 {
 /** Counts the processor's reports to its host that the saved state changed outside a parameter. */

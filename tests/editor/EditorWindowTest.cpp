@@ -179,24 +179,51 @@ TEST_F (EditorWindow, ABrightnessChangeRebuildsTheControlsAndHidesTheOverlayWhen
     ASSERT_TRUE (pumpMessagesUntil ([&] { return ! w.graphicsPending; }));
 }
 
-TEST (EditorImages, AWindowOnAFreshStoreShowsAtOnceUnderItsOverlayAndTakesThePicturesWhenReady)
+TEST (EditorImages, AWindowOnAFreshStoreIsWholeAtOnceWithoutTheOverlayForAnyStoredLook)
 {
-    // A store of its own, not yet decoded, as in a process whose first editor opens.
-    TumbaloAudioProcessor processor;
-    processor.sharedData = std::make_shared<SharedData>();
-    ASSERT_FALSE (processor.sharedData->imagesReady());
+    struct Look { float brightness, contrast; };
+    for (const auto look : { Look { 0.0f, 0.0f }, Look { 0.2f, -0.15f } })
+    {
+        SCOPED_TRACE (juce::String (look.brightness) + " / " + juce::String (look.contrast));
+        // A store of its own, untouched yet, as in a process whose first editor opens.
+        TumbaloAudioProcessor processor;
+        processor.brightness = look.brightness;
+        processor.contrast = look.contrast;
+        processor.sharedData = std::make_shared<SharedData>();
+        processor.sharedData->update (look.brightness, look.contrast, {});
+        ASSERT_FALSE (processor.sharedData->imagesReady());
 
-    std::unique_ptr<TumbaloProcessorEditor> editor (dynamic_cast<TumbaloProcessorEditor*> (processor.createEditor()));
-    auto& window = editor->getPluginWindow();
-    EXPECT_TRUE (window.loadingOverlay.isVisible());
-    EXPECT_TRUE (window.graphicsPending);
+        std::unique_ptr<TumbaloProcessorEditor> editor (dynamic_cast<TumbaloProcessorEditor*> (processor.createEditor()));
+        auto& window = editor->getPluginWindow();
 
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! window.graphicsPending; }));
-    EXPECT_FALSE (window.loadingOverlay.isVisible());
-    EXPECT_TRUE (window.background.getImage().isValid());
-    EXPECT_EQ (window.parameterKnobs[0].getPosition(), juce::Point<int> (PanelLayout::knobs[0].x, PanelLayout::knobs[0].y));
-    EXPECT_GT (window.parameterKnobs[0].getWidth(), 0);
-    EXPECT_EQ (window.powerButton.getBounds(), juce::Rectangle<int> (24, 365, 64, 41));
+        // Nothing is left to wait for once the editor exists: no overlay, every picture in place.
+        EXPECT_FALSE (window.loadingOverlay.isVisible());
+        EXPECT_FALSE (window.graphicsPending);
+        EXPECT_TRUE (window.background.getImage().isValid());
+        for (auto& knob : window.parameterKnobs)
+            EXPECT_TRUE (knob.filmstrip.isValid());
+        EXPECT_EQ (window.powerButton.getBounds(), juce::Rectangle<int> (24, 365, 64, 41));
+
+        const auto expected = SharedData::applyBrightnessContrast (SharedData::decodeEmbeddedPng (0), look.brightness, look.contrast);
+        EXPECT_EQ (window.background.getImage().getPixelAt (400, 300), expected.getPixelAt (400, 300));
+    }
+}
+
+TEST_F (EditorWindow, TheBusyOverlayLetsClicksThroughToTheControlsBeneath)
+{
+    auto& w = window();
+    processor.brightness = 0.2f;
+    w.updateGraphics();
+    ASSERT_TRUE (w.loadingOverlay.isVisible());
+
+    // What a click at the mute button's centre would reach while the overlay shows.
+    const auto centre = w.muteButtons[2].getBounds().getCentre();
+    EXPECT_EQ (w.getComponentAt (centre), &w.muteButtons[2]);
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! w.graphicsPending; }));
+    processor.brightness = 0.0f;
+    w.updateGraphics();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! w.graphicsPending; }));
 }
 
 TEST_F (EditorWindow, ClosingTheEditorDuringABrightnessChangeNeverReachesTheClosedWindow)

@@ -2,6 +2,7 @@
 
 #include "ControlsTestSupport.h"
 #include "TestSupport.h"
+#include "SharedDataTestSupport.h"
 #include "framework/ComboboxSubmenu.h"
 
 #include <unistd.h>
@@ -289,4 +290,79 @@ TEST_F (DropDownTest, ClickCallbackReplacesTheMenu)
     box.onClick = [&] { ++calls; };
     box.mouseDown (mouseEvent (box, {}, juce::ModifierKeys::leftButtonModifier, {}));
     EXPECT_EQ (calls, 1);
+}
+
+TEST_F (DropDownTest, ABackgroundListingShowsTheCurrentPresetAtOnceAndMakesTheArrowsPressedMeanwhile)
+{
+    for (const auto* name : { "A/One.olp", "A/Two.olp", "B/Three.olp", "Four.olp", "Patterns/Kept out.olp" })
+        preset (name);
+    const auto one = root.getChildFile ("A/One.olp").getFullPathName();
+
+    box.rootFolder = root.getFullPathName();
+    box.excludedFolderNames = { "Patterns" };
+    box.refreshMenuInBackground();
+    box.setCurrentPreset (one, false, false);
+
+    // Until the message thread takes the listing: the preset is shown and answered, nothing listed.
+    ASSERT_TRUE (box.isListing());
+    EXPECT_EQ (box.getLabelText(), "One");
+    EXPECT_EQ (box.getCurrentPresetPath(), one);
+    EXPECT_TRUE (box.itemPaths.isEmpty());
+
+    box.nextPreset();
+    box.nextPreset();
+    box.previousPreset();
+    EXPECT_TRUE (box.changes.isEmpty());
+
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! box.isListing(); }));
+    EXPECT_EQ (box.getCurrentPresetPath(), root.getChildFile ("A/Two.olp").getFullPathName());
+    EXPECT_EQ (box.changes, juce::StringArray (root.getChildFile ("A/Two.olp").getFullPathName()));
+    EXPECT_EQ (box.getLabelText(), "Two");
+
+    // The same menu as a listing made at once, the selection ticked.
+    const auto listedInBackground = describeMenu (box.getMenu());
+    EXPECT_TRUE (listedInBackground.contains ("2 Two (on)")) << listedInBackground;
+    box.refreshMenu (false);
+    EXPECT_EQ (describeMenu (box.getMenu()), listedInBackground);
+}
+
+TEST_F (DropDownTest, AListingOverTakenByAnotherOrByTheBoxGoingIsDroppedSafely)
+{
+    for (int i = 0; i < 40; ++i)
+        preset ("F" + juce::String (i) + "/P.olp");
+    box.rootFolder = root.getFullPathName();
+
+    // A synchronous listing replaces one still running in the background; its result never lands.
+    box.refreshMenuInBackground();
+    preset ("Last.olp");
+    box.refreshMenu (false);
+    EXPECT_FALSE (box.isListing());
+    EXPECT_EQ (box.itemPaths.size(), 41);
+    pumpPendingMessages();
+    EXPECT_EQ (box.itemPaths.size(), 41);
+
+    // A box destroyed mid-listing stops it and is never reached by its hand-over.
+    for (int round = 0; round < 5; ++round)
+    {
+        auto other = std::make_unique<TestBox>();
+        other->rootFolder = root.getFullPathName();
+        other->refreshMenuInBackground();
+        if (round % 2 == 1)
+            juce::Thread::sleep (2);
+        other.reset();
+        pumpPendingMessages();
+    }
+}
+
+TEST_F (DropDownTest, AnArrowPressedWhileTheListingWaitsToStartStartsItAtOnce)
+{
+    preset ("One.olp");
+    preset ("Two.olp");
+    box.rootFolder = root.getFullPathName();
+    box.refreshMenuInBackground (24 * 60 * 60 * 1000);
+    box.setCurrentPreset (root.getChildFile ("One.olp").getFullPathName(), false, false);
+
+    box.nextPreset();
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! box.isListing(); }, 30000));
+    EXPECT_EQ (box.getCurrentPresetPath(), root.getChildFile ("Two.olp").getFullPathName());
 }

@@ -2,6 +2,7 @@
 
 #include "framework/PngDecoder.h"
 #include "processor/TumbaloAudioProcessor.h"
+#include "resources/BakedPictures.h"
 
 using tumbalo::test::everySlotIs;
 using tumbalo::test::makeSlotImage;
@@ -92,6 +93,51 @@ TEST (SharedDataStore, EveryEmbeddedSlotHasTheSizeTheEditorLaysOutFor)
     EXPECT_EQ (knobStrips, 21);
     EXPECT_EQ (juce::String (SharedData::getSlotInfo (0).resourceName), "background_new_png");
     EXPECT_FALSE (store.isThreadRunning());
+}
+
+TEST (SharedDataStore, EveryBakedPictureIsItsDecodedPngPixelForPixel)
+{
+    for (int slot = 0; slot < SharedData::numImages; ++slot)
+    {
+        const auto& info = SharedData::getSlotInfo (slot);
+        const auto baked = SharedData::decodeEmbeddedImage (slot);
+        const auto png = SharedData::decodeEmbeddedPng (slot);
+        ASSERT_TRUE (baked.isValid() && png.isValid()) << info.resourceName;
+        EXPECT_EQ (baked.getFormat(), png.getFormat()) << info.resourceName;
+        EXPECT_TRUE (samePixels (baked, png)) << info.resourceName;
+
+        // Drawn where it lies: no decode, no copy.
+        const juce::Image::BitmapData data (baked, juce::Image::BitmapData::readOnly);
+        EXPECT_EQ (data.data, tumbalo::artwork::bakedStorePictures()[(size_t) slot].pixels) << info.resourceName;
+    }
+}
+
+TEST (SharedDataStore, NeutralSlotsUseTheBakedPixelsAndAdjustedOnesAreCopiesThatLeaveThemAlone)
+{
+    SharedData store;
+    const auto* bakedBackground = tumbalo::artwork::bakedStorePictures()[0].pixels;
+    const auto pixelsOf = [] (const juce::Image& image)
+    {
+        return juce::Image::BitmapData (image, juce::Image::BitmapData::readOnly).data;
+    };
+    const auto png = SharedData::decodeEmbeddedPng (0);
+
+    EXPECT_EQ (pixelsOf (store.getImage (0)), bakedBackground);
+
+    store.update (0.3f, 0.2f, {});
+    const auto adjusted = store.getImage (0);
+    EXPECT_NE (pixelsOf (adjusted), bakedBackground);
+    EXPECT_TRUE (samePixels (adjusted, SharedData::applyBrightnessContrast (png, 0.3f, 0.2f)));
+    EXPECT_TRUE (samePixels (SharedData::decodeEmbeddedImage (0), png));
+
+    // A copy of a baked picture is ordinary pixels that may be drawn into.
+    auto copy = SharedData::decodeEmbeddedImage (0).createCopy();
+    EXPECT_NE (pixelsOf (copy), bakedBackground);
+    copy.clear (copy.getBounds(), juce::Colours::red);
+    EXPECT_TRUE (samePixels (SharedData::decodeEmbeddedImage (0), png));
+
+    store.update (0.0f, 0.0f, {});
+    EXPECT_EQ (pixelsOf (store.getImage (0)), bakedBackground);
 }
 
 TEST (SharedDataStore, AMissingOrBrokenImageBecomesATransparentImageOfItsSlotsSize)

@@ -197,9 +197,10 @@ juce::String RealEditorWindow::waitForLine (const juce::String& prefix, int time
 
             if (line.startsWith (prefix))
             {
-                if (line.startsWith ("Editor window: "))
+                // The window is known from the moment it opened, before its first picture.
+                if (line.startsWith ("Editor window: ") || line.startsWith ("Editor opened: "))
                 {
-                    const auto fields = juce::StringArray::fromTokens (line.fromFirstOccurrenceOf ("Editor window: ", false, false), " ", {});
+                    const auto fields = juce::StringArray::fromTokens (line.fromFirstOccurrenceOf (": ", false, false), " ", {});
                     windowId = (juce::uint64) fields[0].fromFirstOccurrenceOf ("0x", false, false).getHexValue64();
                     windowSize = { fields[1].upToFirstOccurrenceOf ("x", false, false).getIntValue(),
                                    fields[1].fromFirstOccurrenceOf ("x", false, false).getIntValue() };

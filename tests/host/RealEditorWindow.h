@@ -33,7 +33,7 @@ public:
         time ran out first. Earlier lines stay in getOutput(). */
     juce::String waitForLine (const juce::String& prefix, int timeoutMs = 20000);
 
-    /** After waitForLine ("Editor window:"): the window's id and size. */
+    /** After waitForLine ("Editor opened:") or ("Editor window:"): the window's id and size. */
     juce::uint64 getWindowId() const noexcept { return windowId; }
     juce::Rectangle<int> getWindowSize() const noexcept { return windowSize; }
 

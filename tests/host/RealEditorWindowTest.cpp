@@ -91,10 +91,6 @@ TEST_P (RealWindow, ABypassClickAndAKnobDragInTheRealWindowReachTheSavedState)
     RealEditorWindow tool (toolArguments ({ "--seconds", "11", "--editor", "9", "--save-state", stateFile.getFullPathName() }));
     ASSERT_TRUE (tool.waitForLine ("Editor window:").isNotEmpty()) << tool.getOutput() << tool.getErrors();
 
-    // A fresh process shows its first frame under the busy overlay while the pictures are decoded;
-    // the controls take input once they are in place.
-    juce::Thread::sleep (3000);
-
     // Design pixels to window pixels: an earlier editor of this test run may have left another scale.
     const auto scale = tool.getWindowSize().getWidth() / 915.0;
     const auto at = [scale] (int x, int y) { return juce::Point<int> (juce::roundToInt (x * scale), juce::roundToInt (y * scale)); };
@@ -111,6 +107,47 @@ TEST_P (RealWindow, ABypassClickAndAKnobDragInTheRealWindowReachTheSavedState)
     ASSERT_NE (state, nullptr);
     EXPECT_EQ (state->getDoubleAttribute ("Bypass"), 1.0);
     EXPECT_GT (state->getDoubleAttribute ("MasterGain"), 0.75);
+}
+
+TEST_P (RealWindow, AClickMadeOnTheVeryFirstFrameReachesItsControl)
+{
+    TemporaryFolder temp;
+    const auto stateFile = temp.getFile ("state.bin");
+    RealEditorWindow tool (toolArguments ({ "--seconds", "6", "--editor", "4", "--stopped", "--save-state", stateFile.getFullPathName() }));
+    ASSERT_TRUE (tool.waitForLine ("Editor opened:").isNotEmpty()) << tool.getOutput() << tool.getErrors();
+    ASSERT_TRUE (tool.waitForLine ("Editor first frame:").isNotEmpty()) << tool.getOutput() << tool.getErrors();
+
+    // At once, as a user who clicks as soon as the window shows: the bass drum's mute button.
+    const auto scale = tool.getWindowSize().getWidth() / 915.0;
+    EXPECT_TRUE (tool.click ({ juce::roundToInt (109 * scale), juce::roundToInt (542 * scale) }));
+
+    ASSERT_EQ (tool.finish(), 0) << tool.getOutput() << tool.getErrors();
+    juce::MemoryBlock chunk;
+    ASSERT_TRUE (stateFile.loadFileAsData (chunk));
+    const auto state = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+    ASSERT_NE (state, nullptr);
+    EXPECT_EQ (state->getDoubleAttribute ("BassDrumMute"), 1.0) << state->toString();
+}
+
+TEST_P (RealWindow, TheFirstFrameOfAFreshProcessIsTheWholePanel)
+{
+    TemporaryFolder temp;
+    const auto last = temp.getFile ("editor.png");
+    RealEditorWindow tool (toolArguments ({ "--seconds", "3", "--editor", "1.5", "--stopped", "--screenshot", last.getFullPathName() }));
+    ASSERT_EQ (tool.finish(), 0) << tool.getOutput() << tool.getErrors();
+
+    // The picture the host saw first, and the one after the editor had been open for a while.
+    const auto first = juce::ImageFileFormat::loadFrom (temp.getFile ("editor-first-frame.png"));
+    const auto settled = juce::ImageFileFormat::loadFrom (last);
+    ASSERT_TRUE (first.isValid() && settled.isValid()) << tool.getOutput();
+    ASSERT_EQ (first.getBounds(), settled.getBounds());
+
+    int differing = 0;
+    for (int y = 0; y < first.getHeight(); ++y)
+        for (int x = 0; x < first.getWidth(); ++x)
+            if (first.getPixelAt (x, y) != settled.getPixelAt (x, y))
+                ++differing;
+    EXPECT_EQ (differing, 0) << "of " << first.getWidth() * first.getHeight() << " pixels";
 }
 
 INSTANTIATE_TEST_SUITE_P (Deliverables, RealWindow, ::testing::ValuesIn (getDeliverables()), DeliverableName());

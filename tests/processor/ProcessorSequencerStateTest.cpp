@@ -2,6 +2,12 @@
 
 #include "SequencerTestSupport.h"
 
+namespace juce
+{
+// JUCE's own one-message step of the message loop.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 using namespace tumbalo::test;
 
 namespace
@@ -24,6 +30,23 @@ juce::MidiBuffer controller (int number, int value, int position = 0)
 {
     return midiOf ({ { juce::MidiMessage::controllerEvent (3, number, value), position } });
 }
+
+/** A prepared processor whose learn file is removed before and after, with a learn armed for
+    parameter 24 ("Drive") and a stopped host. */
+struct ArmedLearn
+{
+    ArmedLearn()
+    {
+        ensureParameters (processor);
+        processor.prepareToPlay (44100.0, 256);
+        processor.midiLearn.learningIndex = 24;
+    }
+
+    TumbaloAudioProcessor processor;
+    LearnFileGuard guard { processor.midiLearnFile() };
+    FakePlayHead head;
+    BlockRunner runner { processor, head };
+};
 } // namespace
 
 TEST (ProcessorSequencerState, ConstructionGivesTheDefaults)
@@ -134,14 +157,8 @@ TEST (ProcessorSequencerState, LearnedControllersSetTheirParameter)
 
 TEST (ProcessorSequencerState, ALearnIsCapturedOnTheAudioThreadAndWrittenOnTheMessageThread)
 {
-    TumbaloAudioProcessor processor;
-    LearnFileGuard guard (processor.midiLearnFile());
-    ensureParameters (processor);
-    processor.prepareToPlay (44100.0, 256);
-    FakePlayHead head;
-    BlockRunner runner (processor, head);
-
-    processor.midiLearn.learningIndex = 24;
+    ArmedLearn learn;
+    auto& [processor, guard, head, runner] = learn;
     runner.block (256, controller (1, 127));
 
     EXPECT_EQ (processor.midiLearn.learningIndex.load(), -1);
@@ -175,4 +192,36 @@ TEST (ProcessorSequencerState, LearnFileLivesInTheSettingsFolderOfTheDataHome)
     TumbaloAudioProcessor processor;
     const auto dataHome = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
     EXPECT_EQ (processor.midiLearnFile().getFullPathName(), dataHome + "/Orlinde/Settings/Tumbalo.oml");
+}
+
+TEST (ProcessorSequencerState, AnIdleProcessorRunsNoTimer)
+{
+    // Every timer tick wakes JUCE's timer thread and the message thread; an instance nobody looks
+    // at must not keep them busy. An open editor hands the flags on at its own refresh instead.
+    TumbaloAudioProcessor processor;
+    EXPECT_FALSE (processor.audioThreadRelay.isRunning());
+
+    // An editor closing with nothing left to wait for starts nothing either.
+    processor.continueWithoutEditor();
+    EXPECT_FALSE (processor.audioThreadRelay.isRunning());
+}
+
+TEST (ProcessorSequencerState, ALearnLeftArmedByAClosedEditorIsWrittenAndThenTheTimerStops)
+{
+    ArmedLearn learn;
+    auto& [processor, guard, head, runner] = learn;
+    processor.continueWithoutEditor();
+    ASSERT_TRUE (processor.audioThreadRelay.isRunning()) << "a learn is armed";
+
+    runner.block (256, controller (5, 100));
+    EXPECT_EQ (processor.midiLearn.parameterForController (5), 24);
+
+    // The relay's next tick writes the file, finds nothing more to wait for and stops.
+    const auto end = juce::Time::getMillisecondCounter() + 30000;
+    while (processor.audioThreadRelay.isRunning() && juce::Time::getMillisecondCounter() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (5);
+
+    EXPECT_FALSE (processor.audioThreadRelay.isRunning());
+    EXPECT_TRUE (guard.file.existsAsFile());
 }

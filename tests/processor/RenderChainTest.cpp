@@ -6,6 +6,7 @@
 #include "tests/SyntheticTakes.h"
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -203,6 +204,42 @@ TEST (RenderChain, SilenceStaysExactlyZeroWithTheSendClosedAndFiniteWithItOpen)
                 ASSERT_NE (std::fpclassify (x), FP_SUBNORMAL);
             }
     }
+}
+
+// An idle instance runs the chain on every block the host asks for: once the reverb's tail has
+// died away below the voices' silence threshold it is cleared and left alone while nothing reaches
+// it, and the next sound starts it from nothing, as the first sound after preparing did.
+TEST (RenderChain, TheReverbRestsOnceItsTailHasDiedAwayAndWakesForTheNextSound)
+{
+    Prepared chain;
+    chain.set (25, 0.5f);
+    for (int block = 0; block < 2000 && ! chain.processor.reverbResting; ++block)
+        chain.render (chain.silence());
+    ASSERT_TRUE (chain.processor.reverbResting) << "a prepared reverb that hears nothing rests once settled";
+    const auto signal = testSignal();
+
+    // The response to one block of signal: the block itself and the tail after it, until it rests.
+    const auto respond = [&]
+    {
+        std::vector<juce::AudioBuffer<float>> blocks { chain.render (signal) };
+        while (! chain.processor.reverbResting && blocks.size() < (size_t) (60 * rate / blockSize))
+            blocks.push_back (chain.render (chain.silence()));
+        return blocks;
+    };
+
+    const auto first = respond();
+    ASSERT_TRUE (chain.processor.reverbResting) << "the tail never died away";
+    ASSERT_GT (first.size(), 10u) << "a tail lasts longer than a few blocks";
+    EXPECT_GT (first[1].getMagnitude (0, blockSize), 1.0e-3f) << "the tail is heard";
+
+    for (int block = 0; block < 20; ++block)
+        EXPECT_EQ (chain.render (chain.silence()).getMagnitude (0, blockSize), 0.0f) << block;
+    EXPECT_TRUE (chain.processor.reverbResting);
+
+    const auto again = respond();
+    ASSERT_EQ (again.size(), first.size());
+    for (size_t block = 0; block < first.size(); ++block)
+        ASSERT_TRUE (sameBits (again[block], first[block])) << block;
 }
 
 TEST (RenderChain, AMutedInstrumentIsNotRenderedAndItsHitFadesOutInsteadOfResuming)

@@ -27,6 +27,7 @@ TEST (RenderOptions, DefaultsAreEightSecondsAt120BpmInFourFour)
     EXPECT_TRUE (options.playing);
     EXPECT_FALSE (options.infoOnly);
     EXPECT_TRUE (options.hostAcceptsResize);
+    EXPECT_EQ (options.instances, 1);
     EXPECT_EQ (options.getTotalSamples(), 352800);
 
     ASSERT_TRUE (parse ("--plugin Tumbalo.so --editor 1 --host-resize decline", options).wasOk());
@@ -38,7 +39,7 @@ TEST (RenderOptions, ReadsEveryOption)
     RenderOptions options;
     const auto result = parse ("--plugin /abs/Tumbalo.clap --out out.wav --seconds 1.5 --bpm 97.5 --sig 7/8 --rate 96000 "
                                "--block 17 --channels 1 --stopped --note 0:60:100 --note 44100:62:1 --midi in.mid "
-                               "--param 3=0.25 --param 27=1 --save-state s.bin --load-state l.bin",
+                               "--param 3=0.25 --param 27=1 --save-state s.bin --load-state l.bin --instances 16",
                                options);
     ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
     EXPECT_EQ (options.plugin, juce::File ("/abs/Tumbalo.clap"));
@@ -62,6 +63,7 @@ TEST (RenderOptions, ReadsEveryOption)
     EXPECT_EQ (options.parameters[1].value, 1.0);
     EXPECT_EQ (options.saveStateFile, workingFolder.getChildFile ("s.bin"));
     EXPECT_EQ (options.loadStateFile, workingFolder.getChildFile ("l.bin"));
+    EXPECT_EQ (options.instances, 16);
     EXPECT_EQ (options.getTotalSamples(), 144000);
 }
 
@@ -103,7 +105,8 @@ TEST (RenderOptions, AcceptsTheLimitsOfEveryRange)
                                "--seconds 3600", "--sig 1/1", "--sig 64/64", "--note 0:0:1", "--note 0:127:2147483647",
                                "--param 0=0", "--param Master=1", "--channels 2", "--editor 3600", "--editor 1 --editor-openings 1000",
                                "--editor 1 --editor-scale 0.5", "--editor 1 --editor-scale 2", "--editor 1 --screenshot s.png",
-                               "--editor 1 --baseline", "--editor 1 --host-resize accept", "--editor 1 --host-resize decline" })
+                               "--editor 1 --baseline", "--editor 1 --host-resize accept", "--editor 1 --host-resize decline",
+                               "--instances 1", "--instances 64" })
     {
         RenderOptions options;
         const auto result = parse (juce::String ("--plugin a.so --out o.wav ") + extra, options);
@@ -155,6 +158,8 @@ TEST (RenderOptions, RefusesBadArgumentsWithAMessageNamingThem)
         { "--plugin a.so --out o.wav --seconds", "needs a value" },
         { "--plugin a.so --out o.wav --out p.wav", "more than once" },
         { "--plugin a.so --out o.wav --load-state a --state-xml b", "--load-state and --state-xml" },
+        { "--plugin a.so --out o.wav --instances 0", "--instances" },
+        { "--plugin a.so --out o.wav --instances 65", "--instances" },
         { "--plugin a.so --out o.wav --editor 0", "--editor" },
         { "--plugin a.so --out o.wav --editor 3601", "--editor" },
         { "--plugin a.so --out o.wav --editor 1 --editor-openings 0", "--editor-openings" },

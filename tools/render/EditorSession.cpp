@@ -4,6 +4,7 @@
 
 #include <ostream>
 
+#include <time.h>
 #include <unistd.h>
 
 namespace
@@ -18,6 +19,15 @@ constexpr double firstPictureTimeoutMs = 5000.0;
 juce::String hexId (juce::uint64 id)
 {
     return "0x" + juce::String::toHexString ((juce::int64) id);
+}
+
+// The system's monotonic clock in seconds, which another process (a benchmark watching the
+// window) reads as well.
+double monotonicSeconds()
+{
+    timespec now {};
+    ::clock_gettime (CLOCK_MONOTONIC, &now);
+    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
 }
 } // namespace
 
@@ -45,8 +55,19 @@ juce::Result EditorSession::run()
         }
     }
 
-    WindowCapture::connect();
-    startTimer (pollIntervalMs);
+    // A baseline never opens the editor, so it neither connects to X nor starts a timer (either
+    // would give the host a timer thread of JUCE's): the loop sleeps until the render's end stops
+    // it (RenderJob), and every other thread of the process is the plug-in's.
+    if (options.editorBaseline)
+    {
+        phase = Phase::finished;
+    }
+    else
+    {
+        WindowCapture::connect();
+        startTimer (pollIntervalMs);
+    }
+
     juce::MessageManager::getInstance()->runDispatchLoop();
     stopTimer();
     return result;
@@ -81,7 +102,7 @@ void EditorSession::timerCallback()
     switch (phase)
     {
         case Phase::closed:
-            if (openingsDone < options.editorOpenings && ! options.editorBaseline)
+            if (openingsDone < options.editorOpenings)
             {
                 openNext();
             }
@@ -102,7 +123,20 @@ void EditorSession::timerCallback()
             if (showsPicture (row) || now - openedAtMs > firstPictureTimeoutMs)
             {
                 if (showsPicture (row))
+                {
                     out << "Editor first frame: " << juce::String (now - openedAtMs, 1) << " ms" << std::endl;
+
+                    // The first picture of the first opening, next to the screenshot taken at its end, shows
+                    // whether the editor was whole from its first frame.
+                    if (openingsDone == 0 && options.screenshotFile != juce::File())
+                    {
+                        const auto firstFrameFile = options.screenshotFile.getSiblingFile (options.screenshotFile.getFileNameWithoutExtension()
+                                                                                          + "-first-frame.png");
+                        if (auto saved = WindowCapture::saveAsPng (window, firstFrameFile); saved.failed())
+                            return finish (saved);
+                        out << "Editor first-frame screenshot: " << firstFrameFile.getFullPathName() << std::endl;
+                    }
+                }
                 else
                     out << "Editor first frame: none within " << juce::String (firstPictureTimeoutMs, 0) << " ms" << std::endl;
 
@@ -143,8 +177,12 @@ void EditorSession::timerCallback()
                 }
             }
 
-            if (now - announcedAtMs > juce::jmax (1.0, options.editorSeconds * 1000.0))
+            if (const auto remainingMs = juce::jmax (1.0, options.editorSeconds * 1000.0) - (now - announcedAtMs); remainingMs < 1.0)
                 closeCurrent();
+            else
+                // The host keeps watching for the editor's resize requests and the time of its host
+                // changes: a check of a few flags every 50 ms, next to nothing against the editor.
+                startTimer (juce::jmin (openPollIntervalMs, juce::roundToInt (remainingMs) + 1));
             break;
 
         case Phase::finished:
@@ -159,12 +197,19 @@ void EditorSession::timerCallback()
 
 void EditorSession::openNext()
 {
+    const auto openedAt = monotonicSeconds();
     openedAtMs = juce::Time::getMillisecondCounterHiRes();
     announced = false;
 
     juce::String error;
     if (! plugin.openEditor (error))
         return finish (juce::Result::fail ("The editor did not open: " + error));
+
+    // At once, so that whoever watches the window from outside knows it before its first picture.
+    const auto bounds = plugin.getEditorBounds();
+    out << "Editor opened: " << hexId (plugin.getEditorWindowId()) << " " << bounds.getWidth() << "x" << bounds.getHeight()
+        << " at " << juce::String (openedAt, 6) << " s, open call " << juce::String (juce::Time::getMillisecondCounterHiRes() - openedAtMs, 1)
+        << " ms" << std::endl;
 
     phase = Phase::waitingForPicture;
 }

@@ -12,13 +12,18 @@
 /**
     Shows the plug-in's editor in a real top-level X window while a render plays, the way a user
     opens a plug-in window in a host: opens it, waits for its first picture, keeps it open for the
-    given time (at the host's display scale, answering the editor's resize requests as told), saves a screenshot if asked, closes it, and does that as many
-    times as asked (or, for a baseline, never opens it and only turns the loop as it would). It reports on out, one line each, flushed at once, so that a test can drive
+    given time (at the host's display scale, answering the editor's resize requests as told), saves
+    a screenshot if asked, closes it, and does that as many times as asked (or, for a baseline,
+    never opens it: the loop then only sleeps, with no timer and no X connection of the host's,
+    until the render's end stops it). It reports on out, one line each, flushed at once, so that a
+    test can drive
     the window with X input meanwhile:
 
+        Editor opened: 0x<id> <width>x<height> at <monotonic clock> s, open call <ms> ms
+        Editor first frame: <ms> ms
+        Editor first-frame screenshot: <file>   (with a screenshot: the first picture of the first opening)
         Editor window: 0x<id> <width>x<height>     (again each time the window's size changes)
         Editor resize request: <width>x<height> accepted|declined     (CLAP: each request_resize)
-        Editor first frame: <ms> ms
         Editor closed: resident <KiB> KiB
 
     Threads: the host's message thread (the tool's main thread); run() turns the message loop

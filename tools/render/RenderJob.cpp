@@ -99,6 +99,56 @@ RenderJob::ExitStatus RenderJob::render (HostedPlugin& plugin)
     for (const auto& [index, value] : parameterValues)
         plugin.setParameter (index, value);
 
+    // The other instances get the same set-up as the first, and are released and destroyed
+    // before it.
+    std::vector<std::unique_ptr<HostedPlugin>> others;
+    for (int i = 1; i < options.instances; ++i)
+    {
+        juce::String error;
+        auto other = HostedPlugin::load (options.plugin, error);
+        if (other == nullptr)
+            return fail (failed, "Instance " + juce::String (i + 1) + ": " + error);
+
+        if (! other->prepare (options.sampleRate, options.blockSize, options.numChannels)
+            || (! state.isEmpty() && ! other->loadState (state)))
+            return fail (failed, "Instance " + juce::String (i + 1) + " refused the set-up the first one took");
+
+        for (const auto& [index, value] : parameterValues)
+            other->setParameter (index, value);
+
+        others.push_back (std::move (other));
+    }
+
+    for (auto& other : others)
+        otherInstances.push_back (other.get());
+
+    const auto result = play (plugin, schedule, editorParameterValues);
+
+    for (auto& other : others)
+        other->release();
+    otherInstances.clear();
+    others.clear();
+
+    if (result != succeeded)
+        return result;
+
+    if (options.saveStateFile != juce::File())
+    {
+        const auto savedState = plugin.saveState();
+        if (savedState.isEmpty())
+            err << "tumbalo-render: warning: the plug-in saved an empty state" << std::endl;
+
+        if (auto saved = StateFile::write (options.saveStateFile, savedState); saved.failed())
+            return fail (failed, saved.getErrorMessage());
+    }
+
+    plugin.release();
+    return succeeded;
+}
+
+RenderJob::ExitStatus RenderJob::play (HostedPlugin& plugin, const MidiSchedule& schedule,
+                                       const std::vector<std::pair<int, double>>& editorParameterValues)
+{
     if (options.showsEditor())
     {
         // As in a host: the audio thread plays in real time while the message thread runs the
@@ -111,6 +161,11 @@ RenderJob::ExitStatus RenderJob::render (HostedPlugin& plugin)
             pthread_setname_np (pthread_self(), "tumbalo-audio");
             renderResult = renderToFile (plugin, schedule, &stopRender);
             renderFinished = true;
+
+            // A baseline's message loop has nothing to watch and no timer of its own: it sleeps
+            // until this ends it, so that it costs what a host's idle loop costs.
+            if (options.editorBaseline)
+                juce::MessageManager::getInstance()->stopDispatchLoop();
         });
 
         EditorSession session (plugin, options, out, renderFinished, stopRender);
@@ -132,17 +187,6 @@ RenderJob::ExitStatus RenderJob::render (HostedPlugin& plugin)
         return fail (failed, result.getErrorMessage());
     }
 
-    if (options.saveStateFile != juce::File())
-    {
-        const auto savedState = plugin.saveState();
-        if (savedState.isEmpty())
-            err << "tumbalo-render: warning: the plug-in saved an empty state" << std::endl;
-
-        if (auto result = StateFile::write (options.saveStateFile, savedState); result.failed())
-            return fail (failed, result.getErrorMessage());
-    }
-
-    plugin.release();
     return succeeded;
 }
 
@@ -152,6 +196,7 @@ juce::Result RenderJob::renderToFile (HostedPlugin& plugin, const MidiSchedule& 
     RenderSession session (plugin, schedule, clock, options.blockSize, options.numChannels);
     session.playInRealTime (options.showsEditor());
     session.setStopFlag (stopFlag);
+    session.setOtherInstances (otherInstances);
     const auto totalSamples = options.getTotalSamples();
 
     if (options.outFile == juce::File())

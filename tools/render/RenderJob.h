@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <iosfwd>
+#include <vector>
 
 /**
     One run of tumbalo-render for checked options: load the deliverable, then either describe it
@@ -33,9 +34,14 @@ public:
 private:
     ExitStatus fail (ExitStatus status, const juce::String& message);
     ExitStatus render (HostedPlugin& plugin);
+    /** Plays the prepared instances: in real time beside the editor's window, or as fast as it goes. */
+    ExitStatus play (HostedPlugin& plugin, const class MidiSchedule& schedule,
+                     const std::vector<std::pair<int, double>>& editorParameterValues);
     juce::Result renderToFile (HostedPlugin& plugin, const class MidiSchedule& schedule, const std::atomic<bool>* stopFlag = nullptr);
 
     const RenderOptions& options;
     std::ostream& out;
     std::ostream& err;
+    // The instances after the first (--instances), while render runs.
+    std::vector<HostedPlugin*> otherInstances;
 };

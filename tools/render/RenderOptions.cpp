@@ -168,6 +168,8 @@ juce::Result RenderOptions::parse (const juce::StringArray& arguments, const juc
               options.hostAcceptsResize = value == "accept";
               return juce::Result::ok();
           } },
+        { "--instances", [&options] (const juce::String& value)
+          { return parseIntegerInRange ("--instances", value, 1, maximumInstances, "a number of instances", options.instances); } },
         { "--seconds", [&options] (const juce::String& value)
           {
               if (! parseNumber (value, options.seconds) || options.seconds <= 0.0 || options.seconds > maximumSeconds)
@@ -299,6 +301,9 @@ it with the given transport and MIDI, and writes what it renders to a 24-bit WAV
   --load-state FILE        restore the plug-in's raw state chunk from FILE before rendering
   --state-xml FILE.xml     restore a settings element given as XML text
   --save-state FILE        write the plug-in's raw state chunk to FILE after rendering
+  --instances N            host N instances of the deliverable in this process, 1 to 64 (default
+                           1): all play on the one audio thread; the first one's audio is written,
+                           its state saved and its editor shown
   --info                   print the plug-in's identity and parameters, then exit
 
 The editor in a real window (needs an X display):
@@ -321,8 +326,9 @@ The editor in a real window (needs an X display):
                            window shows, behind the editor's back (repeatable)
   --screenshot FILE.png    save a picture of the editor's window just before it closes
   --baseline               with --editor S: play in real time and run the host's message loop for
-                           S seconds as with the editor, but never open it (what the host costs
-                           by itself, for measurements)
+                           S seconds as with the editor, but never open it; the host then starts no
+                           timer and opens no X connection (what the host costs by itself, for
+                           measurements: every other thread is the plug-in's)
   --help                   print this text
 
 --info prints tab-separated lines: format, name, vendor, id, version, parameters (the count),

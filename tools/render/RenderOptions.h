@@ -37,6 +37,7 @@ public:
     static constexpr double minimumEditorScale = 0.5;
     static constexpr double maximumEditorScale = 2.0;
     static constexpr int maximumEditorOpenings = 1000;
+    static constexpr int maximumInstances = 64;
 
     juce::File plugin;
     juce::File outFile;
@@ -67,6 +68,10 @@ public:
     // The same real-time render and message loop as with the editor, for editorSeconds, but the
     // editor is never opened: what the host costs by itself, to be taken from a measurement.
     bool editorBaseline = false;
+    // Instances of the deliverable in this process, as on several tracks of one host. All are
+    // prepared, given the same state, parameters, transport and MIDI, and played on the one audio
+    // thread; the first one's audio is written and its state saved, and the editor is the first's.
+    int instances = 1;
 
     std::vector<Note> notes;
     std::vector<ParameterSetting> parameters;

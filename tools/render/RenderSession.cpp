@@ -2,6 +2,22 @@
 
 #include <cmath>
 
+namespace
+{
+juce::int64 countNonFinite (const juce::AudioBuffer<float>& block)
+{
+    juce::int64 count = 0;
+    for (int channel = 0; channel < block.getNumChannels(); ++channel)
+    {
+        const auto* samples = block.getReadPointer (channel);
+        for (int i = 0; i < block.getNumSamples(); ++i)
+            if (! std::isfinite (samples[i]))
+                ++count;
+    }
+    return count;
+}
+} // namespace
+
 RenderSession::RenderSession (HostedPlugin& hostedPlugin, const MidiSchedule& midiSchedule, const TransportClock& transportClock,
                               int maximumBlockSize, int numChannels)
     : plugin (hostedPlugin), schedule (midiSchedule), clock (transportClock),
@@ -9,6 +25,12 @@ RenderSession::RenderSession (HostedPlugin& hostedPlugin, const MidiSchedule& mi
 {
     jassert (blockSize > 0 && numChannels > 0);
     blockMidi.ensureSize (4096);
+}
+
+void RenderSession::setOtherInstances (std::vector<HostedPlugin*> others)
+{
+    otherInstances = std::move (others);
+    otherBuffer.setSize (buffer.getNumChannels(), blockSize);
 }
 
 juce::Result RenderSession::render (juce::int64 totalSamples, juce::AudioFormatWriter* writer)
@@ -38,13 +60,14 @@ juce::Result RenderSession::render (juce::int64 totalSamples, juce::AudioFormatW
         schedule.fillBlock (position, numSamples, blockMidi);
 
         plugin.process (block, blockMidi, clock.at (position));
+        nonFinite += countNonFinite (block);
 
-        for (int channel = 0; channel < block.getNumChannels(); ++channel)
+        for (auto* other : otherInstances)
         {
-            const auto* samples = block.getReadPointer (channel);
-            for (int i = 0; i < numSamples; ++i)
-                if (! std::isfinite (samples[i]))
-                    ++nonFinite;
+            juce::AudioBuffer<float> otherBlock (otherBuffer.getArrayOfWritePointers(), otherBuffer.getNumChannels(), numSamples);
+            otherBlock.clear();
+            other->process (otherBlock, blockMidi, clock.at (position));
+            nonFinite += countNonFinite (otherBlock);
         }
 
         if (writer != nullptr && ! writer->writeFromAudioSampleBuffer (block, 0, numSamples))

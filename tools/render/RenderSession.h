@@ -7,6 +7,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
+#include <vector>
 
 /**
     Drives a prepared plug-in block by block the way a host's audio callback does: each block gets
@@ -34,6 +35,10 @@ public:
     /** The render ends early (and fails) once this is set; any thread. */
     void setStopFlag (const std::atomic<bool>* flag) noexcept { stopFlag = flag; }
 
+    /** Further prepared instances that play every block after the first, each into a buffer of its
+        own, as the other tracks of a host do; their audio is checked but not written. */
+    void setOtherInstances (std::vector<HostedPlugin*> others);
+
 private:
     HostedPlugin& plugin;
     const MidiSchedule& schedule;
@@ -41,6 +46,8 @@ private:
     int blockSize;
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer blockMidi;
+    std::vector<HostedPlugin*> otherInstances;
+    juce::AudioBuffer<float> otherBuffer;
     bool realTime = false;
     const std::atomic<bool>* stopFlag = nullptr;
 };

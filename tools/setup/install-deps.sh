@@ -7,7 +7,7 @@ packages=(
     build-essential cmake ninja-build pkg-config ccache git
     juce-modules-source fst-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
+    libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxtst-dev
     libasound2-dev libcurl4-openssl-dev libgl-dev zlib1g-dev libpng-dev libjpeg-dev
     fonts-open-sans fonts-dejavu-core fonts-noto-cjk fonts-symbola
     xvfb xauth python3 sox valgrind

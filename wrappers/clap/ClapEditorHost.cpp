@@ -345,11 +345,17 @@ bool ClapEditorHost::setVisible (bool shouldBeVisible)
 
     frame->setVisible (shouldBeVisible);
 
-    // The first picture goes up now rather than at JUCE's next repaint tick, which may be a
-    // display frame away (and further when the host drives our loop).
+    // The first picture goes up at the next turn of the message loop rather than at JUCE's next
+    // repaint tick, which may be a display frame away (and further when the host drives our loop).
+    // Not inside show: the host's thread waits for show, and drawing the whole window (twice the
+    // pixels at scale 2) is better done once the host has its thread back.
     if (shouldBeVisible)
-        if (auto* peer = frame->getPeer())
-            peer->performAnyPendingRepaintsNow();
+        juce::MessageManager::callAsync ([safeFrame = juce::Component::SafePointer<juce::Component> (frame.get())]
+        {
+            if (safeFrame != nullptr)
+                if (auto* peer = safeFrame->getPeer())
+                    peer->performAnyPendingRepaintsNow();
+        });
 
     // A host that drives our event loop may not hand it a turn for a while: the server must map or
     // unmap the window now, not at our next unrelated event. Waiting until the server has done it

@@ -2,6 +2,7 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 
 #include "wrappers/clap/ClapMessageLoop.h"
+#include "wrappers/common/MessageLoopWait.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
@@ -16,10 +17,6 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 #include <atomic>
 #include <mutex>
 #include <vector>
-
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 namespace
 {
@@ -56,8 +53,6 @@ public:
     ~DedicatedMessageThread() override
     {
         stop();
-        if (wakeFd >= 0)
-            ::close (wakeFd);
     }
 
     void start()
@@ -70,51 +65,29 @@ public:
     void stop()
     {
         signalThreadShouldExit();
-        wake();
+        idleWait.wake();
         stopThread (-1);
     }
 
     bool isRunning() const noexcept { return isThreadRunning(); }
 
 private:
-    void wake()
-    {
-        const uint64_t one = 1;
-        if (wakeFd >= 0)
-            [[maybe_unused]] const auto written = ::write (wakeFd, &one, sizeof (one));
-    }
-
     void run() override
     {
         juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
         juce::XWindowSystem::getInstance();
         initialised.signal();
 
-        std::vector<pollfd> watched;
-
         while (! threadShouldExit())
         {
             if (juce::dispatchNextMessageOnSystemQueue (true))
                 continue;
 
-            // Fetched afresh each time: JUCE opens and closes descriptors as windows come and go.
-            watched.clear();
-            for (auto fd : juce::LinuxEventLoopInternal::getRegisteredFds())
-                watched.push_back ({ fd, POLLIN, 0 });
-
-            if (wakeFd >= 0)
-                watched.push_back ({ wakeFd, POLLIN, 0 });
-
-            if (::poll (watched.data(), (nfds_t) watched.size(), dedicatedIdleWaitMs) > 0 && wakeFd >= 0
-                && (watched.back().revents & POLLIN) != 0)
-            {
-                uint64_t count = 0;
-                [[maybe_unused]] const auto got = ::read (wakeFd, &count, sizeof (count));
-            }
+            idleWait.waitForWork (dedicatedIdleWaitMs);
         }
     }
 
-    const int wakeFd = ::eventfd (0, EFD_CLOEXEC | EFD_NONBLOCK);
+    MessageLoopWait idleWait;
     juce::WaitableEvent initialised;
 };
 } // namespace
