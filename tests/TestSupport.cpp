@@ -20,6 +20,11 @@ juce::File createUniqueTemporaryFolder (const juce::String& prefix)
     }
 }
 
+juce::File childNamed (const juce::File& folder, const juce::String& name)
+{
+    return juce::File (folder.getFullPathName() + juce::File::getSeparatorString() + name);
+}
+
 juce::File useFreshDataFolder()
 {
     auto folder = createUniqueTemporaryFolder ("tumbalo-test-data");
