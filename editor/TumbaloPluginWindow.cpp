@@ -44,9 +44,9 @@ TumbaloPluginWindow::TumbaloPluginWindow (TumbaloAudioProcessor& p, TumbaloProce
         store->prepareImages (makeImagesReadyCallback(), this);
     }
 
-    setLookAndFeel (&processor.lookAndFeel);
+    setLookAndFeel (&processor.lookAndFeel());
     for (auto* menu : { &optionsMenu, &linksMenu, &patternMenus.patternMenu, &patternMenus.tempoMenu })
-        menu->setLookAndFeel (&processor.lookAndFeel);
+        menu->setLookAndFeel (&processor.lookAndFeel());
 
     processor.addChangeListener (this);
 }

@@ -92,7 +92,7 @@ void TumbaloPluginWindow::initTopBar()
     presetMenu.addChangeListener (this);
     presetMenu.setCurrentPreset (processor.getCurrentPresetName(), false, false);
     presetMenu.setTitle ("Preset Box");
-    presetMenu.setMenuLookAndFeel (&processor.lookAndFeel);
+    presetMenu.setMenuLookAndFeel (&processor.lookAndFeel());
     presetMenu.setExcludedFolders ({ "Patterns" });
     presetMenu.onClick = [this] { openPresetBrowser(); };
 

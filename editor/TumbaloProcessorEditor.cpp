@@ -6,7 +6,7 @@ TumbaloProcessorEditor::TumbaloProcessorEditor (TumbaloAudioProcessor& p)
     : juce::AudioProcessorEditor (p), audioProcessor (p)
 {
     // The look-and-feel also draws the corner resizer.
-    setLookAndFeel (&audioProcessor.lookAndFeel);
+    setLookAndFeel (&audioProcessor.lookAndFeel());
     setResizable (true, true);
     setResizeLimits (minWidth, minHeight, maxWidth, maxHeight);
     getConstrainer()->setFixedAspectRatio (aspectRatio);

@@ -176,6 +176,14 @@ juce::File TumbaloAudioProcessor::midiLearnFile() const
     return juce::File (settings.getMidiLearnFile());
 }
 
+corvel::CorvelLookAndFeel& TumbaloAudioProcessor::lookAndFeel()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (editorLookAndFeel == nullptr)
+        editorLookAndFeel = std::make_unique<corvel::CorvelLookAndFeel>();
+    return *editorLookAndFeel;
+}
+
 juce::AudioProcessorEditor* TumbaloAudioProcessor::createEditor()
 {
     // The shared images are decoded when an editor first needs them; the store's thread starts on

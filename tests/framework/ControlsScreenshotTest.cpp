@@ -117,7 +117,7 @@ protected:
     void SetUp() override
     {
         panel = std::make_unique<Panel> (*processor->sharedData);
-        panel->setLookAndFeel (&processor->lookAndFeel);
+        panel->setLookAndFeel (&processor->lookAndFeel());
         // Bass drum volume, drive and master gain at their places on the panel.
         const struct { int id, slot; } places[] = { { 0, 1 }, { 24, 19 }, { 26, 21 } };
 
@@ -265,7 +265,7 @@ TEST_F (ControlsScreenshots, PresetDropDownAndTrackButtons)
 TEST_F (ControlsScreenshots, VectorKnobs)
 {
     juce::Component board;
-    board.setLookAndFeel (&processor->lookAndFeel);
+    board.setLookAndFeel (&processor->lookAndFeel());
     board.setBounds (0, 0, 300, 100);
     std::vector<std::unique_ptr<corvel::CorvelKnob>> drawn;
     const float values[] = { 0.0f, 0.35f, 1.0f };
