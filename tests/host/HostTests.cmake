@@ -27,6 +27,7 @@ set_target_properties(tumbalo_not_a_plugin PROPERTIES PREFIX "" SUFFIX ".so")
 file(GLOB _host_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
 add_executable(tumbalo_host_tests ${_host_test_sources})
 target_link_libraries(tumbalo_host_tests PRIVATE tumbalo_test_main tumbalo_render_host)
+tumbalo_precompile_juce(tumbalo_host_tests juce_audio_processors juce_gui_extra juce_audio_formats)
 # The audio-thread allocation test counts heap calls through its own malloc family; exporting them
 # makes the plug-ins it loads (and their C++ runtime) call those too.
 foreach(_symbol malloc calloc realloc free memalign aligned_alloc posix_memalign)
@@ -43,17 +44,18 @@ add_dependencies(tumbalo_host_tests tumbalo-render tumbalo_not_a_plugin ${TUMBAL
 
 gtest_discover_tests(tumbalo_host_tests
     TEST_PREFIX "host."
-    TEST_FILTER "-*RealWindow*:*RealBrowser*"
+    TEST_FILTER "-*RealWindow.EditorOpensAndClosesFiftyTimes*"
     NO_PRETTY_VALUES
-    PROPERTIES LABELS host TIMEOUT 300
+    PROPERTIES LABELS host TIMEOUT 300 ENVIRONMENT TUMBALO_OWN_DISPLAY=1
     DISCOVERY_TIMEOUT 60)
-# Real windows driven by real input measure first frames and resident memory: they run alone, so a
-# busy machine running other tests beside them cannot starve them.
+# The real window that measures resident memory runs alone, so that other tests beside it cannot
+# slow its decoding into the openings it compares. The other real windows wait for what they need
+# to see and run beside the rest.
 gtest_discover_tests(tumbalo_host_tests
     TEST_PREFIX "host."
-    TEST_FILTER "*RealWindow*:*RealBrowser*"
+    TEST_FILTER "*RealWindow.EditorOpensAndClosesFiftyTimes*"
     NO_PRETTY_VALUES
-    PROPERTIES LABELS host TIMEOUT 300 RUN_SERIAL TRUE
+    PROPERTIES LABELS host TIMEOUT 300 RUN_SERIAL TRUE ENVIRONMENT TUMBALO_OWN_DISPLAY=1
     DISCOVERY_TIMEOUT 60)
 
 foreach(_deliverable IN LISTS TUMBALO_HOST_DELIVERABLES)
