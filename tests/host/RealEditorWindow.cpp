@@ -222,6 +222,123 @@ int RealEditorWindow::xdotool (const juce::StringArray& arguments) const
     return spawnAndWait (command, environment());
 }
 
+juce::Image RealEditorWindow::capture() const
+{
+    if (windowId == 0)
+        return {};
+
+    const auto file = errFile.getSiblingFile ("capture-" + juce::String (::getpid()) + "-" + juce::String::toHexString ((juce::int64) windowId) + ".xwd");
+    const auto ran = spawnAndWait ({ "xwd", "-silent", "-id", juce::String (windowId).toStdString(), "-out", file.getFullPathName().toStdString() },
+                                   environment());
+    juce::MemoryBlock data;
+    const auto read = ran == 0 && file.loadFileAsData (data);
+    file.deleteFile();
+    if (! read || data.getSize() < 100)
+        return {};
+
+    // XWD: a header of big-endian 32-bit fields, the window name, a colour table, then the pixels.
+    const auto* bytes = static_cast<const juce::uint8*> (data.getData());
+    const auto field = [bytes] (int index) { return juce::ByteOrder::bigEndianInt (bytes + 4 * index); };
+    const auto headerSize = field (0), format = field (2);
+    const auto width = (int) field (4), height = (int) field (5);
+    const auto byteOrder = field (7), bitsPerPixel = field (11), bytesPerLine = field (12);
+    const auto redMask = field (14), greenMask = field (15), blueMask = field (16), colours = field (19);
+    const auto offset = (size_t) headerSize + (size_t) colours * 12;
+    if (format != 2 || bitsPerPixel != 32 || width <= 0 || height <= 0 || offset + (size_t) bytesPerLine * (size_t) height > data.getSize())
+        return {};
+
+    const auto channel = [] (juce::uint32 pixel, juce::uint32 mask)
+    {
+        if (mask == 0)
+            return (juce::uint8) 0;
+        int shift = 0;
+        while (((mask >> shift) & 1u) == 0)
+            ++shift;
+        return (juce::uint8) ((pixel & mask) >> shift);
+    };
+
+    juce::Image image (juce::Image::RGB, width, height, false);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const auto* p = bytes + offset + (size_t) y * bytesPerLine + (size_t) x * 4;
+            const auto pixel = byteOrder == 0 ? juce::ByteOrder::littleEndianInt (p) : juce::ByteOrder::bigEndianInt (p);
+            image.setPixelAt (x, y, juce::Colour (channel (pixel, redMask), channel (pixel, greenMask), channel (pixel, blueMask)));
+        }
+    return image;
+}
+
+bool RealEditorWindow::waitForWholePanel (int timeoutMs) const
+{
+    // Under the overlay no pixel is darker than its veil alone makes it; the whole panel is mostly
+    // dark. The upper panel (the knobs) decides, away from the overlay's caption.
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    for (;;)
+    {
+        const auto image = capture();
+        if (image.isValid())
+        {
+            const auto area = juce::Rectangle<int> (0, 0, image.getWidth(), image.getHeight())
+                                  .getProportion (juce::Rectangle<float> (0.05f, 0.15f, 0.8f, 0.25f));
+            double sum = 0.0;
+            int count = 0;
+            for (int y = area.getY(); y < area.getBottom(); y += 2)
+                for (int x = area.getX(); x < area.getRight(); x += 2, ++count)
+                    sum += image.getPixelAt (x, y).getPerceivedBrightness();
+            if (count > 0 && sum / count < 0.33)
+                return true;
+        }
+        if (juce::Time::getMillisecondCounterHiRes() > deadline)
+            return false;
+        juce::Thread::sleep (100);
+    }
+}
+
+namespace
+{
+bool differsIn (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
+        return true;
+    area = area.getIntersection (a.getBounds());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return true;
+    return false;
+}
+} // namespace
+
+bool RealEditorWindow::waitForChange (const juce::Image& before, juce::Rectangle<int> area, int timeoutMs) const
+{
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    for (;;)
+    {
+        const auto now = capture();
+        if (now.isValid() && before.isValid() && differsIn (before, now, area))
+            return true;
+        if (juce::Time::getMillisecondCounterHiRes() > deadline)
+            return false;
+        juce::Thread::sleep (100);
+    }
+}
+
+bool RealEditorWindow::waitForStill (juce::Rectangle<int> area, int timeoutMs) const
+{
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    auto last = capture();
+    for (;;)
+    {
+        juce::Thread::sleep (500);
+        const auto now = capture();
+        if (now.isValid() && ! differsIn (last, now, area))
+            return true;
+        if (juce::Time::getMillisecondCounterHiRes() > deadline)
+            return false;
+        last = now;
+    }
+}
+
 bool RealEditorWindow::haveXdotool()
 {
     return juce::File ("/usr/bin/xdotool").existsAsFile();
