@@ -70,11 +70,12 @@ endforeach()
 find_program(TUMBALO_VALGRIND valgrind)
 if(TUMBALO_VALGRIND)
     foreach(_deliverable IN LISTS TUMBALO_HOST_DELIVERABLES)
+        # The render goes to a temporary folder of its own, removed afterwards.
         add_test(NAME host.MemcheckFindsNoErrorInARender.${_deliverable}
-                 COMMAND ${TUMBALO_VALGRIND} --tool=memcheck --error-exitcode=9 --leak-check=full
+                 COMMAND sh -c "folder=$(mktemp -d) || exit 1; \"$0\" \"$@\" --out \"$folder/render.wav\"; result=$?; rm -rf \"$folder\"; exit $result"
+                         ${TUMBALO_VALGRIND} --tool=memcheck --error-exitcode=9 --leak-check=full
                          --errors-for-leak-kinds=definite --show-leak-kinds=definite --num-callers=30
                          $<TARGET_FILE:tumbalo-render> --plugin $<TARGET_FILE:${_deliverable}>
-                         --out ${CMAKE_CURRENT_BINARY_DIR}/memcheck-${_deliverable}.wav
                          --seconds 0.5 --block 100 --note 0:60:4410 --note 8000:64:4410)
         set_tests_properties(host.MemcheckFindsNoErrorInARender.${_deliverable} PROPERTIES LABELS host TIMEOUT 300)
     endforeach()
