@@ -25,14 +25,20 @@ add_library(tumbalo_not_a_plugin MODULE ${CMAKE_CURRENT_LIST_DIR}/fixtures/NotAP
 set_target_properties(tumbalo_not_a_plugin PROPERTIES PREFIX "" SUFFIX ".so")
 
 file(GLOB _host_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
+# The allocation test replaces the malloc family, which ThreadSanitizer's runtime must own.
+if(TUMBALO_SANITIZE_THREAD)
+    list(REMOVE_ITEM _host_test_sources ${CMAKE_CURRENT_LIST_DIR}/AudioThreadAllocationTest.cpp)
+endif()
 add_executable(tumbalo_host_tests ${_host_test_sources})
 target_link_libraries(tumbalo_host_tests PRIVATE tumbalo_test_main tumbalo_render_host)
 tumbalo_precompile_juce(tumbalo_host_tests juce_audio_processors juce_gui_extra juce_audio_formats)
 # The audio-thread allocation test counts heap calls through its own malloc family; exporting them
 # makes the plug-ins it loads (and their C++ runtime) call those too.
-foreach(_symbol malloc calloc realloc free memalign aligned_alloc posix_memalign)
-    target_link_options(tumbalo_host_tests PRIVATE "LINKER:--export-dynamic-symbol=${_symbol}")
-endforeach()
+if(NOT TUMBALO_SANITIZE_THREAD)
+    foreach(_symbol malloc calloc realloc free memalign aligned_alloc posix_memalign)
+        target_link_options(tumbalo_host_tests PRIVATE "LINKER:--export-dynamic-symbol=${_symbol}")
+    endforeach()
+endif()
 target_compile_definitions(tumbalo_host_tests PRIVATE
     "TUMBALO_HOST_DELIVERABLES=\"${_deliverable_files}\""
     "TUMBALO_RENDER_PATH=\"$<TARGET_FILE:tumbalo-render>\""
@@ -68,7 +74,7 @@ endforeach()
 # JUCE's VST2 hosting on FST headers corrupts the heap when the speaker arrangement is sized
 # wrongly; memcheck watches one render of every deliverable for that and any other memory error.
 find_program(TUMBALO_VALGRIND valgrind)
-if(TUMBALO_VALGRIND)
+if(TUMBALO_VALGRIND AND NOT TUMBALO_SANITIZE)
     foreach(_deliverable IN LISTS TUMBALO_HOST_DELIVERABLES)
         # The render goes to a temporary folder of its own, removed afterwards.
         add_test(NAME host.MemcheckFindsNoErrorInARender.${_deliverable}
