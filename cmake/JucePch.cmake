@@ -1,5 +1,5 @@
-# Precompiled JUCE module headers. Parsing JUCE's headers is most of the cost of each of our
-# translation units, so every target with several of them parses them once, into a precompiled
+# Precompiled JUCE module headers. Parsing JUCE's headers is a large part of the cost of each of
+# our translation units, so every target with many of them parses them once, into a precompiled
 # header that its sources are compiled against.
 #
 #   tumbalo_precompile_juce(<target> <module>...)       the target's own precompiled header of the
@@ -28,6 +28,15 @@ endif()
 
 function(tumbalo_precompile_juce target)
     if(NOT TUMBALO_PCH)
+        return()
+    endif()
+
+    # A precompiled header costs about as much as three of our sources: targets with fewer than
+    # ten are built faster without one.
+    get_target_property(_sources ${target} SOURCES)
+    list(FILTER _sources INCLUDE REGEX "\\.(cpp|cc|cxx)$")
+    list(LENGTH _sources _count)
+    if(_count LESS 10)
         return()
     endif()
 
