@@ -13,4 +13,5 @@ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build_dir" --parallel "$jobs"
 
 cd "$build_dir"
+# The GUI and host test processes start an X display each of their own; this one serves the rest.
 xvfb-run -a -s "-screen 0 1920x1200x24" ctest --output-on-failure --parallel "$jobs"

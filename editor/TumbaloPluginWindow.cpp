@@ -53,9 +53,9 @@ TumbaloPluginWindow::TumbaloPluginWindow (TumbaloAudioProcessor& p, TumbaloProce
     addChildComponent (loadingOverlay);
     loadingOverlay.setBounds (getLocalBounds());
 
-    setLookAndFeel (&processor.lookAndFeel);
+    setLookAndFeel (&processor.lookAndFeel());
     for (auto* menu : { &optionsMenu, &linksMenu, &patternMenus.patternMenu, &patternMenus.tempoMenu })
-        menu->setLookAndFeel (&processor.lookAndFeel);
+        menu->setLookAndFeel (&processor.lookAndFeel());
 
     processor.addChangeListener (this);
 }

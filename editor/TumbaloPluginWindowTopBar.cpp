@@ -91,7 +91,7 @@ void TumbaloPluginWindow::initTopBar()
     presetMenu.setBounds (nextButton.getRight(), presetMenuY, presetMenuWidth, presetMenuHeight);
     presetMenu.addChangeListener (this);
     presetMenu.setTitle ("Preset Box");
-    presetMenu.setMenuLookAndFeel (&processor.lookAndFeel);
+    presetMenu.setMenuLookAndFeel (&processor.lookAndFeel());
     // The library may hold thousands of presets: the box lists them on a thread of its own, so the
     // window opens at once whatever its size, and shows the current preset meanwhile. The walk waits
     // until the window has been drawn (or an arrow needs it), so that it never competes with that.

@@ -6,7 +6,7 @@ TumbaloProcessorEditor::TumbaloProcessorEditor (TumbaloAudioProcessor& p)
     : juce::AudioProcessorEditor (p), audioProcessor (p)
 {
     // The look-and-feel also draws the corner resizer.
-    setLookAndFeel (&audioProcessor.lookAndFeel);
+    setLookAndFeel (&audioProcessor.lookAndFeel());
     constrainer.setSizeLimits (minWidth, minHeight, maxWidth, maxHeight);
     constrainer.setFixedAspectRatio (aspectRatio);
     setConstrainer (&constrainer);

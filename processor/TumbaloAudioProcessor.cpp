@@ -187,6 +187,14 @@ juce::File TumbaloAudioProcessor::midiLearnFile() const
     return juce::File (settings.getMidiLearnFile());
 }
 
+corvel::CorvelLookAndFeel& TumbaloAudioProcessor::lookAndFeel()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (editorLookAndFeel == nullptr)
+        editorLookAndFeel = std::make_unique<corvel::CorvelLookAndFeel>();
+    return *editorLookAndFeel;
+}
+
 juce::AudioProcessorEditor* TumbaloAudioProcessor::createEditor()
 {
     // The editor reads the shared images as it builds its controls; they are baked into the plug-in,

@@ -259,8 +259,11 @@ public:
     // destruction, and the last instance's release destroys it.
     std::shared_ptr<SharedData> sharedData;
 
-    // Every window of the editor draws with it; the editor is always destroyed before it.
-    corvel::CorvelLookAndFeel lookAndFeel;
+    /** The look-and-feel every window of the editor draws with, made at the first call and kept
+        for the editors that follow; the editor is always destroyed before it. Message thread only:
+        juce::LookAndFeel's constructor sets a process-wide font hook, which processors constructed
+        at once on two threads (as hosts do) would both write. */
+    corvel::CorvelLookAndFeel& lookAndFeel();
 
     // The render chain's effects (audio thread once prepared; prepareRenderChain sizes them).
     juce::AudioBuffer<float> reverbBuffer;
@@ -295,6 +298,8 @@ private:
     bool applySettings (const juce::XmlElement* xml, bool fromPresetFile, bool announcePatternChange);
     juce::String settingsTag() const;
     juce::String patternTag() const;
+
+    std::unique_ptr<corvel::CorvelLookAndFeel> editorLookAndFeel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TumbaloAudioProcessor)
 };

@@ -141,7 +141,13 @@ void TumbaloAudioProcessor::setStateInformation (const void* data, int sizeInByt
     if (! applyStateXml (xml.get(), false))
         return;
 
-    setCurrentPresetName (xml->getStringAttribute ("Preset"));
+    // A preset is named by its full path, or by a plain name such as "(Init)". Anything else came
+    // from elsewhere: a relative path, or one beginning with "~" (which juce::File reads from the
+    // home or the working folder), would point the editor's preset actions at files outside the
+    // preset folders, so it names no preset.
+    const auto preset = xml->getStringAttribute ("Preset");
+    const auto plainName = ! preset.containsAnyOf ("/\\") && ! preset.trimStart().startsWithChar ('~');
+    setCurrentPresetName (preset.startsWithChar ('/') || plainName ? preset : juce::String ("(Init)"));
 
     juce::StringArray locked;
     locked.addTokens (xml->getStringAttribute ("ParameterLock"), "|", "");

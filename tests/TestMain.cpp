@@ -2,6 +2,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include "OwnDisplay.h"
 #include "TestSupport.h"
 #include "WindowManagerAtoms.h"
 
@@ -11,6 +12,12 @@ int main (int argc, char** argv)
 
     // Nothing a test does may touch the real user's data folder.
     tumbalo::test::useFreshDataFolder();
+
+    // Asked for (TUMBALO_OWN_DISPLAY=1), the process gets an X display of its own, so that tests
+    // with windows run side by side instead of taking turns on one display.
+    tumbalo::test::OwnDisplay display;
+    if (! display.startIfAsked())
+        return 1;
 
     // A bare Xvfb lacks the atoms a window manager brings; JUCE's windows need them.
     tumbalo::test::internWindowManagerAtoms();

@@ -20,6 +20,19 @@ juce::File createUniqueTemporaryFolder (const juce::String& prefix)
     }
 }
 
+juce::File screenshotFolder (const juce::String& area)
+{
+    auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                      .getParentDirectory().getParentDirectory().getChildFile ("screenshots").getChildFile (area);
+    folder.createDirectory();
+    return folder;
+}
+
+juce::File childNamed (const juce::File& folder, const juce::String& name)
+{
+    return juce::File (folder.getFullPathName() + juce::File::getSeparatorString() + name);
+}
+
 juce::File useFreshDataFolder()
 {
     auto folder = createUniqueTemporaryFolder ("tumbalo-test-data");

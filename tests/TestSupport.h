@@ -10,4 +10,12 @@ juce::File useFreshDataFolder();
 /** Makes a new, empty folder under the temporary folder whose name no other process can pick at
     the same time (tests run in parallel processes), and returns it. */
 juce::File createUniqueTemporaryFolder (const juce::String& prefix);
+
+/** <build>/screenshots/<area>, made if missing: pictures written there are for people to look at.
+    Found from the test executable's place (<build>/tests), so it does not depend on the working folder. */
+juce::File screenshotFolder (const juce::String& area);
+
+/** The file called name directly inside folder, whatever name begins with: juce::File::getChildFile
+    reads a name that begins with "~" as a path from the home or working folder. */
+juce::File childNamed (const juce::File& folder, const juce::String& name);
 } // namespace tumbalo::test

@@ -18,11 +18,37 @@ TEST_F (EditorWindow, EveryControlSitsWhereThePanelArtworkExpectsIt)
     EXPECT_EQ (w.getBounds(), juce::Rectangle<int> (0, 0, 915, 585));
     ASSERT_EQ (w.knobs.size(), 21);
 
+    // Each knob's picture lands on the panel artwork exactly where the artwork was painted for it:
+    // the window's pixels there are the artwork's own with the strip's current frame drawn over them.
+    const auto artwork = w.background.getImage();
+    ASSERT_EQ (artwork.getBounds(), w.getLocalBounds());
     for (size_t i = 0; i < PanelLayout::knobs.size(); ++i)
     {
         const auto& place = PanelLayout::knobs[i];
-        EXPECT_EQ (w.parameterKnobs[i].getPosition(), juce::Point<int> (place.x, place.y)) << place.fileStem;
-        EXPECT_EQ (w.parameterKnobs[i].getParentComponent(), &w) << place.fileStem;
+        SCOPED_TRACE (place.fileStem);
+        auto& knob = w.parameterKnobs[i];
+        EXPECT_EQ (knob.getParentComponent(), &w);
+
+        const auto strip = processor.sharedData->getImage ((int) i + 1);
+        const auto imageScale = strip.getWidth() / place.frameWidth;
+        ASSERT_GE (imageScale, 1);
+        const juce::Rectangle<int> area (place.x, place.y, place.frameWidth, place.frameHeight);
+        juce::Image expected (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+        {
+            juce::Graphics g (expected);
+            g.drawImageAt (artwork.getClippedImage (area), 0, 0);
+            g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+            const auto frameHeight = place.frameHeight * imageScale;
+            g.drawImage (strip, 0, 0, place.frameWidth, place.frameHeight,
+                         0, knob.getFrameIndex() * frameHeight, place.frameWidth * imageScale, frameHeight);
+        }
+
+        const auto shown = w.createComponentSnapshot (area, true, 1.0f);
+        int differing = 0;
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
+                differing += shown.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (differing, 0);
     }
 
     struct Place { juce::Component* component; juce::Rectangle<int> bounds; };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
 #include "editor/SequencerWindow.h"
 #include "editor/StepsWindow.h"
 #include "resources/ArtworkResources.h"
@@ -37,8 +38,8 @@ TEST (SequencerScreenshots, GridAndStripWithAPatternAtEveryScale)
     preview.grid.setActiveSteps (24);
     preview.strip.showPlayingStep (5);
 
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("screenshots");
-    ASSERT_TRUE (folder.createDirectory().wasOk());
+    const auto folder = tumbalo::test::screenshotFolder ("sequencer");
+    ASSERT_TRUE (folder.isDirectory());
     const juce::Rectangle<int> section (0, 340, 915, 245);
 
     for (float scale : { 0.5f, 1.0f, 2.0f })

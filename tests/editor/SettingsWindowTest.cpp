@@ -235,8 +235,11 @@ TEST_F (SettingsWindowTest, CancelEscapeAndAClickOutsideTheControlsCloseWithoutS
         c.close();
         EXPECT_FALSE (settings().isVisible());
         EXPECT_EQ (processor.instrumentNote[1].load(), 62);
+        // The editor saves every setting, as the processor holds it, soon after it opens; when
+        // that save comes (a busy machine delays it) must not matter: the typed note is never written.
         const auto xml = productSettingsXml();
-        EXPECT_TRUE (xml == nullptr || ! xml->hasAttribute ("CongaLowNote"));
+        EXPECT_TRUE (xml == nullptr || xml->getIntAttribute ("CongaLowNote", 62) == 62)
+            << (xml != nullptr ? xml->toString() : juce::String());
 
         open();
         EXPECT_EQ (settings().noteEditor (1)->getText(), "D3");

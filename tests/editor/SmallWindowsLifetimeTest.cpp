@@ -189,26 +189,71 @@ TEST_F (SmallWindowsLifetime, ReopenedWindowsShowWhatTheyShowedBefore)
 
 TEST_F (SmallWindowsLifetime, ClosingTheEditorWithWindowsOpenIsSafe)
 {
-    for (const auto& small : smallWindows)
-        small.open (window());
-    // A close still fading when the editor goes must not reach the destroyed windows.
-    window().aboutWindow.get().mouseDown (pressAt (window().aboutWindow.get(), { 2, 2 }));
-    editor.reset();
-    pumpMessagesUntil ([] { return false; }, 400);
-    SUCCEED();
-}
+    auto& desktop = juce::Desktop::getInstance();
+    const auto topLevelBefore = desktop.getNumComponents();
 
-TEST_F (SmallWindowsLifetime, ScreenshotsOfEachWindowOverThePanel)
-{
-    writePng (window().createComponentSnapshot (window().getLocalBounds(), true, 1.0f), "main-window-1.0");
+    std::vector<juce::Component::SafePointer<juce::Component>> opened;
     for (const auto& small : smallWindows)
     {
         small.open (window());
         auto* shown = small.built (window());
+        ASSERT_NE (shown, nullptr) << small.name;
+        EXPECT_TRUE (shown->isVisible()) << small.name;
+        opened.emplace_back (shown);
+    }
+
+    // A close still fading when the editor goes must not reach the destroyed windows.
+    window().aboutWindow.get().mouseDown (pressAt (window().aboutWindow.get(), { 2, 2 }));
+    editor.reset();
+
+    // Every window went with the editor, none was left on the desktop, and the fade's last steps
+    // find nothing to touch (a stale one would crash here).
+    for (size_t i = 0; i < opened.size(); ++i)
+        EXPECT_EQ (opened[i].getComponent(), nullptr) << smallWindows[i].name;
+    pumpMessagesUntil ([] { return false; }, 400);
+    EXPECT_EQ (desktop.getNumComponents(), topLevelBefore);
+
+    // The next editor starts with every window closed and no text field.
+    openEditor();
+    for (const auto& small : smallWindows)
+        EXPECT_EQ (small.built (window()), nullptr) << small.name;
+    EXPECT_EQ (textFields(), 0);
+}
+
+TEST_F (SmallWindowsLifetime, ScreenshotsOfEachWindowOverThePanel)
+{
+    const auto panel = window().createComponentSnapshot (window().getLocalBounds(), true, 1.0f);
+    writePng (panel, "main-window-1.0");
+    for (const auto& small : smallWindows)
+    {
+        SCOPED_TRACE (small.name);
+        small.open (window());
+        auto* shown = small.built (window());
         ASSERT_NE (shown, nullptr);
-        pumpMessagesUntil ([&] { return shown->getAlpha() == 1.0f; }, 2000);
-        writePng (window().createComponentSnapshot (window().getLocalBounds(), true, 1.0f),
-                  "small-window-" + juce::String (small.name).replace (" ", "-") + "-1.0");
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return shown->getAlpha() == 1.0f; }));
+        const auto picture = window().createComponentSnapshot (window().getLocalBounds(), true, 1.0f);
+        writePng (picture, "small-window-" + juce::String (small.name).replace (" ", "-") + "-1.0");
+
+        // What shows is the window in front of the panel: wherever the window paints opaquely the
+        // picture holds its pixels, and a good part of the panel is covered or changed by it.
+        const auto own = shown->createComponentSnapshot (shown->getLocalBounds(), true, 1.0f);
+        int opaque = 0, asOwn = 0, changed = 0;
+        for (int y = 0; y < picture.getHeight(); y += 3)
+            for (int x = 0; x < picture.getWidth(); x += 3)
+            {
+                const auto p = picture.getPixelAt (x, y);
+                if (own.getPixelAt (x, y).getAlpha() == 255)
+                {
+                    ++opaque;
+                    asOwn += p == own.getPixelAt (x, y) ? 1 : 0;
+                }
+                changed += p != panel.getPixelAt (x, y) ? 1 : 0;
+            }
+        const auto samples = ((picture.getWidth() + 2) / 3) * ((picture.getHeight() + 2) / 3);
+        EXPECT_GT (opaque, 200);
+        EXPECT_GE (asOwn, opaque * 99 / 100);
+        EXPECT_GT (changed, samples / 10);
+
         closeAndSettle (small);
     }
 }

@@ -15,8 +15,9 @@
 #include <memory>
 
 // Writes pictures of the knob, its bubbles and the control menus into
-// <build>/screenshots/controls at scales 0.5, 1 and 2, for people to look at. The checks here only
-// make sure that something was drawn where the control is.
+// <build>/screenshots/controls at scales 0.5, 1 and 2, for people to look at, and checks that each
+// picture shows what its state asks for: a knob draws its filmstrip's frame over the panel, and
+// every change of state (value, lock, bubble, toggle, highlighted item) changes the picture.
 
 using namespace tumbalo::test;
 
@@ -64,6 +65,28 @@ bool hasDrawnPixels (const juce::Image& image)
     return false;
 }
 
+/** How many pixels of two same-sized pictures differ. */
+int differingPixels (const juce::Image& a, const juce::Image& b)
+{
+    EXPECT_EQ (a.getBounds(), b.getBounds());
+    int count = 0;
+    for (int y = 0; y < juce::jmin (a.getHeight(), b.getHeight()); ++y)
+        for (int x = 0; x < juce::jmin (a.getWidth(), b.getWidth()); ++x)
+            count += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+    return count;
+}
+
+/** A part of the panel at scale 1, taken with the given child components hidden. */
+juce::Image shotWithout (juce::Component& panel, juce::Rectangle<int> area, std::initializer_list<juce::Component*> hidden)
+{
+    for (auto* c : hidden)
+        c->setVisible (false);
+    auto shot = panel.createComponentSnapshot (area, true, 1.0f);
+    for (auto* c : hidden)
+        c->setVisible (true);
+    return shot;
+}
+
 class ControlsScreenshots : public ::testing::Test
 {
 public:
@@ -74,7 +97,7 @@ protected:
     void SetUp() override
     {
         panel = std::make_unique<Panel> (*processor->sharedData);
-        panel->setLookAndFeel (&processor->lookAndFeel);
+        panel->setLookAndFeel (&processor->lookAndFeel());
         // Bass drum volume, drive and master gain at their places on the panel.
         const struct { int id, slot; } places[] = { { 0, 1 }, { 24, 19 }, { 26, 21 } };
 
@@ -127,13 +150,51 @@ TEST_F (ControlsScreenshots, KnobAtFramesZeroMiddleAndLast)
         }
 
         // Locked, at the middle: the badge over the knob's corner.
+        const auto unlocked = panel->createComponentSnapshot (area, true, scale);
         knob.setLocked (true);
         const auto locked = panel->createComponentSnapshot (area, true, scale);
         knob.setLocked (false);
 
         EXPECT_TRUE (hasDrawnPixels (strip));
+        EXPECT_GT (differingPixels (locked, unlocked), 0) << "no lock badge";
+        const auto frameShot = [&] (int column) { return strip.getClippedImage ({ w * column, 0, w, h }); };
+        EXPECT_GT (differingPixels (frameShot (0), frameShot (1)), w * h / 200) << "frames 0 and 32 look alike";
+        EXPECT_GT (differingPixels (frameShot (1), frameShot (2)), w * h / 200) << "frames 32 and 64 look alike";
         writePng (strip, "knob-frames-0-32-64-" + scaleName (scale));
         writePng (locked, "knob-locked-" + scaleName (scale));
+    }
+}
+
+TEST_F (ControlsScreenshots, AKnobShowsItsStripsFrameOverThePanelArtworkAtItsPlace)
+{
+    // At scale 1 the picture where a knob sits is the panel artwork's own pixels with the strip's
+    // frame for the value drawn over them, frame by frame.
+    auto& knob = *knobs[0];
+    const auto& place = PanelLayout::knobs[0];
+    const auto strip = processor->sharedData->getImage (1);
+    // Strips may be drawn at a multiple of the design size, for sharp knobs on large windows.
+    const auto imageScale = strip.getWidth() / place.frameWidth;
+    ASSERT_GE (imageScale, 1);
+    ASSERT_EQ (strip.getWidth(), place.frameWidth * imageScale);
+    ASSERT_EQ (strip.getHeight(), place.frameHeight * imageScale * PanelLayout::framesPerStrip);
+    const auto background = processor->sharedData->getImage (0);
+    const juce::Rectangle<int> area (place.x, place.y, place.frameWidth, place.frameHeight);
+
+    for (auto [value, frame] : { std::pair { 0.0, 0 }, std::pair { 0.5, 32 }, std::pair { 1.0, 64 } })
+    {
+        SCOPED_TRACE (frame);
+        knob.setValue (value, juce::dontSendNotification);
+        juce::Image expected (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+        {
+            juce::Graphics g (expected);
+            g.drawImageAt (background.getClippedImage (area), 0, 0);
+            g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+            g.drawImage (strip, 0, 0, place.frameWidth, place.frameHeight,
+                         0, frame * place.frameHeight * imageScale, place.frameWidth * imageScale, place.frameHeight * imageScale);
+        }
+        const auto shot = panel->createComponentSnapshot (area, true, 1.0f);
+        EXPECT_EQ (differingPixels (shot, expected), 0);
+        EXPECT_GT (differingPixels (shot, shotWithout (*panel, area, { &knob })), area.getWidth() * area.getHeight() / 10);
     }
 }
 
@@ -158,6 +219,14 @@ TEST_F (ControlsScreenshots, ValueBubbleAndEditValueField)
         writePng (editShot, "knob-edit-value-" + scaleName (scale));
         EXPECT_TRUE (hasDrawnPixels (bubbleShot));
     }
+
+    // Each bubble shows over the panel where it stands.
+    const auto bubbleArea = volume.bubbleKnob->getBounds();
+    const auto editArea = drive.editValueBubble->getBounds();
+    EXPECT_GT (differingPixels (panel->createComponentSnapshot (bubbleArea, true, 1.0f),
+                                shotWithout (*panel, bubbleArea, { volume.bubbleKnob.get() })), bubbleArea.getWidth() * bubbleArea.getHeight() / 10);
+    EXPECT_GT (differingPixels (panel->createComponentSnapshot (editArea, true, 1.0f),
+                                shotWithout (*panel, editArea, { drive.editValueBubble.get() })), editArea.getWidth() * editArea.getHeight() / 10);
 }
 
 TEST_F (ControlsScreenshots, KnobAndButtonMenus)
@@ -183,6 +252,26 @@ TEST_F (ControlsScreenshots, KnobAndButtonMenus)
                 return *it.getItem().subMenu;
         return juce::PopupMenu();
     };
+
+    // The menus hold their sub-menus, and each draws as many rows as it has items.
+    for (const auto* name : { "Parameter Lock" })
+        EXPECT_GT (subMenu (knob.popupMenu, name).getNumItems(), 0) << name;
+    for (const auto* name : { "Parameter Lock", "MIDI Learn" })
+        EXPECT_GT (subMenu (button.popupMenu, name).getNumItems(), 0) << name;
+    for (const auto* menu : { &knob.popupMenu, &button.popupMenu })
+    {
+        int rowsHeight = 0;
+        juce::PopupMenu::MenuItemIterator it (*menu);
+        while (it.next())
+        {
+            int w = 0, h = 0;
+            laf.getIdealPopupMenuItemSize (it.getItem().text, it.getItem().isSeparator, 24, w, h);
+            rowsHeight += h;
+        }
+        const auto drawn = drawMenu (*menu, laf, 1.0f);
+        EXPECT_EQ (drawn.getHeight(), rowsHeight + 2 * laf.getPopupMenuBorderSize());
+        EXPECT_TRUE (hasDrawnPixels (drawn));
+    }
 
     for (auto scale : { 1.0f, 2.0f })
     {
@@ -217,12 +306,18 @@ TEST_F (ControlsScreenshots, PresetDropDownAndTrackButtons)
         writePng (buttonShot, "track-buttons-" + scaleName (scale));
         EXPECT_TRUE (hasDrawnPixels (boxShot));
     }
+
+    // The box shows the preset's name, and the mute button's picture follows its state.
+    EXPECT_EQ (box.getLabelText(), "Warm Congas");
+    const auto muteOn = panel->createComponentSnapshot (mute.getBounds(), true, 1.0f);
+    mute.setToggleState (false, juce::dontSendNotification);
+    EXPECT_GT (differingPixels (muteOn, panel->createComponentSnapshot (mute.getBounds(), true, 1.0f)), 0);
 }
 
 TEST_F (ControlsScreenshots, VectorKnobs)
 {
     juce::Component board;
-    board.setLookAndFeel (&processor->lookAndFeel);
+    board.setLookAndFeel (&processor->lookAndFeel());
     board.setBounds (0, 0, 300, 100);
     std::vector<std::unique_ptr<corvel::CorvelKnob>> drawn;
     const float values[] = { 0.0f, 0.35f, 1.0f };
@@ -251,6 +346,17 @@ TEST_F (ControlsScreenshots, VectorKnobs)
         EXPECT_TRUE (hasDrawnPixels (shot));
     }
 
+    // Each knob draws itself (different values and styles, different pictures); moving one's
+    // value changes its picture.
+    const auto knobShot = [&] (int i) { return board.createComponentSnapshot (drawn[(size_t) i]->getBounds(), true, 1.0f); };
+    const auto area = drawn[0]->getWidth() * drawn[0]->getHeight();
+    EXPECT_GT (differingPixels (knobShot (0), knobShot (1)), area / 50);
+    EXPECT_GT (differingPixels (knobShot (1), knobShot (2)), area / 50);
+    EXPECT_TRUE (hasDrawnPixels (knobShot (0)));
+    const auto before = knobShot (0);
+    drawn[0]->setValue (0.75, juce::dontSendNotification);
+    EXPECT_GT (differingPixels (before, knobShot (0)), area / 100);
+
     drawn.clear();
     board.setLookAndFeel (nullptr);
 }
@@ -277,5 +383,23 @@ TEST_F (ControlsScreenshots, DrawnSwitchAndCircularButtons)
         const auto shot = panel->createComponentSnapshot ({ 12, 356, 260, 42 }, true, scale);
         writePng (shot, "drawn-buttons-" + scaleName (scale));
         EXPECT_TRUE (hasDrawnPixels (shot));
+    }
+
+    // On and off draw differently, and each control draws over the panel.
+    const auto stateChanges = [&] (juce::Button& b)
+    {
+        const auto shot = panel->createComponentSnapshot (b.getBounds(), true, 1.0f);
+        b.setToggleState (! b.getToggleState(), juce::dontSendNotification);
+        const auto toggled = panel->createComponentSnapshot (b.getBounds(), true, 1.0f);
+        b.setToggleState (! b.getToggleState(), juce::dontSendNotification);
+        return differingPixels (shot, toggled);
+    };
+    EXPECT_GT (stateChanges (off), 0);
+    EXPECT_GT (stateChanges (on), 0);
+    for (auto& b : round)
+    {
+        EXPECT_GT (stateChanges (b), 0) << b.getBounds().toString();
+        EXPECT_GT (differingPixels (panel->createComponentSnapshot (b.getBounds(), true, 1.0f),
+                                    shotWithout (*panel, b.getBounds(), { &b })), 0) << b.getBounds().toString();
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestSupport.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace juce
@@ -82,12 +84,10 @@ inline juce::Image renderComponent (juce::Component& component, float scale)
     return image;
 }
 
-/** Writes a picture for a person to look at into the build folder's "screenshots" folder. */
+/** Writes a picture for a person to look at into the build folder's "screenshots/framework" folder. */
 inline void saveScreenshot (const juce::Image& image, const juce::String& name)
 {
-    auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("screenshots");
-    folder.createDirectory();
-    auto file = folder.getChildFile (name + ".png");
+    auto file = screenshotFolder ("framework").getChildFile (name + ".png");
     file.deleteFile();
     juce::FileOutputStream out (file);
     if (out.openedOk())

@@ -118,6 +118,12 @@ TEST_P (HostDeliverable, ParametersChangeFromSeveralThreadsWhileProcessing)
     EXPECT_EQ (outOfRange.load(), 0);
 }
 
+namespace juce
+{
+// JUCE's own message pump on Linux (declared only inside its GUI module).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
 namespace
 {
 /** Opens and closes the editor on timer ticks while the message loop runs, as a user clicking the
@@ -129,8 +135,16 @@ public:
 
     void run()
     {
+        // Our own loop rather than JUCE's dispatch loop: once stopped, that one returns at once for
+        // the rest of the process, so a second cycler in the same test process would never run.
         startTimer (150);
-        juce::MessageManager::getInstance()->runDispatchLoop();
+        const auto end = juce::Time::getMillisecondCounter() + 120000u;
+        while (! done && juce::Time::getMillisecondCounter() < end)
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
+        stopTimer();
+        if (isOpen)
+            plugin.closeEditor();
     }
 
     std::vector<juce::Rectangle<int>> openSizes;
@@ -147,7 +161,7 @@ private:
             if (--rounds <= 0)
             {
                 stopTimer();
-                juce::MessageManager::getInstance()->stopDispatchLoop();
+                done = true;
             }
             return;
         }
@@ -158,13 +172,14 @@ private:
         {
             errors.add (error);
             stopTimer();
-            juce::MessageManager::getInstance()->stopDispatchLoop();
+            done = true;
         }
     }
 
     HostedPlugin& plugin;
     int rounds;
     bool isOpen = false;
+    bool done = false;
 };
 } // namespace
 

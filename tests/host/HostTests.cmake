@@ -25,13 +25,20 @@ add_library(tumbalo_not_a_plugin MODULE ${CMAKE_CURRENT_LIST_DIR}/fixtures/NotAP
 set_target_properties(tumbalo_not_a_plugin PROPERTIES PREFIX "" SUFFIX ".so")
 
 file(GLOB _host_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
+# The allocation test replaces the malloc family, which ThreadSanitizer's runtime must own.
+if(TUMBALO_SANITIZE_THREAD)
+    list(REMOVE_ITEM _host_test_sources ${CMAKE_CURRENT_LIST_DIR}/AudioThreadAllocationTest.cpp)
+endif()
 add_executable(tumbalo_host_tests ${_host_test_sources})
 target_link_libraries(tumbalo_host_tests PRIVATE tumbalo_test_main tumbalo_render_host)
+tumbalo_precompile_juce(tumbalo_host_tests juce_audio_processors juce_gui_extra juce_audio_formats)
 # The audio-thread allocation test counts heap calls through its own malloc family; exporting them
 # makes the plug-ins it loads (and their C++ runtime) call those too.
-foreach(_symbol malloc calloc realloc free memalign aligned_alloc posix_memalign)
-    target_link_options(tumbalo_host_tests PRIVATE "LINKER:--export-dynamic-symbol=${_symbol}")
-endforeach()
+if(NOT TUMBALO_SANITIZE_THREAD)
+    foreach(_symbol malloc calloc realloc free memalign aligned_alloc posix_memalign)
+        target_link_options(tumbalo_host_tests PRIVATE "LINKER:--export-dynamic-symbol=${_symbol}")
+    endforeach()
+endif()
 target_compile_definitions(tumbalo_host_tests PRIVATE
     "TUMBALO_HOST_DELIVERABLES=\"${_deliverable_files}\""
     "TUMBALO_RENDER_PATH=\"$<TARGET_FILE:tumbalo-render>\""
@@ -43,17 +50,18 @@ add_dependencies(tumbalo_host_tests tumbalo-render tumbalo_not_a_plugin ${TUMBAL
 
 gtest_discover_tests(tumbalo_host_tests
     TEST_PREFIX "host."
-    TEST_FILTER "-*RealWindow*:*RealBrowser*"
+    TEST_FILTER "-*RealWindow.EditorOpensAndClosesFiftyTimes*"
     NO_PRETTY_VALUES
-    PROPERTIES LABELS host TIMEOUT 300
+    PROPERTIES LABELS host TIMEOUT 300 ENVIRONMENT TUMBALO_OWN_DISPLAY=1
     DISCOVERY_TIMEOUT 60)
-# Real windows driven by real input measure first frames and resident memory: they run alone, so a
-# busy machine running other tests beside them cannot starve them.
+# The real window that measures resident memory runs alone, so that other tests beside it cannot
+# slow its decoding into the openings it compares. The other real windows wait for what they need
+# to see and run beside the rest.
 gtest_discover_tests(tumbalo_host_tests
     TEST_PREFIX "host."
-    TEST_FILTER "*RealWindow*:*RealBrowser*"
+    TEST_FILTER "*RealWindow.EditorOpensAndClosesFiftyTimes*"
     NO_PRETTY_VALUES
-    PROPERTIES LABELS host TIMEOUT 300 RUN_SERIAL TRUE
+    PROPERTIES LABELS host TIMEOUT 300 RUN_SERIAL TRUE ENVIRONMENT TUMBALO_OWN_DISPLAY=1
     DISCOVERY_TIMEOUT 60)
 
 foreach(_deliverable IN LISTS TUMBALO_HOST_DELIVERABLES)
@@ -66,13 +74,14 @@ endforeach()
 # JUCE's VST2 hosting on FST headers corrupts the heap when the speaker arrangement is sized
 # wrongly; memcheck watches one render of every deliverable for that and any other memory error.
 find_program(TUMBALO_VALGRIND valgrind)
-if(TUMBALO_VALGRIND)
+if(TUMBALO_VALGRIND AND NOT TUMBALO_SANITIZE)
     foreach(_deliverable IN LISTS TUMBALO_HOST_DELIVERABLES)
+        # The render goes to a temporary folder of its own, removed afterwards.
         add_test(NAME host.MemcheckFindsNoErrorInARender.${_deliverable}
-                 COMMAND ${TUMBALO_VALGRIND} --tool=memcheck --error-exitcode=9 --leak-check=full
+                 COMMAND sh -c "folder=$(mktemp -d) || exit 1; \"$0\" \"$@\" --out \"$folder/render.wav\"; result=$?; rm -rf \"$folder\"; exit $result"
+                         ${TUMBALO_VALGRIND} --tool=memcheck --error-exitcode=9 --leak-check=full
                          --errors-for-leak-kinds=definite --show-leak-kinds=definite --num-callers=30
                          $<TARGET_FILE:tumbalo-render> --plugin $<TARGET_FILE:${_deliverable}>
-                         --out ${CMAKE_CURRENT_BINARY_DIR}/memcheck-${_deliverable}.wav
                          --seconds 0.5 --block 100 --note 0:60:4410 --note 8000:64:4410)
         set_tests_properties(host.MemcheckFindsNoErrorInARender.${_deliverable} PROPERTIES LABELS host TIMEOUT 300)
     endforeach()

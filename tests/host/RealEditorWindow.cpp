@@ -232,6 +232,123 @@ juce::String RealEditorWindow::missingTools (bool needsXdotool)
     return {};
 }
 
+juce::Image RealEditorWindow::capture() const
+{
+    if (windowId == 0)
+        return {};
+
+    const auto file = errFile.getSiblingFile ("capture-" + juce::String (::getpid()) + "-" + juce::String::toHexString ((juce::int64) windowId) + ".xwd");
+    const auto ran = spawnAndWait ({ "xwd", "-silent", "-id", juce::String (windowId).toStdString(), "-out", file.getFullPathName().toStdString() },
+                                   environment());
+    juce::MemoryBlock data;
+    const auto read = ran == 0 && file.loadFileAsData (data);
+    file.deleteFile();
+    if (! read || data.getSize() < 100)
+        return {};
+
+    // XWD: a header of big-endian 32-bit fields, the window name, a colour table, then the pixels.
+    const auto* bytes = static_cast<const juce::uint8*> (data.getData());
+    const auto field = [bytes] (int index) { return juce::ByteOrder::bigEndianInt (bytes + 4 * index); };
+    const auto headerSize = field (0), format = field (2);
+    const auto width = (int) field (4), height = (int) field (5);
+    const auto byteOrder = field (7), bitsPerPixel = field (11), bytesPerLine = field (12);
+    const auto redMask = field (14), greenMask = field (15), blueMask = field (16), colours = field (19);
+    const auto offset = (size_t) headerSize + (size_t) colours * 12;
+    if (format != 2 || bitsPerPixel != 32 || width <= 0 || height <= 0 || offset + (size_t) bytesPerLine * (size_t) height > data.getSize())
+        return {};
+
+    const auto channel = [] (juce::uint32 pixel, juce::uint32 mask)
+    {
+        if (mask == 0)
+            return (juce::uint8) 0;
+        int shift = 0;
+        while (((mask >> shift) & 1u) == 0)
+            ++shift;
+        return (juce::uint8) ((pixel & mask) >> shift);
+    };
+
+    juce::Image image (juce::Image::RGB, width, height, false);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const auto* p = bytes + offset + (size_t) y * bytesPerLine + (size_t) x * 4;
+            const auto pixel = byteOrder == 0 ? juce::ByteOrder::littleEndianInt (p) : juce::ByteOrder::bigEndianInt (p);
+            image.setPixelAt (x, y, juce::Colour (channel (pixel, redMask), channel (pixel, greenMask), channel (pixel, blueMask)));
+        }
+    return image;
+}
+
+bool RealEditorWindow::waitForWholePanel (int timeoutMs) const
+{
+    // Under the overlay no pixel is darker than its veil alone makes it; the whole panel is mostly
+    // dark. The upper panel (the knobs) decides, away from the overlay's caption.
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    for (;;)
+    {
+        const auto image = capture();
+        if (image.isValid())
+        {
+            const auto area = juce::Rectangle<int> (0, 0, image.getWidth(), image.getHeight())
+                                  .getProportion (juce::Rectangle<float> (0.05f, 0.15f, 0.8f, 0.25f));
+            double sum = 0.0;
+            int count = 0;
+            for (int y = area.getY(); y < area.getBottom(); y += 2)
+                for (int x = area.getX(); x < area.getRight(); x += 2, ++count)
+                    sum += image.getPixelAt (x, y).getPerceivedBrightness();
+            if (count > 0 && sum / count < 0.33)
+                return true;
+        }
+        if (juce::Time::getMillisecondCounterHiRes() > deadline)
+            return false;
+        juce::Thread::sleep (100);
+    }
+}
+
+namespace
+{
+bool differsIn (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
+        return true;
+    area = area.getIntersection (a.getBounds());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return true;
+    return false;
+}
+} // namespace
+
+bool RealEditorWindow::waitForChange (const juce::Image& before, juce::Rectangle<int> area, int timeoutMs) const
+{
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    for (;;)
+    {
+        const auto now = capture();
+        if (now.isValid() && before.isValid() && differsIn (before, now, area))
+            return true;
+        if (juce::Time::getMillisecondCounterHiRes() > deadline)
+            return false;
+        juce::Thread::sleep (100);
+    }
+}
+
+bool RealEditorWindow::waitForStill (juce::Rectangle<int> area, int timeoutMs) const
+{
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    auto last = capture();
+    for (;;)
+    {
+        juce::Thread::sleep (500);
+        const auto now = capture();
+        if (now.isValid() && ! differsIn (last, now, area))
+            return true;
+        if (juce::Time::getMillisecondCounterHiRes() > deadline)
+            return false;
+        last = now;
+    }
+}
+
 bool RealEditorWindow::haveXdotool()
 {
     return juce::File ("/usr/bin/xdotool").existsAsFile();
@@ -267,44 +384,6 @@ bool RealEditorWindow::drag (juce::Point<int> from, juce::Point<int> to, int mov
 
     const bool moved = xdotool (arguments) == 0;
     return xdotool ({ "mouseup", "1" }) == 0 && moved;
-}
-
-juce::Image RealEditorWindow::capture() const
-{
-    const auto file = juce::File::createTempFile (".xwd");
-    const auto written = spawnAndWait ({ "xwd", "-silent", "-id", juce::String (windowId).toStdString(), "-out",
-                                         file.getFullPathName().toStdString() },
-                                       environment()) == 0;
-    juce::MemoryBlock bytes;
-    const bool read = written && file.loadFileAsData (bytes);
-    file.deleteFile();
-    if (! read || bytes.getSize() < 100)
-        return {};
-
-    // The XWD header: 25 big-endian 32-bit fields, then the window name, then the colour map.
-    const auto* data = static_cast<const juce::uint8*> (bytes.getData());
-    const auto field = [data] (int index) { return (juce::uint32) juce::ByteOrder::bigEndianInt (data + 4 * index); };
-    const auto headerSize = field (0), width = field (4), height = field (5), byteOrder = field (7);
-    const auto bitsPerPixel = field (11), bytesPerLine = field (12), colourCount = field (19);
-    const auto redMask = field (14), greenMask = field (15), blueMask = field (16);
-
-    const size_t pixelsStart = (size_t) headerSize + (size_t) colourCount * 12;
-    if (bitsPerPixel != 32 || width == 0 || height == 0 || width > 8192 || height > 8192
-        || redMask != 0xff0000 || greenMask != 0xff00 || blueMask != 0xff
-        || pixelsStart + (size_t) bytesPerLine * height > bytes.getSize())
-        return {};
-
-    juce::Image image (juce::Image::RGB, (int) width, (int) height, false);
-    for (juce::uint32 y = 0; y < height; ++y)
-    {
-        for (juce::uint32 x = 0; x < width; ++x)
-        {
-            const auto* p = data + pixelsStart + (size_t) y * bytesPerLine + 4 * x;
-            const auto pixel = byteOrder == 0 ? juce::ByteOrder::littleEndianInt (p) : juce::ByteOrder::bigEndianInt (p);
-            image.setPixelAt ((int) x, (int) y, juce::Colour (0xff000000 | (pixel & 0xffffff)));
-        }
-    }
-    return image;
 }
 
 int RealEditorWindow::finish (int timeoutMs)

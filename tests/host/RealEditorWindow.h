@@ -59,6 +59,17 @@ public:
     /** The window's picture as the X server has it now (through xwd); invalid when it cannot be read. */
     juce::Image capture() const;
 
+    /** Waits until the editor shows its whole panel rather than the busy overlay it shows while
+        its pictures are re-rendered (the overlay veils everything in light grey); false when the
+        time ran out first. */
+    bool waitForWholePanel (int timeoutMs = 60000) const;
+
+    /** Waits until the window's pixels in area (window pixels) differ from before, or time runs out. */
+    bool waitForChange (const juce::Image& before, juce::Rectangle<int> area, int timeoutMs = 30000) const;
+
+    /** Waits until the window's pixels in area stay the same for half a second. */
+    bool waitForStill (juce::Rectangle<int> area, int timeoutMs = 30000) const;
+
     /** Runs xdotool with these arguments on this window's X server; its exit code. */
     int xdotool (const juce::StringArray& arguments) const;
 

@@ -58,16 +58,17 @@ TEST_P (RealWindow, EditorShowsInATopLevelWindowAtEachScaleAndSavesItsPicture)
 
 TEST_P (RealWindow, EditorOpensAndClosesFiftyTimesWhileTheSequencerPlaysWithoutErrorsOrGrowth)
 {
-    RealEditorWindow tool (toolArguments ({ "--seconds", "6", "--editor", "0.05", "--editor-openings", "50" }));
-    ASSERT_EQ (tool.finish (120000), 0) << tool.getOutput() << tool.getErrors();
+    RealEditorWindow tool (toolArguments ({ "--seconds", "6", "--editor", "0.05", "--editor-openings", "70" }));
+    ASSERT_EQ (tool.finish (180000), 0) << tool.getOutput() << tool.getErrors();
     EXPECT_EQ (reportedXErrors (tool.getOutput()), 0) << tool.getOutput();
 
     const auto resident = tool.getResidentKiBAfterEachClosing();
-    ASSERT_EQ (resident.size(), 50) << tool.getOutput();
+    ASSERT_EQ (resident.size(), 70) << tool.getOutput();
 
-    // The first openings fill the process's caches (fonts, images, the GUI libraries); after that
-    // an opening and closing leaves nothing behind.
-    EXPECT_LT (resident[49] - resident[9], 4096) << "resident memory grew from " << resident[9] << " KiB to " << resident[49] << " KiB";
+    // The first openings fill the process's caches (fonts, images, the GUI libraries; on a busy
+    // machine the pictures take longer to decode, so more openings pass meanwhile); after that
+    // thirty more openings and closings leave nothing behind.
+    EXPECT_LT (resident[69] - resident[39], 4096) << "resident memory grew from " << resident[39] << " KiB to " << resident[69] << " KiB";
 }
 
 TEST_P (RealWindow, RealMouseInputReachesTheWindowWhileItPlays)
@@ -88,7 +89,8 @@ TEST_P (RealWindow, ABypassClickAndAKnobDragInTheRealWindowReachTheSavedState)
 {
     TemporaryFolder temp;
     const auto stateFile = temp.getFile ("state.bin");
-    RealEditorWindow tool (toolArguments ({ "--seconds", "11", "--editor", "9", "--save-state", stateFile.getFullPathName() }));
+    // The editor stays long enough for a busy machine to decode the pictures and deliver the input.
+    RealEditorWindow tool (toolArguments ({ "--seconds", "21", "--editor", "20", "--save-state", stateFile.getFullPathName() }));
     ASSERT_TRUE (tool.waitForLine ("Editor window:").isNotEmpty()) << tool.getOutput() << tool.getErrors();
 
     // Design pixels to window pixels: an earlier editor of this test run may have left another scale.

@@ -84,7 +84,8 @@ TEST_P (RealBrowser, PickingAPresetWithTheMouseLoadsItIntoTheProcessor)
 
     TemporaryFolder temp;
     const auto stateFile = temp.getFile ("state.bin");
-    RealEditorWindow tool ({ "--plugin", deliverable().getFullPathName(), "--seconds", "7", "--editor", "6",
+    // The editor stays long enough for a busy machine to decode the pictures and deliver the input.
+    RealEditorWindow tool ({ "--plugin", deliverable().getFullPathName(), "--seconds", "21", "--editor", "20",
                              "--save-state", stateFile.getFullPathName() });
     ASSERT_TRUE (tool.waitForLine ("Editor window:").isNotEmpty()) << tool.getOutput() << tool.getErrors();
 
@@ -92,15 +93,22 @@ TEST_P (RealBrowser, PickingAPresetWithTheMouseLoadsItIntoTheProcessor)
     const auto at = [scale] (int x, int y) { return juce::Point<int> (juce::roundToInt (x * scale), juce::roundToInt (y * scale)); };
 
     // A fresh process first shows the busy overlay while its pictures are decoded.
-    juce::Thread::sleep (1500);
+    ASSERT_TRUE (tool.waitForWholePanel (15000)) << "the panel never showed whole";
 
     // The preset box opens the browser (its panel fills 32, 42, 850 x 500 of the design space);
-    // the search field narrows the table to the one preset; a click on its name loads it.
+    // the search field narrows the table to the one preset; a click on its name loads it. Each
+    // step waits for the window to show the previous one's result.
+    const auto panelArea = juce::Rectangle<int> (at (32, 42), at (882, 542));
+    const auto tableArea = juce::Rectangle<int> (at (40, 140), at (870, 530));
+    auto before = tool.capture();
     EXPECT_TRUE (tool.click (at (445, 34)));
-    juce::Thread::sleep (800);
+    ASSERT_TRUE (tool.waitForChange (before, panelArea)) << "the browser did not open";
+    ASSERT_TRUE (tool.waitForStill (tableArea));
     EXPECT_TRUE (tool.click (at (750, 63)));
+    before = tool.capture();
     EXPECT_EQ (tool.xdotool ({ "type", "--delay", "30", "Loud" }), 0);
-    juce::Thread::sleep (600);
+    ASSERT_TRUE (tool.waitForChange (before, tableArea)) << "the search did not narrow the table";
+    ASSERT_TRUE (tool.waitForStill (tableArea));
     EXPECT_TRUE (tool.click (at (460, 163)));
 
     ASSERT_EQ (tool.finish(), 0) << tool.getOutput() << tool.getErrors();

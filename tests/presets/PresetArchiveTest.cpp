@@ -197,14 +197,15 @@ TEST (PresetArchives, BankNamesComeFromTheTopFolderOrTheArchiveName)
     juce::String script = "import zipfile\n";
 
     for (const auto& c : cases)
-        script << tumbalo::test::zipScript (zips.getChildFile (c.archive), c.entries);
+        script << tumbalo::test::zipScript (tumbalo::test::childNamed (zips, c.archive), c.entries);
 
     ASSERT_TRUE (runPython (script));
 
     for (const auto& c : cases)
     {
         ArchiveWorld w;
-        const auto archive = zips.getChildFile (c.archive);
+        const auto archive = tumbalo::test::childNamed (zips, c.archive);
+        ASSERT_EQ (archive.getParentDirectory(), zips) << c.archive;
         const auto before = w.outsideBank (c.bank);
 
         ASSERT_TRUE (w.import (archive).wasOk()) << c.archive;

@@ -95,6 +95,27 @@ TEST (ProcessorState, HostStateRestoresEveryParameterStepFlagAndRateBitExactly)
     }
 }
 
+TEST (ProcessorState, APresetNameThatIsNeitherAFullPathNorAPlainNameNamesNoPreset)
+{
+    struct Case { const char* stored; const char* restored; };
+    const Case cases[] {
+        { "/some/where/My Preset.olp", "/some/where/My Preset.olp" }, { "(Init)", "(Init)" }, { "Plain ~ Name", "Plain ~ Name" },
+        { "~.olp", "(Init)" }, { " ~/x.olp", "(Init)" }, { "~root/x.olp", "(Init)" }, { "relative/x.olp", "(Init)" },
+        { "..\\x.olp", "(Init)" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.stored);
+        TumbaloAudioProcessor original;
+        original.setCurrentPresetName (c.stored);
+        TumbaloAudioProcessor restored;
+        restored.setCurrentPresetName ("before");
+        setState (restored, stateOf (original));
+        EXPECT_EQ (restored.getCurrentPresetName(), c.restored);
+    }
+}
+
 TEST (ProcessorState, SettingsElementWritesItsKeysInTheirFixedOrder)
 {
     TumbaloAudioProcessor processor;

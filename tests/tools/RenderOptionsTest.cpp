@@ -34,6 +34,19 @@ TEST (RenderOptions, DefaultsAreEightSecondsAt120BpmInFourFour)
     EXPECT_FALSE (options.hostAcceptsResize);
 }
 
+TEST (RenderOptions, FileNamesAreReadFromTheWorkingFolderWhateverTheyBeginWith)
+{
+    struct Case { const char* name; const char* path; };
+    const Case cases[] { { "~.wav", "/work/folder/~.wav" }, { "~root/x.wav", "/work/folder/~root/x.wav" },
+                         { "sub/a.wav", "/work/folder/sub/a.wav" }, { "/abs/a.wav", "/abs/a.wav" } };
+    for (const auto& c : cases)
+    {
+        RenderOptions options;
+        ASSERT_TRUE (parse (juce::String ("--plugin Tumbalo.so --out ") + c.name, options).wasOk()) << c.name;
+        EXPECT_EQ (options.outFile.getFullPathName(), c.path) << c.name;
+    }
+}
+
 TEST (RenderOptions, ReadsEveryOption)
 {
     RenderOptions options;

@@ -133,7 +133,10 @@ juce::Result RenderOptions::parse (const juce::StringArray& arguments, const juc
             if (value.isEmpty())
                 return juce::Result::fail ("empty file name");
 
-            target = workingFolder.getChildFile (value);
+            // juce::File::getChildFile would read a name beginning with "~" from the home or the
+            // process's working folder; a shell has expanded any "~" the user meant as home already.
+            target = value.startsWithChar ('~') ? juce::File (workingFolder.getFullPathName() + "/" + value)
+                                                : workingFolder.getChildFile (value);
             return juce::Result::ok();
         });
     };

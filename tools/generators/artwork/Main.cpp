@@ -23,7 +23,12 @@ juce::File folderArgument (const juce::StringArray& args, const char* name, cons
 {
     const int i = args.indexOf (name);
     if (i >= 0 && i + 1 < args.size())
-        return juce::File::getCurrentWorkingDirectory().getChildFile (args[i + 1]);
+    {
+        // A name beginning with "~" is a name here, not the home folder (getChildFile's reading).
+        const auto cwd = juce::File::getCurrentWorkingDirectory();
+        return args[i + 1].startsWithChar ('~') ? juce::File (cwd.getFullPathName() + "/" + args[i + 1])
+                                                : cwd.getChildFile (args[i + 1]);
+    }
     if (i < 0 && fallback != nullptr)
         return juce::File (fallback);
     throw std::runtime_error (std::string ("missing argument ") + name);
