@@ -146,38 +146,6 @@ void CorvelKnob::addListeners (juce::Slider::Listener* sliderListener, juce::Act
         addActionListener (actionListener);
 }
 
-void CorvelKnob::setLockable (bool shouldBeLockable)
-{
-    lockable = shouldBeLockable;
-
-    if (! lockable)
-        lockIcon.setVisible (false);
-    else
-        placeLockIcon();
-
-    applyLockIconVisibility();
-}
-
-void CorvelKnob::setLocked (bool shouldBeLocked)
-{
-    locked = shouldBeLocked;
-
-    if (lockable)
-    {
-        lockIcon.setVisible (locked);
-        if (locked)
-            lockIcon.toFront (false);
-        applyLockIconVisibility();
-    }
-    else
-    {
-        lockIcon.setVisible (false);
-    }
-
-    if (lockTracking)
-        trackedLocked = shouldBeLocked;
-}
-
 void CorvelKnob::updateFromParameter()
 {
     if (parameter == nullptr || dragging)
@@ -196,16 +164,6 @@ void CorvelKnob::dismissBubble()
 {
     if (! editingInPlace && editValueBubble != nullptr)
         editValueBubble->startTimer (100);
-}
-
-//==============================================================================
-juce::String CorvelKnob::getTextFromValue (double v)
-{
-    if (parameter == nullptr)
-        return "na";
-
-    auto text = parameter->getText ((float) v, 4);
-    return showNameInText ? parameter->getName (50) + ": " + text : text;
 }
 
 void CorvelKnob::placeAt (int x, int y, int extraWidth, int newLabelX, int newLabelGap)
@@ -233,66 +191,6 @@ void CorvelKnob::relayout()
     placeAt (getX(), getY(), (int) std::round (2.0f * knobX), (int) labelX, (int) labelGap);
 }
 
-void CorvelKnob::setFilmstrip (const juce::Image& image, int frames, bool horizontal)
-{
-    filmstrip = image;
-    numFrames = frames;
-    lastFrame = juce::jmax (0, frames - 1);
-    horizontalFrames = horizontal;
-    updateSize();
-
-    if (popupMode == 0)
-        setupLabel();
-    else
-        valueLabel.setVisible (false);
-
-    relayout();
-    repaint();
-}
-
-void CorvelKnob::useFilmstrip (bool relayoutNow)
-{
-    styleMode = 0;
-    updateFrameSize();
-
-    if (relayoutNow)
-        relayout();
-
-    repaint();
-}
-
-void CorvelKnob::updateFrameSize()
-{
-    imageWidth = filmstrip.isValid() ? filmstrip.getWidth() : 0;
-    imageHeight = filmstrip.isValid() ? filmstrip.getHeight() : 0;
-
-    if (filmstrip.isValid() && numFrames > 0)
-    {
-        frameWidth = horizontalFrames ? imageWidth / numFrames : imageWidth;
-        frameHeight = horizontalFrames ? imageHeight : imageHeight / numFrames;
-    }
-    else
-    {
-        frameWidth = frameHeight = numFrames = lastFrame = 0;
-    }
-}
-
-void CorvelKnob::updateSize()
-{
-    if (isVectorStyle())
-        applyVectorSize();
-    else
-        updateFrameSize();
-}
-
-void CorvelKnob::setImageScale (int divisor)
-{
-    imageScale = juce::jlimit (1, 3, divisor);
-    updateSize();
-    relayout();
-    refreshLockIcon();
-}
-
 void CorvelKnob::setKnobRange (double min, double max, double interval)
 {
     setRange (min, max, interval);
@@ -303,35 +201,6 @@ void CorvelKnob::setValueAndText (double v, juce::NotificationType n)
 {
     setValue (v, n);
     labelShowsValue();
-}
-
-void CorvelKnob::nextFrame()
-{
-    if (numFrames < 2)
-        return;
-
-    const auto index = getFrameIndex() >= lastFrame ? 0 : getFrameIndex() + 1;
-    setValue (proportionOfLengthToValue ((double) index / lastFrame), juce::dontSendNotification);
-    labelShowsValue();
-}
-
-void CorvelKnob::previousFrame()
-{
-    if (numFrames < 2)
-        return;
-
-    const auto index = getFrameIndex() <= 0 ? lastFrame : getFrameIndex() - 1;
-    setValue (proportionOfLengthToValue ((double) index / lastFrame), juce::dontSendNotification);
-    labelShowsValue();
-}
-
-int CorvelKnob::getFrameIndex() const
-{
-    if (valueRange == 0.0 || lastFrame <= 0 || getMaximum() <= getMinimum())
-        return 0;
-
-    const auto p = juce::jlimit (0.0, 1.0, const_cast<CorvelKnob*> (this)->valueToProportionOfLength (getValue()));
-    return juce::jlimit (0, lastFrame, (int) std::floor (p * lastFrame + 1e-6));
 }
 
 double CorvelKnob::getStepInterval() const
@@ -347,106 +216,9 @@ float CorvelKnob::parameterValueForText (const juce::String& text) const
     return parameter != nullptr ? parameter->getValueForText (text) : 0.0f;
 }
 
-void CorvelKnob::setDisplayName (const juce::String& name)
-{
-    parameterName = name;
-    showNameIfIdle();
-}
-
-void CorvelKnob::showValueText()
-{
-    valueLabel.setText (getTextFromValue (getValue()), juce::dontSendNotification);
-}
-
-void CorvelKnob::labelShowsValue()
-{
-    if (! showName)
-        showValueText();
-}
-
-void CorvelKnob::showNameIfIdle()
-{
-    if (showName && ! isMouseOverOrDragging() && ! valueLabel.isMouseOver() && ! valueLabel.isBeingEdited())
-        valueLabel.setText (parameterName, juce::dontSendNotification);
-}
-
-void CorvelKnob::setShowName (bool shouldShowName)
-{
-    showName = shouldShowName;
-
-    if (showName)
-        showNameIfIdle();
-    else
-        showValueText();
-}
-
-void CorvelKnob::setFont (const juce::Font& font)
-{
-    labelFont = font;
-    valueLabel.setFont (font);
-    updateValueFont();
-    repaint();
-}
-
-void CorvelKnob::setLabelEditable (bool onDoubleClick)
-{
-    valueLabel.setEditable (false, onDoubleClick, false);
-}
-
-void CorvelKnob::setLabelTextColour (juce::Colour colour)
-{
-    valueLabel.setColour (juce::Label::textColourId, colour);
-}
-
 juce::ModifierKeys CorvelKnob::getEffectiveMods (const juce::MouseEvent& e) const
 {
     return controlmenu::withHandedness (e.mods, leftHandedMouse);
-}
-
-void CorvelKnob::setLockTracking (bool shouldTrack)
-{
-    lockTracking = shouldTrack;
-
-    if (! shouldTrack)
-        trackedLocked = false;
-}
-
-void CorvelKnob::setTrackedLocked (bool isLocked)
-{
-    if (lockTracking)
-        trackedLocked = isLocked;
-}
-
-void CorvelKnob::setLockIconPosition (int x, int y)
-{
-    lockIconOffset = juce::Point<int> (x, y);
-    const auto origin = getParentComponent() != nullptr ? getPosition() : juce::Point<int>();
-    lockIcon.setBounds (origin.x + x, origin.y + y, lockIconSize, lockIconSize);
-}
-
-juce::Point<int> CorvelKnob::getLockIconOffset() const
-{
-    return lockIconOffset.value_or (juce::Point<int> (2, 2));
-}
-
-void CorvelKnob::moved()
-{
-    juce::Slider::moved();
-
-    // The badge lives in the parent: it follows the knob wherever the knob goes.
-    if (lockable && lockIcon.getParentComponent() == getParentComponent() && getParentComponent() != nullptr)
-        lockIcon.setTopLeftPosition (getPosition() + getLockIconOffset());
-}
-
-void CorvelKnob::refreshLockIcon()
-{
-    if (lockable)
-        placeLockIcon();
-}
-
-void CorvelKnob::placeLabel()
-{
-    valueLabel.setBounds ((int) labelX, (frameHeight + 6) / imageScale, getWidth(), 16);
 }
 
 void CorvelKnob::setBubbleOffset (int dx, int dy)
@@ -461,63 +233,6 @@ void CorvelKnob::deleteBubbles()
     editValueBubble.reset();
 }
 
-void CorvelKnob::setupLabel()
-{
-    addAndMakeVisible (valueLabel);
-    valueLabel.setFont (labelFont);
-    valueLabel.setJustificationType (juce::Justification::centred);
-    valueLabel.setText (parameterName, juce::dontSendNotification);
-    valueLabel.setEditable (false, true, false);
-    valueLabel.removeListener (this);
-    valueLabel.addListener (this);
-    valueLabel.removeMouseListener (this);
-    valueLabel.addMouseListener (this, true);
-}
-
-void CorvelKnob::placeLockIcon()
-{
-    auto* parent = getParentComponent();
-    auto* iconParent = parent != nullptr ? parent : static_cast<juce::Component*> (this);
-
-    if (lockIcon.getParentComponent() != iconParent)
-    {
-        if (auto* old = lockIcon.getParentComponent())
-            old->removeChildComponent (&lockIcon);
-
-        iconParent->addChildComponent (lockIcon);
-    }
-
-    lockIcon.setImage (lockImage);
-    lockIcon.setInterceptsMouseClicks (false, false);
-    lockIcon.setAlwaysOnTop (true);
-
-    const auto origin = parent != nullptr ? getPosition() : juce::Point<int>();
-    lockIcon.setBounds (juce::Rectangle<int> (lockIconSize, lockIconSize) + origin + getLockIconOffset());
-}
-
-void CorvelKnob::applyLockIconVisibility()
-{
-    lockIcon.setVisible (isVisible() && lockable && locked);
-}
-
-void CorvelKnob::parentHierarchyChanged()
-{
-    juce::Slider::parentHierarchyChanged();
-
-    // A knob set up before it was added to its window moves its badge into the window.
-    if (lockable && lockIcon.getParentComponent() != nullptr && lockIcon.getParentComponent() != getParentComponent()
-        && getParentComponent() != nullptr)
-    {
-        placeLockIcon();
-        applyLockIconVisibility();
-    }
-}
-
-void CorvelKnob::visibilityChanged()
-{
-    applyLockIconVisibility();
-}
-
 void CorvelKnob::lookAndFeelChanged()
 {
     juce::Slider::lookAndFeelChanged();
@@ -529,75 +244,5 @@ void CorvelKnob::setMenuLookAndFeel (juce::LookAndFeel* laf)
 {
     popupMenu.setLookAndFeel (laf);
     valueLabel.setLookAndFeel (laf);
-}
-
-//==============================================================================
-void CorvelKnob::timerCallback (int timerId)
-{
-    if (timerId != 0)
-        return;
-
-    if (valueLabel.isBeingEdited())
-    {
-        stopTimer (0);
-        return;
-    }
-
-    if (isMouseOverOrDragging() || valueLabel.isMouseOver())
-    {
-        showValueText();
-        return;
-    }
-
-    showNameIfIdle();
-    stopTimer (0);
-}
-
-void CorvelKnob::labelTextChanged (juce::Label* label)
-{
-    if (label != &valueLabel)
-        return;
-
-    const auto v = juce::jlimit (0.0, 1.0, (double) parameterValueForText (valueLabel.getText()));
-
-    // The owner writes the parameter from the value change; a gesture brackets it as for a drag.
-    {
-        const juce::Slider::ScopedDragNotification gesture (*this);
-        setValue (v, juce::sendNotificationSync);
-    }
-    labelShowsValue();
-}
-
-void CorvelKnob::editorShown (juce::Label* label, juce::TextEditor&)
-{
-    if (label != &valueLabel)
-        return;
-
-    if (editingInPlace)
-    {
-        valueLabel.setBounds (getInPlaceEditorBounds());
-        return;
-    }
-
-    valueLabel.setBounds (getWidth() / 2 + (int) labelX - editLabelWidth / 2, (frameHeight + 6) / imageScale, getWidth(), 16);
-}
-
-void CorvelKnob::editorHidden (juce::Label* label, juce::TextEditor&)
-{
-    if (label != &valueLabel)
-        return;
-
-    if (editingInPlace)
-    {
-        editingInPlace = false;
-        valueLabel.setVisible (popupMode == 0);
-        if (popupMode == 0)
-            placeLabel();
-        repaint();
-        return;
-    }
-
-    placeLabel();
-    startTimer (0, 50);
 }
 } // namespace corvel

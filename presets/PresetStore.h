@@ -149,6 +149,8 @@ public:
     static constexpr int maximumArchiveEntries = 20000;
     static constexpr juce::int64 maximumPresetBytes = 4 * 1024 * 1024;
     static constexpr juce::int64 maximumArchiveBytes = 256 * 1024 * 1024;
+    /** The buffer an archive is written through, and each unpacked preset. */
+    static constexpr int archiveBufferSize = 32768;
 
     //==============================================================================
     explicit PresetStore (GlobalSettings& settingsToUse);

@@ -1,4 +1,5 @@
 #include "presets/PresetStore.h"
+#include "presets/PresetPathText.h"
 
 #include "framework/FileNameRules.h"
 #include "framework/GlobalSettings.h"
@@ -7,22 +8,12 @@ namespace corvel
 {
 namespace
 {
-juce::String slashed (const juce::String& path)
-{
-    return path.replaceCharacter ('\\', '/');
-}
+using presetpath::slashed;
+using presetpath::splitPath;
 
 juce::String withTrailingSlash (const juce::File& folder)
 {
     return slashed (juce::File::addTrailingSeparator (folder.getFullPathName()));
-}
-
-juce::StringArray splitPath (const juce::String& relative)
-{
-    juce::StringArray parts;
-    parts.addTokens (relative, "/\\", "");
-    parts.removeEmptyStrings (true);
-    return parts;
 }
 
 juce::String bankOrFactory (const juce::String& name)
