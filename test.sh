@@ -14,4 +14,4 @@ cmake --build "$build_dir" --parallel "$jobs"
 
 cd "$build_dir"
 # The GUI and host test processes start an X display each of their own; this one serves the rest.
-xvfb-run -a -s "-screen 0 1920x1200x24" ctest --output-on-failure --parallel "$jobs"
+xvfb-run -a -s "-screen 0 1920x1200x24 -noreset" ctest --output-on-failure --parallel "$jobs"

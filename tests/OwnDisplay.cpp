@@ -57,7 +57,7 @@ bool OwnDisplay::startIfAsked()
             ::dup2 (quiet, STDERR_FILENO);
         }
         const auto fd = std::to_string (fds[1]);
-        ::execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1200x24", "-nolisten", "tcp",
+        ::execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1200x24", "-nolisten", "tcp", "-noreset",
                   static_cast<char*> (nullptr));
         ::_exit (127);
     }

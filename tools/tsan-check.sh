@@ -24,5 +24,5 @@ cmake --build "$build_dir" --parallel "$jobs"
 export TSAN_OPTIONS="halt_on_error=1:abort_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tools/tsan-suppressions.txt"
 # TSan needs the whole address space layout it expects; a randomised one can make it fail at start.
 cd "$build_dir"
-setarch "$(uname -m)" -R xvfb-run -a -s "-screen 0 1920x1200x24" \
+setarch "$(uname -m)" -R xvfb-run -a -s "-screen 0 1920x1200x24 -noreset" \
     ctest --output-on-failure --parallel "$jobs" -L "unit|host" -E "RealWindow|RealBrowser"

@@ -51,7 +51,7 @@ struct PrivateXServer
         if (tumbalo::test::juceHasConnectedToADisplay() || ! juce::File ("/usr/bin/Xvfb").existsAsFile())
             return;
 
-        if (! server.start (juce::StringArray { "/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp" },
+        if (! server.start (juce::StringArray { "/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset" },
                             juce::ChildProcess::wantStdOut))
             return;
 

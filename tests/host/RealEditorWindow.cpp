@@ -61,7 +61,7 @@ bool RealEditorWindow::startXServer()
     posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
 
-    std::vector<std::string> command { "Xvfb", "-displayfd", "3", "-screen", "0", "3840x2400x24", "-nolisten", "tcp" };
+    std::vector<std::string> command { "Xvfb", "-displayfd", "3", "-screen", "0", "3840x2400x24", "-nolisten", "tcp", "-noreset" };
     auto argv = pointersTo (command);
     const auto spawned = posix_spawnp (&xServer, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy (&actions);

@@ -21,7 +21,7 @@ public:
     {
         previous = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
 
-        if (! server.start (juce::StringArray { "Xvfb", "-displayfd", "1", "-screen", "0", "1920x1200x24", "-nolisten", "tcp" },
+        if (! server.start (juce::StringArray { "Xvfb", "-displayfd", "1", "-screen", "0", "1920x1200x24", "-nolisten", "tcp", "-noreset" },
                             juce::ChildProcess::wantStdOut))
             return;
 
