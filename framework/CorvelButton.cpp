@@ -1,4 +1,5 @@
 #include "framework/CorvelButton.h"
+#include "framework/LockBadge.h"
 
 #include "framework/ControlMenuSupport.h"
 
@@ -78,25 +79,8 @@ void CorvelButton::attachLockIcon()
 
 void CorvelButton::placeLockIcon()
 {
-    auto* parent = getParentComponent();
-    auto* iconParent = parent != nullptr ? parent : static_cast<juce::Component*> (this);
-
-    if (lockIcon.getParentComponent() != iconParent)
-    {
-        if (auto* old = lockIcon.getParentComponent())
-            old->removeChildComponent (&lockIcon);
-
-        iconParent->addChildComponent (lockIcon);
-    }
-
-    if (parent != nullptr)
-        lockIcon.setBounds (getX() + 2, getY() + 2, lockIconSize, lockIconSize);
-    else
-        lockIcon.setBounds (2, 2, lockIconSize, lockIconSize);
-
-    lockIcon.setImage (lockImage);
-    lockIcon.setInterceptsMouseClicks (false, false);
-    lockIcon.setAlwaysOnTop (true);
+    const auto origin = LockBadge::attach (lockIcon, *this, lockImage);
+    lockIcon.setBounds (juce::Rectangle<int> (lockIconSize, lockIconSize) + origin + juce::Point<int> (2, 2));
     applyLockIconVisibility();
 }
 

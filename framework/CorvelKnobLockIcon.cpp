@@ -1,4 +1,5 @@
 #include "framework/CorvelKnob.h"
+#include "framework/LockBadge.h"
 
 namespace corvel
 {
@@ -77,22 +78,7 @@ void CorvelKnob::refreshLockIcon()
 
 void CorvelKnob::placeLockIcon()
 {
-    auto* parent = getParentComponent();
-    auto* iconParent = parent != nullptr ? parent : static_cast<juce::Component*> (this);
-
-    if (lockIcon.getParentComponent() != iconParent)
-    {
-        if (auto* old = lockIcon.getParentComponent())
-            old->removeChildComponent (&lockIcon);
-
-        iconParent->addChildComponent (lockIcon);
-    }
-
-    lockIcon.setImage (lockImage);
-    lockIcon.setInterceptsMouseClicks (false, false);
-    lockIcon.setAlwaysOnTop (true);
-
-    const auto origin = parent != nullptr ? getPosition() : juce::Point<int>();
+    const auto origin = LockBadge::attach (lockIcon, *this, lockImage);
     lockIcon.setBounds (juce::Rectangle<int> (lockIconSize, lockIconSize) + origin + getLockIconOffset());
 }
 
