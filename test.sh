@@ -12,6 +12,11 @@ export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build_dir" --parallel "$jobs"
 
+# Most of the real-window tests' time is spent waiting for their window's fixed time to run out, so
+# at least four run at once even on two cores (TUMBALO_TEST_JOBS sets the count outright); every
+# test waits for what it needs to see, so a busy machine only makes them slower.
+test_jobs="${TUMBALO_TEST_JOBS:-$(( jobs > 4 ? jobs : 4 ))}"
+
 cd "$build_dir"
 # The GUI and host test processes start an X display each of their own; this one serves the rest.
-xvfb-run -a -s "-screen 0 1920x1200x24 -noreset" ctest --output-on-failure --parallel "$jobs"
+xvfb-run -a -s "-screen 0 1920x1200x24 -noreset" ctest --output-on-failure --parallel "$test_jobs"
