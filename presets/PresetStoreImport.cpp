@@ -13,9 +13,15 @@ namespace
 using presetpath::slashed;
 using presetpath::splitPath;
 
-bool isPresetEntryName (const juce::String& normalised)
+/** The normalised path of an archive entry that holds a preset; empty for anything else (links,
+    folders, other files, names that would leave their folder). */
+juce::String presetEntryPath (const juce::ZipFile::ZipEntry* entry)
 {
-    return normalised.isNotEmpty() && normalised.endsWithIgnoreCase (PresetStore::presetExtension);
+    if (entry == nullptr || entry->isSymbolicLink)
+        return {};
+
+    const auto normalised = PresetStore::normaliseEntryName (entry->filename);
+    return normalised.endsWithIgnoreCase (PresetStore::presetExtension) ? normalised : juce::String();
 }
 
 /** A zip archive holding no entry is exactly its 22-byte end record (without a comment), which
@@ -100,13 +106,9 @@ PresetStore::ArchiveInfo PresetStore::inspectPresetArchive (const juce::File& ar
     for (int i = 0; i < zip.getNumEntries(); ++i)
     {
         const auto* entry = zip.getEntry (i);
+        const auto normalised = presetEntryPath (entry);
 
-        if (entry == nullptr || entry->isSymbolicLink)
-            continue;
-
-        const auto normalised = normaliseEntryName (entry->filename);
-
-        if (! isPresetEntryName (normalised))
+        if (normalised.isEmpty())
             continue;
 
         if (entry->uncompressedSize < 0 || entry->uncompressedSize > maximumPresetBytes)
@@ -257,13 +259,9 @@ juce::Result PresetStore::importPresetArchive (const juce::File& archive, const 
     for (int i = 0; i < zip.getNumEntries(); ++i)
     {
         const auto* entry = zip.getEntry (i);
+        const auto normalised = presetEntryPath (entry);
 
-        if (entry == nullptr || entry->isSymbolicLink)
-            continue;
-
-        const auto normalised = normaliseEntryName (entry->filename);
-
-        if (! isPresetEntryName (normalised))
+        if (normalised.isEmpty())
             continue;
 
         auto parts = splitPath (normalised);
