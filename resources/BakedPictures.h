@@ -6,7 +6,8 @@
     The image store's 36 pictures as ready-to-draw pixels, decoded from the artwork at build time and
     embedded in the plug-in's own file (tools/generators/pixels). Nothing is decoded at run time: a
     picture is drawn straight from these bytes, whose pages the system reads in only when they are
-    drawn, and shares between every process that loads the file.
+    drawn, and shares between every process that loads the file. They are read-only data: writing
+    into them crashes, so images over them go through BakedImage, which copies before any write.
 */
 namespace tumbalo::artwork
 {

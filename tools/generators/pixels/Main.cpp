@@ -4,8 +4,9 @@
 // own file instead of decoding them whenever a process first opens an editor. The blob holds each
 // picture's pixels exactly as juce::Image keeps them in memory (premultiplied ARGB, or RGB for a
 // picture without alpha; rows padded to four bytes), each picture starting on a 4 KiB boundary.
-// The source embeds the blob (the assembler's .incbin) and lists where each picture lies; it carries
-// the blob's digest, so that a compiler cache never mistakes a changed blob for the old one.
+// The source embeds the blob in read-only data (the assembler's .incbin) and lists where each picture
+// lies; it carries the blob's digest, so that a compiler cache never mistakes a changed blob for the
+// old one.
 //
 // The pictures are decoded with the same decoder the plug-in falls back on, so the pixels are the
 // ones the plug-in would have decoded itself.
@@ -117,9 +118,10 @@ int main (int argc, char** argv)
         std::ostringstream source;
         source << "// Written by tumbalo_pixels; do not edit.\n"
                << "#include \"resources/BakedPictures.h\"\n\n"
-               << "// The pixels lie in a writable section: its pages are read from the file only when they are\n"
-               << "// drawn, and a stray write changes this process's copy instead of faulting.\n"
-               << "asm (\".section .data.tumbalo_baked_pixels,\\\"aw\\\",@progbits\\n\"\n"
+               << "// The pixels lie in read-only data: the system reads their pages from the file only when they\n"
+               << "// are drawn and shares them between every process that loads the file, instead of counting\n"
+               << "// them as this process's own memory. Nothing may write into them (BakedImage copies first).\n"
+               << "asm (\".section .rodata.tumbalo_baked_pixels,\\\"a\\\",@progbits\\n\"\n"
                << "     \".balign " << pictureAlignment << "\\n\"\n"
                << "     \".globl tumbalo_baked_pixels\\n\"\n"
                << "     \".hidden tumbalo_baked_pixels\\n\"\n"
