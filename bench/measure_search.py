@@ -10,9 +10,12 @@ XTEST, and times each key from its sending until the first rows of the table on 
 
 A VST2 editor runs only inside the host's idle calls: a key that arrives between two of them waits
 for the next, so its latency is that wait (0 to one idle period) plus the work; the period bounds
-it from below (at 20 ms, the 90th percentile of the wait alone is 18 ms).
+it from below (at 20 ms, the 90th percentile of the wait alone is 18 ms). A user's keys arrive at
+any point of that cycle, so the keys are sent after pauses of a random length (250 ms plus 0 to
+--spread ms, from --seed, so a run can be repeated): with a fixed pause every key would land at the
+same point of it, just after the previous change showed, and the figures would hide the wait.
 
-Usage: bench/measure_search.py [BUILD_DIR] [--keys 40] [--only VST2|CLAP]
+Usage: bench/measure_search.py [BUILD_DIR] [--keys 40] [--only VST2|CLAP] [--seed 1] [--spread 100]
 Needs Xvfb and xdotool. Pin it to quiet cores for figures worth comparing (taskset -c 6,7 ...).
 """
 
@@ -30,6 +33,8 @@ parser.add_argument("build", nargs="?", default="build")
 parser.add_argument("--keys", type=int, default=40, help="keystrokes per format (default 40)")
 parser.add_argument("--presets", type=int, default=10000, help="presets in the library (default 10000)")
 parser.add_argument("--only", choices=["VST2", "CLAP"], help="measure one format only")
+parser.add_argument("--seed", type=int, default=1, help="seed of the random pauses between keys (default 1)")
+parser.add_argument("--spread", type=int, default=100, help="the pauses' random part, 0 to this many ms (default 100)")
 args = parser.parse_args()
 
 build = os.path.abspath(args.build)
@@ -90,13 +95,14 @@ def measure(name, plugin):
         click(SEARCH_FIELD)
         time.sleep(0.5)
 
-        out = subprocess.run([latency_tool, window, *map(str, TABLE_ROWS), str(args.keys)],
+        out = subprocess.run([latency_tool, window, *map(str, TABLE_ROWS), str(args.keys), "250", str(args.spread), str(args.seed)],
                              env=env, check=True, capture_output=True, text=True).stdout.split("\n")
         values = [2000.0 if v == "timeout" else float(v) for v in out if v and not v.startswith("median")]
         values.sort()
         p90 = values[min(len(values) - 1, int(0.9 * len(values)))]
-        print(f"{name}: search keystroke to repainted list over {args.presets} presets, {len(values)} keys, load {load_average()}: "
-              f"median {statistics.median(values):.1f} ms, p90 {p90:.1f} ms, max {values[-1]:.1f} ms")
+        when = f"at random moments (seed {args.seed})" if args.spread > 0 else "each 250 ms after the last change"
+        print(f"{name}: search keystroke to repainted list over {args.presets} presets, {len(values)} keys {when}, "
+              f"load {load_average()}: median {statistics.median(values):.1f} ms, p90 {p90:.1f} ms, max {values[-1]:.1f} ms")
     finally:
         if proc is not None:
             proc.kill()
