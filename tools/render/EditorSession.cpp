@@ -2,6 +2,7 @@
 
 #include "WindowCapture.h"
 
+#include <cstring>
 #include <ostream>
 
 #include <time.h>
@@ -15,6 +16,26 @@ constexpr int pollIntervalMs = 2;
 constexpr int openPollIntervalMs = 50;
 // A view that has not painted after this long is reported as such, and the opening goes on.
 constexpr double firstPictureTimeoutMs = 5000.0;
+// The closing screenshot waits for the picture to stop changing: the same over this many looks,
+// this far apart, since a starved editor may still be catching up with the host's last change
+// when its time runs out. A picture that never settles is saved as it is after the time-out.
+constexpr int settledLooks = 3;
+constexpr int settleIntervalMs = 200;
+constexpr double settleTimeoutMs = 20000.0;
+
+bool samePicture (const juce::Image& a, const juce::Image& b)
+{
+    if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds() || a.getFormat() != b.getFormat())
+        return false;
+
+    const juce::Image::BitmapData first (a, juce::Image::BitmapData::readOnly), second (b, juce::Image::BitmapData::readOnly);
+    const auto rowBytes = (size_t) (first.width * first.pixelStride);
+    for (int y = 0; y < first.height; ++y)
+        if (std::memcmp (first.getLinePointer (y), second.getLinePointer (y), rowBytes) != 0)
+            return false;
+
+    return true;
+}
 
 juce::String hexId (juce::uint64 id)
 {
@@ -178,12 +199,41 @@ void EditorSession::timerCallback()
             }
 
             if (const auto remainingMs = juce::jmax (1.0, options.editorSeconds * 1000.0) - (now - announcedAtMs); remainingMs < 1.0)
-                closeCurrent();
+            {
+                if (openingsDone + 1 >= options.editorOpenings && options.screenshotFile != juce::File())
+                {
+                    phase = Phase::settling;
+                    settleStartedAtMs = now;
+                    lastLook = {};
+                    sameLooks = 0;
+                    startTimer (settleIntervalMs);
+                }
+                else
+                    closeCurrent();
+            }
             else
                 // The host keeps watching for the editor's resize requests and the time of its host
                 // changes: a check of a few flags every 50 ms, next to nothing against the editor.
                 startTimer (juce::jmin (openPollIntervalMs, juce::roundToInt (remainingMs) + 1));
             break;
+
+        case Phase::settling:
+        {
+            auto look = WindowCapture::capture (plugin.getEditorWindowId());
+            sameLooks = samePicture (look, lastLook) ? sameLooks + 1 : 1;
+            lastLook = std::move (look);
+
+            if (sameLooks >= settledLooks || now - settleStartedAtMs > settleTimeoutMs)
+            {
+                if (auto saved = WindowCapture::saveAsPng (lastLook, options.screenshotFile); saved.failed())
+                    return finish (saved);
+
+                out << "Editor screenshot: " << options.screenshotFile.getFullPathName() << std::endl;
+                lastLook = {};
+                closeCurrent();
+            }
+            break;
+        }
 
         case Phase::finished:
             if (renderFinished.load())
@@ -216,16 +266,6 @@ void EditorSession::openNext()
 
 void EditorSession::closeCurrent()
 {
-    const bool last = openingsDone + 1 >= options.editorOpenings;
-
-    if (last && options.screenshotFile != juce::File())
-    {
-        if (auto saved = WindowCapture::saveAsPng (plugin.getEditorWindowId(), options.screenshotFile); saved.failed())
-            return finish (saved);
-
-        out << "Editor screenshot: " << options.screenshotFile.getFullPathName() << std::endl;
-    }
-
     plugin.closeEditor();
     ++openingsDone;
     phase = Phase::closed;

@@ -13,7 +13,7 @@
     Shows the plug-in's editor in a real top-level X window while a render plays, the way a user
     opens a plug-in window in a host: opens it, waits for its first picture, keeps it open for the
     given time (at the host's display scale, answering the editor's resize requests as told), saves
-    a screenshot if asked, closes it, and does that as many times as asked (or, for a baseline,
+    a screenshot if asked (once the picture has stopped changing), closes it, and does that as many times as asked (or, for a baseline,
     never opens it: the loop then only sleeps, with no timer and no X connection of the host's,
     until the render's end stops it). It reports on out, one line each, flushed at once, so that a
     test can drive
@@ -51,7 +51,7 @@ public:
     static bool showsPicture (const juce::Image& row);
 
 private:
-    enum class Phase { closed, waitingForPicture, open, finished };
+    enum class Phase { closed, waitingForPicture, open, settling, finished };
 
     void timerCallback() override;
     void openNext();
@@ -71,6 +71,9 @@ private:
     std::vector<std::pair<int, double>> hostChanges;
     bool hostChangesMade = false;
     bool announced = false;
+    double settleStartedAtMs = 0.0;
+    juce::Image lastLook;
+    int sameLooks = 0;
     juce::Result result = juce::Result::ok();
 
     JUCE_DECLARE_NON_COPYABLE (EditorSession)

@@ -327,7 +327,8 @@ The editor in a real window (needs an X display):
                            (or declined)
   --editor-param ID=VALUE  with --editor S: the host sets the parameter half a second after the
                            window shows, behind the editor's back (repeatable)
-  --screenshot FILE.png    save a picture of the editor's window just before it closes
+  --screenshot FILE.png    save a picture of the editor's window at the end of its time, once the
+                           picture has stopped changing
   --baseline               with --editor S: play in real time and run the host's message loop for
                            S seconds as with the editor, but never open it; the host then starts no
                            timer and opens no X connection (what the host costs by itself, for

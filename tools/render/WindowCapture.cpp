@@ -52,7 +52,11 @@ juce::Image WindowCapture::capture (juce::uint64 windowId, juce::Rectangle<int> 
 
 juce::Result WindowCapture::saveAsPng (juce::uint64 windowId, const juce::File& file)
 {
-    const auto image = capture (windowId);
+    return saveAsPng (capture (windowId), file);
+}
+
+juce::Result WindowCapture::saveAsPng (const juce::Image& image, const juce::File& file)
+{
     if (! image.isValid())
         return juce::Result::fail ("Cannot read the editor window's picture for " + file.getFullPathName());
 

@@ -22,4 +22,7 @@ public:
 
     /** Saves the window's picture as a PNG file (written whole, then moved into place). */
     static juce::Result saveAsPng (juce::uint64 windowId, const juce::File& file);
+
+    /** Saves a picture already captured, the same way. */
+    static juce::Result saveAsPng (const juce::Image& picture, const juce::File& file);
 };
