@@ -463,7 +463,7 @@ TEST_P (ClapEditor, AtEveryScaleAdjustIsAFixedPointSetTakesItAndTheWindowIsExact
                 uint32_t width = boxWidth, height = boxHeight;
                 ASSERT_TRUE (gui->adjustSize (plugin, &width, &height));
                 ++boxes;
-                const auto fault = [&] (const char* what, int& count)
+                const auto fault = [&] (const juce::String& what, int& count)
                 {
                     if (count++ == 0 && firstFault.isEmpty())
                         firstFault << what << " for the box " << (int) boxWidth << "x" << (int) boxHeight << ", adjusted to "
