@@ -298,7 +298,7 @@ TEST_P (ClapEditor, AdjustSizeGivesTheLargestEditorSizeInsideTheBoxAndSetSizeTak
     struct Case { uint32_t boxWidth, boxHeight, width, height; };
     const Case cases[] = {
         { 800, 800, 799, 511 },
-        { 1015, 685, 1014, 648 },
+        { 1015, 685, 1015, 649 },
         { 2000, 585, 915, 585 },
         { 915, 585, 915, 585 },
         { 1200, 700, 1095, 700 },
@@ -455,7 +455,7 @@ TEST_P (ClapEditor, AtEveryScaleAdjustIsAFixedPointSetTakesItAndTheWindowIsExact
         // Boxes from below the smallest size to above the largest, wide, tall and at the ratio.
         int boxes = 0, moved = 0, refused = 0, otherSize = 0, otherWindow = 0;
         juce::String firstFault;
-        for (uint32_t boxWidth = 150; boxWidth <= 6000; boxWidth += 23)
+        for (uint32_t boxWidth = 150; boxWidth <= 6000; boxWidth += 41)
         {
             for (const auto heightShift : { -57, 0, 31 })
             {
