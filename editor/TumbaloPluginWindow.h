@@ -137,7 +137,7 @@ public:
     void setBrightnessStep (float value);
     void setContrastStep (float value);
     void resetGraphics();
-    void setWindowSizeStep (double windowSize, int width, int height);
+    void setWindowSizeStep (double windowSize);
     void openMakerWebPage();
     void openAboutWindow();
 

@@ -12,13 +12,12 @@ struct WindowSizeItem
 {
     const char* text;
     double windowSize;
-    int width, height;
 };
 
 const WindowSizeItem windowSizes[3] {
-    { "Small (75%)", 0.75, 686, 438 },
-    { "Normal (100%)", 1.0, 915, 585 },
-    { "Large (125%)", 1.25, 1143, 731 },
+    { "Small (75%)", 0.75 },
+    { "Normal (100%)", 1.0 },
+    { "Large (125%)", 1.25 },
 };
 
 // The product's one name rule decides, and says which part of it a refused name broke.
@@ -27,15 +26,6 @@ juce::String whyNotAPatternName (const juce::String& name)
     return FileNameRules::check (name, "Pattern names").getErrorMessage();
 }
 
-bool windowSizeTicked (int item, double windowSize)
-{
-    switch (item)
-    {
-        case 0: return windowSize >= 0.5 && windowSize < 0.99;
-        case 1: return windowSize >= 0.99 && windowSize <= 1.01;
-        default: return windowSize > 1.01 && windowSize <= 2.0;
-    }
-}
 } // namespace
 
 //==============================================================================
@@ -85,11 +75,14 @@ void TumbaloPluginWindow::initMorePopupMenu()
     optionsMenu.addSubMenu ("Graphics", graphicsMenu);
 
     juce::PopupMenu sizeMenu;
-    for (int i = 0; i < 3; ++i)
+    for (const auto& item : windowSizes)
     {
-        const auto& size = windowSizes[i];
-        sizeMenu.addItem (size.text, true, windowSizeTicked (i, processor.windowSize),
-                          [this, size] { setWindowSizeStep (size.windowSize, size.width, size.height); });
+        // Ticked when the window shows exactly that size; a host that cannot size its window gets
+        // the items disabled, so the user sees why choosing one would do nothing.
+        const auto size = TumbaloProcessorEditor::sizeForWindowSize (item.windowSize);
+        const auto shown = editor.getWidth() == size.x && editor.getHeight() == size.y;
+        sizeMenu.addItem (item.text, editor.canChangeSize(), shown,
+                          [this, windowSize = item.windowSize] { setWindowSizeStep (windowSize); });
     }
     optionsMenu.addSubMenu ("Window Size", sizeMenu);
     optionsMenu.addSeparator();
@@ -167,19 +160,16 @@ void TumbaloPluginWindow::resetGraphics()
     updateGraphics();
 }
 
-void TumbaloPluginWindow::setWindowSizeStep (double windowSize, int width, int height)
+void TumbaloPluginWindow::setWindowSizeStep (double windowSize)
 {
-    // A real size change derives the scale from the new width inside setSize; that is the value
-    // saved. The host may decline the size: then nothing changes and nothing is saved.
-    const auto previous = processor.windowSize;
-    processor.windowSize = windowSize;
-
-    if (! editor.requestSize (width, height))
-    {
-        processor.windowSize = previous;
+    // The host may decline the size: then nothing changes and nothing is saved.
+    const auto size = TumbaloProcessorEditor::sizeForWindowSize (windowSize);
+    if (! editor.requestSize (size.x, size.y))
         return;
-    }
 
+    // The item's own value is stored, which gives the same size as the height would.
+    processor.windowSize = windowSize;
+    processor.windowSizeChosen = true;
     processor.saveGlobalSettings();
 }
 

@@ -20,4 +20,11 @@ public:
 
     /** True when the host agreed to hold the editor at width x height. */
     virtual bool askHostForEditorSize (juce::AudioProcessorEditor& editor, int width, int height) = 0;
+
+    /** False when the host cannot size its window at all: asking would be in vain. */
+    virtual bool canAskHost() const { return true; }
+
+    /** True while the sizer fits the editor into a host window that would not follow it (a new
+        display scale the host declined to follow): such a size is the host's, not the user's. */
+    virtual bool isFittingEditor() const { return false; }
 };

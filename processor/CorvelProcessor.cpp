@@ -75,18 +75,30 @@ void CorvelProcessor::handleVstHostCallbackAvailable (std::function<VstHostCallb
     vst2HostCallback = std::move (callback);
 }
 
+namespace
+{
+// The VST2 opcodes, by number: the SDK's names are not ours to include here.
+constexpr juce::int32 audioMasterSizeWindow = 15;
+constexpr juce::int32 audioMasterCanDo = 37;
+} // namespace
+
+bool CorvelProcessor::Vst2WindowSizer::canAskHost() const
+{
+    auto& host = owner.vst2HostCallback;
+    return host != nullptr && host (audioMasterCanDo, 0, 0, const_cast<char*> ("sizeWindow"), 0.0f) == 1;
+}
+
 bool CorvelProcessor::Vst2WindowSizer::askHostForEditorSize (juce::AudioProcessorEditor& editor, int width, int height)
 {
-    // The VST2 opcodes, by number: the SDK's names are not ours to include here.
-    constexpr juce::int32 audioMasterSizeWindow = 15;
-    constexpr juce::int32 audioMasterCanDo = 37;
-
-    auto& host = owner.vst2HostCallback;
-    if (host == nullptr || host (audioMasterCanDo, 0, 0, const_cast<char*> ("sizeWindow"), 0.0f) != 1)
+    if (! canAskHost())
         return false;
 
-    // The host's pixels: the editor's own size times the content scale the host gave it (JUCE's
-    // wrapper puts that on the editor as its transform), as the wrapper itself reports sizes.
-    const auto scale = (double) editor.getTransform().mat00 * (double) juce::Desktop::getInstance().getGlobalScaleFactor();
-    return host (audioMasterSizeWindow, juce::roundToInt (width * scale), (juce::pointer_sized_int) juce::roundToInt (height * scale), nullptr, 0.0f) != 0;
+    // The host's pixels as JUCE's wrapper sizes its own window around the editor: the smallest
+    // whole pixels around the editor under the content scale the host gave it (the editor's
+    // transform), then the desktop's scale, so that the host's window and ours are the same.
+    const auto picture = juce::Rectangle<int> (width, height).transformedBy (editor.getTransform());
+    const auto desktopScale = juce::Desktop::getInstance().getGlobalScaleFactor();
+    const auto hostWidth = juce::approximatelyEqual (desktopScale, 1.0f) ? picture.getWidth() : juce::roundToInt ((float) picture.getWidth() * desktopScale);
+    const auto hostHeight = juce::approximatelyEqual (desktopScale, 1.0f) ? picture.getHeight() : juce::roundToInt ((float) picture.getHeight() * desktopScale);
+    return owner.vst2HostCallback (audioMasterSizeWindow, hostWidth, (juce::pointer_sized_int) hostHeight, nullptr, 0.0f) != 0;
 }

@@ -68,6 +68,9 @@ public:
     // Read by processBlock on the audio thread; a change takes effect at the next block.
     std::atomic<bool> bypassed { false };
     double windowSize = 1.0;
+    // True from the user's window size choice until it is saved; until then a save keeps the size
+    // that other instances stored rather than writing back the one this instance read.
+    bool windowSizeChosen = false;
     float brightness = 0.0f;
     float contrast = 0.0f;
     double sampleRate = 44100.0;
@@ -82,6 +85,7 @@ private:
     {
         explicit Vst2WindowSizer (CorvelProcessor& o) : owner (o) {}
         bool askHostForEditorSize (juce::AudioProcessorEditor& editor, int width, int height) override;
+        bool canAskHost() const override;
         CorvelProcessor& owner;
     };
 

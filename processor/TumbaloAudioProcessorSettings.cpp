@@ -58,6 +58,12 @@ void TumbaloAudioProcessor::saveGlobalSettings()
     // Reload first, so keys that other owners of the file wrote meanwhile survive.
     settings.loadProductSettings();
 
+    // Another instance may have stored the user's size since this one read it: unless this
+    // instance's user chose one since, that stored size is kept, and is the one its editor opens at.
+    if (! windowSizeChosen)
+        windowSize = limitedWindowSize (settings.getProductDouble ("WindowSize", windowSize));
+
+    windowSizeChosen = false;
     settings.setProductDouble ("WindowSize", limitedWindowSize (windowSize), false);
     for (size_t i = 0; i < (size_t) numInstruments; ++i)
         settings.setProductInt (noteKeys[i], instrumentNote[i], false);

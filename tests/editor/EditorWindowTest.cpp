@@ -174,7 +174,7 @@ TEST_F (EditorWindow, ResizingScalesTheWholeWindowAndKeepsTheScale)
     for (const auto& c : cases)
     {
         editor->setSize (c.width, c.height);
-        EXPECT_NEAR (processor.windowSize, c.scale, 1.0e-9);
+        EXPECT_DOUBLE_EQ (processor.windowSize, c.height / 585.0);
         EXPECT_EQ (window().getBounds(), juce::Rectangle<int> (0, 0, 915, 585));
         EXPECT_FLOAT_EQ (window().getTransform().mat00, (float) c.scale);
         EXPECT_FLOAT_EQ (window().getTransform().mat11, (float) c.scale);

@@ -181,25 +181,27 @@ TEST_F (OptionsMenu, BrightnessContrastAndResetReachTheProcessorAndTheSettingsFi
     }
 }
 
-TEST_F (OptionsMenu, WindowSizeItemsTickTheirRangeAndSetTheEditorSize)
+TEST_F (OptionsMenu, WindowSizeItemsTickTheSizeShownAndSetTheEditorSize)
 {
-    struct Tick { double windowSize; int tickedItem; };
-    const Tick ticks[] { { 0.5, 0 }, { 0.98, 0 }, { 0.99, 1 }, { 1.0, 1 }, { 1.01, 1 }, { 1.02, 2 }, { 2.0, 2 } };
+    // Only the item whose size the window shows is ticked: none at 97 % or at a pixel off.
+    struct Tick { int width, height, tickedItem; };
+    const Tick ticks[] { { 687, 439, 0 }, { 915, 585, 1 }, { 1143, 731, 2 }, { 887, 567, -1 }, { 685, 438, -1 }, { 1830, 1170, -1 } };
     const char* const items[] { "Small (75%)", "Normal (100%)", "Large (125%)" };
 
     for (const auto& t : ticks)
     {
-        SCOPED_TRACE (t.windowSize);
-        processor.windowSize = t.windowSize;
+        SCOPED_TRACE (juce::String (t.width) + "x" + juce::String (t.height));
+        editor->setSize (t.width, t.height);
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ (ticked (items[i]), i == t.tickedItem) << items[i];
     }
 
+    // Each item stores its own value, whatever size it comes from.
     struct Choice { const char* item; int width, height; double saved; };
     const Choice choices[] {
-        { "Small (75%)", 686, 438, 686.0 / 915.0 },
-        { "Small (75%)", 686, 438, 0.75 },          // no resize: the item's own value is kept
-        { "Large (125%)", 1143, 731, 1143.0 / 915.0 },
+        { "Small (75%)", 687, 439, 0.75 },
+        { "Small (75%)", 687, 439, 0.75 },
+        { "Large (125%)", 1143, 731, 1.25 },
         { "Normal (100%)", 915, 585, 1.0 },
     };
 

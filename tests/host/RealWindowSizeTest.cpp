@@ -92,6 +92,25 @@ class RealWindowSize : public RealWindowFixture
     KeepDataFolder dataFolder;
 };
 
+/** The other deliverable than this one; a non-existent file while the CLAP target is not built. */
+juce::File otherDeliverable (const juce::String& format)
+{
+    return format == "CLAP" ? getVst2Deliverable() : getClapDeliverable();
+}
+
+/** Opens the deliverable's editor at host scale 1 and expects exactly this window. */
+void expectOpensAt (const juce::File& plugin, juce::Point<int> size)
+{
+    if (! plugin.existsAsFile())
+        return;
+
+    SCOPED_TRACE ("reopened in " + plugin.getFileName().toStdString());
+    RealEditorWindow tool ({ "--plugin", plugin.getFullPathName(), "--seconds", "2", "--editor", "1", "--editor-scale", "1" });
+    ASSERT_TRUE (tool.waitForLine ("Editor window:").isNotEmpty()) << tool.getOutput() << tool.getErrors();
+    EXPECT_EQ (juce::Point<int> (tool.getWindowSize().getWidth(), tool.getWindowSize().getHeight()), size);
+    ASSERT_EQ (tool.finish(), 0) << tool.getOutput() << tool.getErrors();
+}
+
 /** Presses on the editor's corner resizer and drags it by (dx, dy) window pixels. */
 bool dragCorner (RealEditorWindow& tool, int dx, int dy)
 {
@@ -104,10 +123,12 @@ bool dragCorner (RealEditorWindow& tool, int dx, int dy)
 TEST_P (RealWindowSize, TheWindowIsTheStoredSizeTimesTheHostScaleAndTheScaleIsNeverStored)
 {
     struct Case { double hostScale, stored; int width, height; };
-    // The editor's own size is the stored size times 915 x 585, truncated; the host's scale multiplies it.
+    // The editor's own size has the stored size times 585 as its height, rounded, and the width
+    // that goes with it; the host's scale multiplies it, rounded (1372.5 x 877.5 at 1.5).
     const Case cases[] {
-        { 1.0, 0.75, 686, 438 },  { 1.0, 1.0, 915, 585 },  { 1.0, 2.0, 1830, 1170 },
-        { 2.0, 0.75, 1372, 876 }, { 2.0, 1.0, 1830, 1170 }, { 2.0, 2.0, 3660, 2340 },
+        { 1.0, 0.75, 687, 439 },  { 1.0, 1.0, 915, 585 },  { 1.0, 2.0, 1830, 1170 },
+        { 2.0, 0.75, 1374, 878 }, { 2.0, 1.0, 1830, 1170 }, { 2.0, 2.0, 3660, 2340 },
+        { 1.5, 1.0, 1373, 878 },
     };
 
     for (const auto& c : cases)
@@ -127,7 +148,7 @@ TEST_P (RealWindowSize, TheWindowIsTheStoredSizeTimesTheHostScaleAndTheScaleIsNe
         EXPECT_TRUE (tool.getOutput().contains ("X errors: 0;")) << tool.getOutput();
 
         expectWholePicture (picture, { c.width, c.height });
-        EXPECT_NEAR (storedSize(), c.stored, 1.0 / 915.0) << "the host's scale must not reach the stored size";
+        EXPECT_DOUBLE_EQ (storedSize(), c.stored) << "neither the host's scale nor opening changes the stored size";
     }
 }
 
@@ -173,9 +194,15 @@ TEST_P (RealWindowSize, ACornerDragIsAskedOfTheHostAndTakenOnlyWhenItAgrees)
             EXPECT_EQ (last, juce::Point<int> (915, 585));
         }
 
-        // The editor is whole in the window it ended in, and that is the size stored.
+        // The editor is whole in the window it ended in, and that is the size stored: it opens
+        // again pixel for pixel, in the other format too.
         expectWholePicture (picture, last);
-        EXPECT_NEAR (storedSize(), last.x / 915.0, 1.0e-9);
+        EXPECT_NEAR (storedSize(), last.y / 585.0, 1.0e-9);
+        if (accepts)
+        {
+            expectOpensAt (deliverable(), last);
+            expectOpensAt (otherDeliverable (format()), last);
+        }
     }
 }
 
@@ -205,24 +232,21 @@ TEST (RealWindowSizeAcrossFormats, ASizeDraggedInAClapHostAtScaleTwoOpensAVst2Ho
 
     // The CLAP window's size without the host's scale of 2 is what was stored.
     const auto stored = storedSize();
-    EXPECT_NEAR (stored, clapWindow.x / 2.0 / 915.0, 1.0 / 915.0);
+    EXPECT_NEAR (stored, clapWindow.y / 2.0 / 585.0, 1.0e-9);
     EXPECT_GT (stored, 0.6);
     EXPECT_LT (stored, 0.9);
 
-    RealEditorWindow vst2 ({ "--plugin", getVst2Deliverable().getFullPathName(), "--seconds", "2", "--editor", "1", "--editor-scale", "1" });
-    ASSERT_TRUE (vst2.waitForLine ("Editor window:").isNotEmpty()) << vst2.getOutput() << vst2.getErrors();
-    EXPECT_NEAR (vst2.getWindowSize().getWidth(), clapWindow.x / 2, 1);
-    ASSERT_EQ (vst2.finish(), 0) << vst2.getOutput() << vst2.getErrors();
+    expectOpensAt (getVst2Deliverable(), clapWindow / 2);
 }
 
 TEST_P (RealWindowSize, WindowSizeMenuItemsAreAskedOfTheHostAndTakenOnlyWhenItAgrees)
 {
-    struct Case { const char* item; int downPresses; bool accepts; int width, height; };
+    struct Case { const char* item; int downPresses; bool accepts; int width, height; double stored; };
     const Case cases[] {
-        { "Large", 2, true, 1143, 731 },
-        { "Small", 0, true, 686, 438 },
-        { "Large", 2, false, 915, 585 },
-        { "Small", 0, false, 915, 585 },
+        { "Large", 2, true, 1143, 731, 1.25 },
+        { "Small", 0, true, 687, 439, 0.75 },
+        { "Large", 2, false, 915, 585, 1.0 },
+        { "Small", 0, false, 915, 585, 1.0 },
     };
 
     for (const auto& c : cases)
@@ -277,6 +301,13 @@ TEST_P (RealWindowSize, WindowSizeMenuItemsAreAskedOfTheHostAndTakenOnlyWhenItAg
         ASSERT_FALSE (sizes.isEmpty());
         EXPECT_EQ (sizes.getLast(), juce::Point<int> (c.width, c.height)) << tool.getOutput();
         expectWholePicture (picture, sizes.getLast());
-        EXPECT_NEAR (storedSize(), c.width / 915.0, 1.0e-9);
+        EXPECT_DOUBLE_EQ (storedSize(), c.stored);
+
+        // The size comes back pixel for pixel in a new process, of either format.
+        if (c.accepts)
+        {
+            expectOpensAt (deliverable(), { c.width, c.height });
+            expectOpensAt (otherDeliverable (format()), { c.width, c.height });
+        }
     }
 }

@@ -2,6 +2,7 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 
 #include "ClapBinaryFixture.h"
+#include "TestSupport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -58,6 +59,26 @@ struct HostWindow
         return state;
     }
 
+    /** The size of our only child window (the plug-in's) as the server has it now; 0 x 0 without one. */
+    juce::Point<int> childSize() const
+    {
+        sync();
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        auto* x11 = juce::X11Symbols::getInstance();
+        x11->xQueryTree (display(), window, &root, &parent, &children, &count);
+
+        juce::Point<int> size;
+        XWindowAttributes attributes {};
+        if (count == 1 && x11->xGetWindowAttributes (display(), children[0], &attributes) != 0)
+            size = { attributes.width, attributes.height };
+
+        if (children != nullptr)
+            x11->xFree (children);
+
+        return size;
+    }
+
     unsigned int numChildren() const
     {
         sync();
@@ -84,6 +105,33 @@ struct HostWindow
     static void sync() { juce::X11Symbols::getInstance()->xSync (display(), False); }
 
     ::Window window = 0;
+};
+
+juce::File settingsFile()
+{
+    return juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {})).getChildFile ("Orlinde/Settings/Tumbalo.ols");
+}
+
+/** A fresh data folder whose settings hold this window size, for the instances made after it. */
+void startWithStoredSize (const juce::String& windowSize)
+{
+    tumbalo::test::useFreshDataFolder();
+    ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (settingsFile().replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Tumbalo_GLOBAL_SETTINGS WindowSize=\""
+                                                 + windowSize + "\"/>\n"));
+}
+
+juce::String storedSize()
+{
+    const auto xml = juce::parseXML (settingsFile());
+    return xml != nullptr ? xml->getStringAttribute ("WindowSize") : juce::String ("(no file)");
+}
+
+/** Puts the process's data folder back when the test ends. */
+struct KeepDataFolder
+{
+    ~KeepDataFolder() { ::setenv ("XDG_DATA_HOME", saved.toRawUTF8(), 1); }
+    const juce::String saved = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
 };
 } // namespace
 
@@ -245,10 +293,11 @@ TEST_P (ClapEditor, AdjustSizeGivesTheLargestEditorSizeInsideTheBoxAndSetSizeTak
     EXPECT_TRUE (hints.preserveAspectRatio);
     EXPECT_EQ (hints.aspectRatioWidth * 585u, hints.aspectRatioHeight * 915u) << hints.aspectRatioWidth << ":" << hints.aspectRatioHeight;
 
-    // 915:585 inside the box, between 457 x 292 and 1830 x 1170.
+    // 915:585 inside the box, between 457 x 292 and 1830 x 1170: each height with its width
+    // rounded from the ratio (800 wide would be 511.5 high, and 511 gives 799).
     struct Case { uint32_t boxWidth, boxHeight, width, height; };
     const Case cases[] = {
-        { 800, 800, 800, 511 },
+        { 800, 800, 799, 511 },
         { 1015, 685, 1015, 649 },
         { 2000, 585, 915, 585 },
         { 915, 585, 915, 585 },
@@ -279,7 +328,7 @@ TEST_P (ClapEditor, AdjustSizeGivesTheLargestEditorSizeInsideTheBoxAndSetSizeTak
     }
 
     // Any other size is refused and leaves the editor as it was.
-    for (const auto& size : { std::pair<uint32_t, uint32_t> { 1015, 685 }, { 800, 800 }, { 100, 100 }, { 916, 585 } })
+    for (const auto& size : { std::pair<uint32_t, uint32_t> { 1015, 685 }, { 800, 800 }, { 800, 511 }, { 100, 100 }, { 916, 585 } })
     {
         uint32_t before = 0, beforeHeight = 0;
         ASSERT_TRUE (gui->getSize (plugin, &before, &beforeHeight));
@@ -352,7 +401,7 @@ TEST_P (ClapEditor, SetScaleMultipliesTheUsersSizeAndSetSizeStoresItWithoutTheSc
     const auto settings = juce::parseXML (juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {}))
                                               .getChildFile ("Orlinde/Settings/Tumbalo.ols"));
     ASSERT_NE (settings, nullptr);
-    EXPECT_DOUBLE_EQ (settings->getDoubleAttribute ("WindowSize"), (w / 2) / 915.0);
+    EXPECT_DOUBLE_EQ (settings->getDoubleAttribute ("WindowSize"), (h / 2) / 585.0);
 }
 
 TEST_P (ClapEditor, ANewScaleWhileShownIsAskedOfTheHostAndWhenDeclinedTheEditorFitsTheOldWindow)
@@ -388,4 +437,156 @@ TEST_P (ClapEditor, ANewScaleWhileShownIsAskedOfTheHostAndWhenDeclinedTheEditorF
     EXPECT_NEAR ((double) fittedWidth / fittedHeight, 915.0 / 585.0, 0.01);
 
     gui->destroy (plugin);
+}
+
+TEST_P (ClapEditor, AtEveryScaleAdjustIsAFixedPointSetTakesItAndTheWindowIsExactlyGetSize)
+{
+    HostWindow host;
+    auto window = host.asClapWindow();
+    ASSERT_TRUE (gui->create (plugin, "x11", false));
+    ASSERT_TRUE (gui->setParent (plugin, &window));
+    ASSERT_TRUE (gui->show (plugin));
+
+    for (const auto scale : { 0.5, 0.75, 1.0, 1.25, 1.5, 1.75, 2.0, 3.0 })
+    {
+        SCOPED_TRACE ("host scale " + juce::String (scale));
+        ASSERT_TRUE (gui->setScale (plugin, scale));
+
+        // Boxes from below the smallest size to above the largest, wide, tall and at the ratio.
+        int boxes = 0, moved = 0, refused = 0, otherSize = 0, otherWindow = 0;
+        juce::String firstFault;
+        for (uint32_t boxWidth = 150; boxWidth <= 6000; boxWidth += 41)
+        {
+            for (const auto heightShift : { -57, 0, 31 })
+            {
+                const auto boxHeight = (uint32_t) juce::jmax (1, (int) (boxWidth * 585 / 915) + heightShift);
+                uint32_t width = boxWidth, height = boxHeight;
+                ASSERT_TRUE (gui->adjustSize (plugin, &width, &height));
+                ++boxes;
+                const auto fault = [&] (const juce::String& what, int& count)
+                {
+                    if (count++ == 0 && firstFault.isEmpty())
+                        firstFault << what << " for the box " << (int) boxWidth << "x" << (int) boxHeight << ", adjusted to "
+                                   << (int) width << "x" << (int) height;
+                };
+
+                uint32_t again = width, againHeight = height;
+                ASSERT_TRUE (gui->adjustSize (plugin, &again, &againHeight));
+                if (again != width || againHeight != height)
+                    fault ("adjusted again to " + juce::String (again) + "x" + juce::String (againHeight), moved);
+
+                if (! gui->setSize (plugin, width, height))
+                {
+                    fault ("refused", refused);
+                    continue;
+                }
+
+                uint32_t shownWidth = 0, shownHeight = 0;
+                ASSERT_TRUE (gui->getSize (plugin, &shownWidth, &shownHeight));
+                if (shownWidth != width || shownHeight != height)
+                    fault ("another get_size", otherSize);
+
+                if (host.childSize() != juce::Point<int> ((int) width, (int) height))
+                    fault ("another X window size", otherWindow);
+            }
+        }
+
+        EXPECT_EQ (moved + refused + otherSize + otherWindow, 0) << boxes << " boxes: " << moved << " not a fixed point, " << refused
+                                                                 << " refused, " << otherSize << " other get_size, " << otherWindow
+                                                                 << " other X window; first: " << firstFault;
+    }
+
+    gui->destroy (plugin);
+}
+
+TEST_P (ClapEditor, ScaleChangesTheHostFollowsOrDeclinesLeaveTheStoredSizeAlone)
+{
+    const KeepDataFolder dataFolder;
+    struct Case { double from, to; };
+    const Case cases[] { { 1.0, 2.0 }, { 2.0, 1.0 }, { 1.0, 1.5 }, { 1.25, 0.75 } };
+
+    for (const bool follows : { true, false })
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.from) + " to " + juce::String (c.to) + (follows ? ", host follows" : ", host declines"));
+            startWithStoredSize ("1.25");
+
+            HostWindow host;
+            auto window = host.asClapWindow();
+            ClapHost::Options options;
+            options.offerEventLoop = GetParam();
+            const auto* instance = makeInstance (options);
+            ASSERT_NE (instance, nullptr);
+            ASSERT_TRUE (gui->create (instance, "x11", false));
+            ASSERT_TRUE (gui->setScale (instance, c.from));
+            ASSERT_TRUE (gui->setParent (instance, &window));
+            ASSERT_TRUE (gui->show (instance));
+
+            // Back and forth twice, as a window dragged between two screens.
+            hostOf (instance).setResizeAnswer (follows);
+            for (const auto scale : { c.to, c.from, c.to })
+                ASSERT_TRUE (gui->setScale (instance, scale));
+
+            uint32_t width = 0, height = 0;
+            ASSERT_TRUE (gui->getSize (instance, &width, &height));
+            EXPECT_EQ (host.childSize(), juce::Point<int> ((int) width, (int) height));
+            gui->destroy (instance);
+            destroy (instance);
+            EXPECT_EQ (storedSize(), "1.25");
+
+            // The next instance opens at the user's size, at its own scale.
+            const auto* next = makeInstance (options);
+            ASSERT_NE (next, nullptr);
+            ASSERT_TRUE (gui->create (next, "x11", false));
+            ASSERT_TRUE (gui->setScale (next, 1.0));
+            ASSERT_TRUE (gui->getSize (next, &width, &height));
+            EXPECT_EQ (width, 1143u);
+            EXPECT_EQ (height, 731u);
+            gui->destroy (next);
+            destroy (next);
+        }
+    }
+}
+
+TEST_P (ClapEditor, AnotherInstancesEditorOpenedAndClosedKeepsTheSizeTheUserChose)
+{
+    const KeepDataFolder dataFolder;
+    startWithStoredSize ("1");
+    ClapHost::Options options;
+    options.offerEventLoop = GetParam();
+
+    // Both made before the user resizes the first one's window.
+    const auto* first = makeInstance (options);
+    const auto* second = makeInstance (options);
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+
+    ASSERT_TRUE (gui->create (first, "x11", false));
+    uint32_t width = 1118, height = 800;
+    ASSERT_TRUE (gui->adjustSize (first, &width, &height));
+    ASSERT_TRUE (gui->setSize (first, width, height));
+    gui->destroy (first);
+
+    for (int opening = 0; opening < 2; ++opening)
+    {
+        HostWindow host;
+        auto window = host.asClapWindow();
+        ASSERT_TRUE (gui->create (second, "x11", false));
+        ASSERT_TRUE (gui->setParent (second, &window));
+        ASSERT_TRUE (gui->show (second));
+        letEventsArrive();
+        gui->destroy (second);
+    }
+
+    // A new instance opens at the size the user made, pixel for pixel.
+    const auto* third = makeInstance (options);
+    ASSERT_NE (third, nullptr);
+    ASSERT_TRUE (gui->create (third, "x11", false));
+    ASSERT_TRUE (gui->setScale (third, 1.0));
+    uint32_t reopenedWidth = 0, reopenedHeight = 0;
+    ASSERT_TRUE (gui->getSize (third, &reopenedWidth, &reopenedHeight));
+    EXPECT_EQ (reopenedWidth, width);
+    EXPECT_EQ (reopenedHeight, height);
+    gui->destroy (third);
 }

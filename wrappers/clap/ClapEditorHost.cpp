@@ -3,6 +3,7 @@
 
 #include "wrappers/clap/ClapEditorHost.h"
 
+#include "framework/FixedAspectSizes.h"
 #include "framework/HostWindowSizer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -72,8 +73,10 @@ private:
 };
 } // namespace
 
-// The component that the host's window holds: it follows the editor as drawn (its own size times
-// its scale factor), and is what the editor asks for a size of its own.
+// The component that the host's window holds: exactly the host's pixels of the editor's size (at a
+// display scale of 1 for JUCE's window, as X servers without a scale setting have it), whatever
+// fraction of a pixel the scaled editor's picture falls short of or beyond that. It is what the
+// editor asks for a size of its own, and what tells it when a size is only a fit.
 class ClapEditorHost::Frame final : public juce::Component,
                                    public HostWindowSizer
 {
@@ -90,8 +93,19 @@ public:
     {
         if (auto* child = getChildComponent (0))
         {
-            const auto drawn = child->getBoundsInParent();
-            setSize (juce::jmax (1, drawn.getRight()), juce::jmax (1, drawn.getBottom()));
+            const auto hostSize = owner.physicalSizeOf ({ child->getWidth(), child->getHeight() });
+            const auto platform = owner.platformScale();
+            setSize (juce::jmax (1, juce::roundToInt (hostSize.x / platform)), juce::jmax (1, juce::roundToInt (hostSize.y / platform)));
+        }
+    }
+
+    /** Gives the editor a size that only fits the host's window: not the user's choice. */
+    void fitEditor (juce::Point<int> size)
+    {
+        if (auto* child = getChildComponent (0))
+        {
+            const juce::ScopedValueSetter<bool> fit (fitting, true);
+            child->setSize (size.x, size.y);
         }
     }
 
@@ -100,10 +114,19 @@ public:
         return owner.requestHostResize (width, height);
     }
 
+    bool isFittingEditor() const override { return fitting; }
+
+    void paint (juce::Graphics& g) override
+    {
+        // Only a part of the last row or column of pixels can show, where the picture ends short of it.
+        g.fillAll (juce::Colours::black);
+    }
+
 private:
     void childBoundsChanged (juce::Component*) override { follow(); }
 
     ClapEditorHost& owner;
+    bool fitting = false;
 };
 
 ClapEditorHost::ClapEditorHost (juce::AudioProcessor& p, const clapabi::Host* h, const clapabi::HostGui* g)
@@ -162,8 +185,17 @@ double ClapEditorHost::physicalScale() const
 
 juce::Point<int> ClapEditorHost::physicalSizeOf (juce::Point<int> logicalSize) const
 {
-    const auto scale = physicalScale();
-    return { juce::jmax (1, juce::roundToInt (logicalSize.x * scale)), juce::jmax (1, juce::roundToInt (logicalSize.y * scale)) };
+    return FixedAspectSizes::hostPixels (logicalSize, physicalScale());
+}
+
+FixedAspectSizes ClapEditorHost::editorSizes() const
+{
+    if (auto* constrainer = editor->getConstrainer())
+        return FixedAspectSizes (*constrainer);
+
+    juce::ComponentBoundsConstrainer fixedSize;
+    fixedSize.setSizeLimits (editor->getWidth(), editor->getHeight(), editor->getWidth(), editor->getHeight());
+    return FixedAspectSizes (fixedSize);
 }
 
 void ClapEditorHost::applyScale()
@@ -190,10 +222,9 @@ bool ClapEditorHost::setScale (double scale)
     // asked to follow. When it will not, the editor fits itself into the host's unchanged window.
     const auto after = physicalSizeOf ({ editor->getWidth(), editor->getHeight() });
     if (frame->isOnDesktop() && after != before && ! requestHostResize (editor->getWidth(), editor->getHeight()))
-    {
-        const auto fitted = largestSizeWithin ({ (int) std::floor (before.x / scale), (int) std::floor (before.y / scale) });
-        editor->setSize (fitted.x, fitted.y);
-    }
+        frame->fitEditor (editorSizes().largestWithin (before, scale));
+
+    syncWithServer();
 
     return true;
 }
@@ -251,45 +282,16 @@ bool ClapEditorHost::getResizeHints (clapabi::GuiResizeHints& hints) const
     return true;
 }
 
-juce::Point<int> ClapEditorHost::largestSizeWithin (juce::Point<int> box) const
-{
-    int minWidth = 1, minHeight = 1, maxWidth = 1 << 15, maxHeight = 1 << 15;
-    double ratio = 0.0;
-
-    if (auto* constrainer = editor->getConstrainer())
-    {
-        minWidth = juce::jmax (1, constrainer->getMinimumWidth());
-        minHeight = juce::jmax (1, constrainer->getMinimumHeight());
-        maxWidth = juce::jmax (minWidth, constrainer->getMaximumWidth());
-        maxHeight = juce::jmax (minHeight, constrainer->getMaximumHeight());
-        ratio = constrainer->getFixedAspectRatio();
-    }
-
-    if (! (ratio > 0.0))
-        return { juce::jlimit (minWidth, maxWidth, box.x), juce::jlimit (minHeight, maxHeight, box.y) };
-
-    // Each width has one height, the nearest to the ratio; take the widest whose height also fits,
-    // and never go below the smallest size, even for a box too small to hold it.
-    const auto heightFor = [ratio] (int width) { return juce::jmax (1, juce::roundToInt (width / ratio)); };
-
-    auto width = (int) juce::jmin ((double) box.x, (double) maxWidth, std::floor ((box.y + 0.5) * ratio));
-    while (width > minWidth && heightFor (width) > juce::jmin (box.y, maxHeight))
-        --width;
-
-    width = juce::jmax (width, minWidth);
-    return { width, heightFor (width) };
-}
-
 bool ClapEditorHost::adjustSize (uint32_t& width, uint32_t& height) const
 {
     if (! canResize())
         return false;
 
     const auto scale = physicalScale();
-    const auto logical = largestSizeWithin ({ (int) std::floor (juce::jmin (width, (uint32_t) INT32_MAX) / scale),
-                                              (int) std::floor (juce::jmin (height, (uint32_t) INT32_MAX) / scale) });
-    width = (uint32_t) juce::jmax (1, juce::roundToInt (logical.x * scale));
-    height = (uint32_t) juce::jmax (1, juce::roundToInt (logical.y * scale));
+    const juce::Point<int> box ((int) juce::jmin (width, (uint32_t) INT32_MAX), (int) juce::jmin (height, (uint32_t) INT32_MAX));
+    const auto size = physicalSizeOf (editorSizes().largestWithin (box, scale));
+    width = (uint32_t) size.x;
+    height = (uint32_t) size.y;
     return true;
 }
 
@@ -298,18 +300,20 @@ bool ClapEditorHost::setSize (uint32_t width, uint32_t height)
     if (editor == nullptr || frame == nullptr)
         return false;
 
-    const auto scale = physicalScale();
+    const juce::Point<int> current (editor->getWidth(), editor->getHeight());
+    const juce::Point<int> requested ((int) juce::jmin (width, (uint32_t) INT32_MAX), (int) juce::jmin (height, (uint32_t) INT32_MAX));
 
     if (! editor->isResizable())
-        return physicalSizeOf ({ editor->getWidth(), editor->getHeight() }) == juce::Point<int> ((int) width, (int) height);
+        return physicalSizeOf (current) == requested;
 
-    // Only a size that adjustSize gives is applied, and then exactly; any other is refused.
-    auto adjustedWidth = width, adjustedHeight = height;
-    if (! adjustSize (adjustedWidth, adjustedHeight) || adjustedWidth != width || adjustedHeight != height)
+    // Only a size that adjustSize gives is applied, and then exactly; any other is refused. Of the
+    // sizes shown as these pixels (several, below a scale of 1) the editor keeps the one it has.
+    const auto size = editorSizes().sizeShownAs (requested, physicalScale(), current);
+    if (! size.has_value())
         return false;
 
-    // The editor's own size, the host's scale taken off: that is what the editor stores.
-    editor->setSize (juce::roundToInt (width / scale), juce::roundToInt (height / scale));
+    editor->setSize (size->x, size->y);
+    syncWithServer();    // the host may look at our window as soon as this returns
     return true;
 }
 
@@ -358,14 +362,19 @@ bool ClapEditorHost::setVisible (bool shouldBeVisible)
         });
 
     // A host that drives our event loop may not hand it a turn for a while: the server must map or
-    // unmap the window now, not at our next unrelated event. Waiting until the server has done it
-    // (rather than only sending the request) means a host that looks at once sees the new state
-    // even while the server is still busy with the picture sent just before.
-    if (frame->isOnDesktop())
+    // unmap the window now, not at our next unrelated event.
+    syncWithServer();
+    return true;
+}
+
+void ClapEditorHost::syncWithServer() const
+{
+    // Waiting until the server has done it (rather than only sending the request) means a host
+    // that looks at once sees the new state even while the server is still busy with the picture
+    // sent just before.
+    if (frame != nullptr && frame->isOnDesktop())
         if (auto* display = juce::XWindowSystem::getInstance()->getDisplay())
             juce::X11Symbols::getInstance()->xSync (display, False);
-
-    return true;
 }
 
 bool ClapEditorHost::requestHostResize (int logicalWidth, int logicalHeight)

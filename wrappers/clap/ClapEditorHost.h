@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/FixedAspectSizes.h"
 #include "wrappers/clap/ClapAbi.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -18,10 +19,13 @@
     window size) times the host's scale. The host's scale is the one set_scale gave, or else the
     display's as JUCE sees it; the part of it that JUCE's window does not already apply goes on the
     editor as its scale factor, so the editor's own size, and so the stored window size, never holds
-    the host's scale. adjustSize gives the largest size at the editor's aspect ratio within its
-    limits that fits the host's box; setSize applies exactly such a size and refuses any other.
-    A size the editor wants for itself is asked of the host (request_resize) before the editor takes
-    it; a declined request changes nothing.
+    the host's scale. The editor's sizes are those of FixedAspectSizes, and its size in the host's
+    pixels is each side times the scale, rounded: adjustSize gives the largest of them that fits
+    the host's box, setSize applies exactly such a size and refuses any other, getSize gives it, and
+    the plug-in's X window has it. A size the editor wants for itself is asked of the host
+    (request_resize) before the editor takes it; a declined request changes nothing. A new scale
+    the host will not follow makes the editor fit the host's window, as a size of the host's (the
+    editor does not keep it as the user's).
     A host window destroyed before destroy is survived: while an editor exists, X errors of the
     plug-in's own X connection (about the vanished window) are filtered out before they reach the
     host's X error handler, and the editor is deleted normally.
@@ -60,10 +64,11 @@ private:
     juce::Point<int> physicalSizeOf (juce::Point<int> logicalSize) const;
     /** Puts the host's scale on the editor and makes the frame hold it. */
     void applyScale();
-    /** The largest size within the limits and at the editor's aspect ratio inside a box (logical
-        pixels); the smallest size when the box cannot hold that. */
-    juce::Point<int> largestSizeWithin (juce::Point<int> logicalBox) const;
+    /** The sizes the editor can have (its limits and aspect ratio). */
+    FixedAspectSizes editorSizes() const;
     bool requestHostResize (int logicalWidth, int logicalHeight);
+    /** Waits until the X server has done what our window was asked. */
+    void syncWithServer() const;
 
     juce::AudioProcessor& processor;
     const clapabi::Host* host;
