@@ -20,14 +20,23 @@ void changeEveryParameter (HostedPlugin& plugin)
         plugin.setParameter (i, changedValue (plugin, i));
     processAndCountNonFinite (plugin, 44100.0, 64, 2, 64);
 }
+
+/** A prepared instance of the deliverable with every parameter changed; null on failure. */
+std::unique_ptr<HostedPlugin> changedInstance (const juce::File& deliverable)
+{
+    auto plugin = load (deliverable);
+    if (plugin == nullptr || ! plugin->prepare (44100.0, 64, 2))
+        return {};
+
+    changeEveryParameter (*plugin);
+    return plugin;
+}
 } // namespace
 
 TEST_P (HostDeliverable, StateSurvivesARoundTripIntoANewInstance)
 {
-    auto original = load (deliverable());
+    const auto original = changedInstance (deliverable());
     ASSERT_NE (original, nullptr);
-    ASSERT_TRUE (original->prepare (44100.0, 64, 2));
-    changeEveryParameter (*original);
     const auto saved = original->saveState();
 
     if (saved.isEmpty())
@@ -53,10 +62,8 @@ TEST_P (HostDeliverable, StateSurvivesARoundTripIntoANewInstance)
 
 TEST_P (HostDeliverable, RestoringAStateReportsNoEditToTheHost)
 {
-    auto original = load (deliverable());
+    const auto original = changedInstance (deliverable());
     ASSERT_NE (original, nullptr);
-    ASSERT_TRUE (original->prepare (44100.0, 64, 2));
-    changeEveryParameter (*original);
     const auto saved = original->saveState();
     ASSERT_FALSE (saved.isEmpty());
 
