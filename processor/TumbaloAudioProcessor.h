@@ -106,7 +106,10 @@ public:
     /** Applies a settings element with processing suspended and the callback lock held; a null
         element or another tag changes nothing. With fromPresetFile, "Bypass" and the locked
         parameters keep their values. Ends by setting patternChanged and sending a change message.
-        True when the element was applied. Any thread (message thread, or the host's state thread). */
+        True when the element was applied. Any thread (message thread, or the host's state thread).
+        This is the user's edit (a preset, a paste): each parameter reaches the host inside a change
+        gesture. The host's own state restore (setStateInformation) is not: it sets the values
+        without telling the host, which knows the state it restores and reads the values back. */
     bool applyStateXml (const juce::XmlElement* xml, bool fromPresetFile);
 
     /** The clipboard commands; pasting applies every parameter, "Bypass" and locked ones included.
@@ -293,9 +296,18 @@ private:
         silence over ClapVoice::fadeSeconds, then the voices and the reverb are emptied. */
     void fadeOutForBypass (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
 
-    /** applyStateXml's work; the initial preset is applied without announcing a pattern change,
-        since nothing listens while the processor is being built. */
-    bool applySettings (const juce::XmlElement* xml, bool fromPresetFile, bool announcePatternChange);
+    /** Who applies a settings element: the user (the host hears of every parameter as an edit), the
+        host restoring its state (it is not told of the values it set itself), or the constructor
+        (nothing listens yet, so no pattern change is announced). */
+    enum class SettingsSource
+    {
+        user,
+        hostState,
+        construction
+    };
+
+    /** applyStateXml's work, for each source. */
+    bool applySettings (const juce::XmlElement* xml, bool fromPresetFile, SettingsSource source);
     juce::String settingsTag() const;
     juce::String patternTag() const;
 

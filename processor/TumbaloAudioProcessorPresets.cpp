@@ -62,7 +62,7 @@ void TumbaloAudioProcessor::loadInitPreset()
     const auto file = getInitPresetFile();
     std::unique_ptr<juce::XmlElement> root;
 
-    if (file.existsAsFile() && XmlDocumentFile::read (file, root).wasOk() && applySettings (root.get(), true, false))
+    if (file.existsAsFile() && XmlDocumentFile::read (file, root).wasOk() && applySettings (root.get(), true, SettingsSource::construction))
     {
         setCurrentPresetName (file.getFullPathName());
 

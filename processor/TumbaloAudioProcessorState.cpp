@@ -65,10 +65,10 @@ juce::XmlElement TumbaloAudioProcessor::createStateXml()
 
 bool TumbaloAudioProcessor::applyStateXml (const juce::XmlElement* xml, bool fromPresetFile)
 {
-    return applySettings (xml, fromPresetFile, true);
+    return applySettings (xml, fromPresetFile, SettingsSource::user);
 }
 
-bool TumbaloAudioProcessor::applySettings (const juce::XmlElement* xml, bool fromPresetFile, bool announcePatternChange)
+bool TumbaloAudioProcessor::applySettings (const juce::XmlElement* xml, bool fromPresetFile, SettingsSource source)
 {
     const ScopedSuspension suspension (*this);
 
@@ -95,6 +95,15 @@ bool TumbaloAudioProcessor::applySettings (const juce::XmlElement* xml, bool fro
                 continue;
 
             const auto value = StateXml::readParameterValue (*xml, key, corvel->getDefaultValue());
+
+            // To a host, an automation report or a gesture is the user turning the knob: it would
+            // record a restore as automation and mark every reopened project as changed.
+            if (source == SettingsSource::hostState)
+            {
+                corvel->setValue (value);
+                continue;
+            }
+
             corvel->beginChangeGesture();
             corvel->setValueNotifyingHost (value);
             corvel->endChangeGesture();
@@ -115,7 +124,7 @@ bool TumbaloAudioProcessor::applySettings (const juce::XmlElement* xml, bool fro
         currentRate = StateXml::readRate (*xml);
     }
 
-    if (announcePatternChange)
+    if (source != SettingsSource::construction)
     {
         patternChanged = true;
         sendChangeMessage();
@@ -138,7 +147,7 @@ void TumbaloAudioProcessor::setStateInformation (const void* data, int sizeInByt
     // sound nor the preset name nor the locks.
     const auto xml = StateXml::decodeBinary (data, sizeInBytes);
 
-    if (! applyStateXml (xml.get(), false))
+    if (! applySettings (xml.get(), false, SettingsSource::hostState))
         return;
 
     // A preset is named by its full path, or by a plain name such as "(Init)". Anything else came

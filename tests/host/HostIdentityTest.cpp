@@ -161,3 +161,23 @@ TEST (Vst2Effect, AnswersTheFixedHostQuestions)
     EXPECT_TRUE (effect.hasFlag (effFlagsCanReplacing));
     EXPECT_TRUE (effect.hasFlag (effFlagsProgramChunks));
 }
+
+TEST (Vst2Effect, FlagsBothOutputsAsAnActiveStereoPairWithItsSpeakerArrangement)
+{
+    // The values every VST2 host is built with, written out here: Debian's header leaves them zero.
+    constexpr int pinIsActive = 1 << 0, pinIsStereo = 1 << 1, pinUseSpeaker = 1 << 2;
+
+    const RawVst2Effect effect (getVst2Deliverable());
+    ASSERT_TRUE (effect.isOpen()) << effect.getError();
+
+    for (int pin = 0; pin < 2; ++pin)
+    {
+        const auto properties = effect.getOutputProperties (pin);
+        ASSERT_TRUE (properties.answered) << "pin " << pin;
+        EXPECT_EQ (properties.flags, pinIsActive | pinIsStereo | pinUseSpeaker) << "pin " << pin;
+        EXPECT_EQ (properties.arrangementType, kSpeakerArrStereo) << "pin " << pin;
+        EXPECT_TRUE (properties.label.isNotEmpty()) << "pin " << pin;
+    }
+
+    EXPECT_FALSE (effect.getOutputProperties (2).answered);
+}

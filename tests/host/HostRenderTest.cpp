@@ -127,6 +127,24 @@ TEST_P (HostDeliverable, ToolPlaysTheDefaultFourBarsWithNotesAndAMidiFile)
     EXPECT_EQ (wav.numChannels, 2);
 }
 
+TEST_P (HostDeliverable, ANoteSoundsWhenTheHostsThreadCheckCallsTheRenderThreadNoAudioThread)
+{
+    // As in a host's offline export: process, start/stop_processing and reset come on a thread
+    // that the CLAP thread-check does not call an audio thread (VST2 has no such check).
+    TemporaryFolder temp;
+    for (const char* answer : { "yes", "no" })
+    {
+        const auto out = temp.getFile ("export-" + juce::String (answer) + ".wav");
+        const auto run = runTool ({ "--plugin", deliverable().getFullPathName(), "--out", out.getFullPathName(), "--seconds", "0.5",
+                                    "--stopped", "--note", "0:60:11025", "--audio-thread-check", answer });
+        ASSERT_EQ (run.exitCode, 0) << answer << ": " << run.err;
+
+        const auto wav = readWavSummary (out);
+        EXPECT_EQ (wav.lengthInSamples, 22050) << answer;
+        EXPECT_GT (wav.peak, 0.05f) << "the thread-check answered " << answer;
+    }
+}
+
 TEST_P (HostDeliverable, ToolRendersWithAStoppedTransport)
 {
     TemporaryFolder temp;

@@ -20,14 +20,23 @@ void changeEveryParameter (HostedPlugin& plugin)
         plugin.setParameter (i, changedValue (plugin, i));
     processAndCountNonFinite (plugin, 44100.0, 64, 2, 64);
 }
+
+/** A prepared instance of the deliverable with every parameter changed; null on failure. */
+std::unique_ptr<HostedPlugin> changedInstance (const juce::File& deliverable)
+{
+    auto plugin = load (deliverable);
+    if (plugin == nullptr || ! plugin->prepare (44100.0, 64, 2))
+        return {};
+
+    changeEveryParameter (*plugin);
+    return plugin;
+}
 } // namespace
 
 TEST_P (HostDeliverable, StateSurvivesARoundTripIntoANewInstance)
 {
-    auto original = load (deliverable());
+    const auto original = changedInstance (deliverable());
     ASSERT_NE (original, nullptr);
-    ASSERT_TRUE (original->prepare (44100.0, 64, 2));
-    changeEveryParameter (*original);
     const auto saved = original->saveState();
 
     if (saved.isEmpty())
@@ -49,6 +58,37 @@ TEST_P (HostDeliverable, StateSurvivesARoundTripIntoANewInstance)
 
     // Restored and saved again without a change: the same chunk, byte for byte.
     EXPECT_EQ (restored->saveState(), saved);
+}
+
+TEST_P (HostDeliverable, RestoringAStateReportsNoEditToTheHost)
+{
+    const auto original = changedInstance (deliverable());
+    ASSERT_NE (original, nullptr);
+    const auto saved = original->saveState();
+    ASSERT_FALSE (saved.isEmpty());
+
+    // Restored while the plug-in is inactive (a project opening) and while it plays (an undo).
+    for (const bool active : { false, true })
+    {
+        auto restored = load (deliverable());
+        ASSERT_NE (restored, nullptr);
+        if (active)
+            ASSERT_TRUE (restored->prepare (44100.0, 64, 2));
+
+        ASSERT_TRUE (restored->loadState (saved)) << "active: " << active;
+        if (! active)
+            ASSERT_TRUE (restored->prepare (44100.0, 64, 2));
+        processAndCountNonFinite (*restored, 44100.0, 64, 2, 4096);
+
+        // No automation, no begin or end of an edit: the host reads the values back itself.
+        const auto edits = restored->getEditReports();
+        EXPECT_EQ (edits.values, 0) << "active: " << active;
+        EXPECT_EQ (edits.gestureBegins, 0) << "active: " << active;
+        EXPECT_EQ (edits.gestureEnds, 0) << "active: " << active;
+
+        for (int i = 0; i < restored->getNumParameters(); ++i)
+            EXPECT_NEAR (restored->getParameter (i), original->getParameter (i), 1.0e-6) << restored->getParameterInfo (i).name;
+    }
 }
 
 TEST_P (HostDeliverable, BrokenStateIsIgnoredAndThePluginKeepsPlaying)

@@ -182,6 +182,12 @@ WavSummary readWavSummary (const juce::File& file)
     summary.numChannels = (int) reader->numChannels;
     summary.bitsPerSample = (int) reader->bitsPerSample;
     summary.lengthInSamples = reader->lengthInSamples;
+
+    juce::AudioBuffer<float> samples ((int) reader->numChannels, (int) reader->lengthInSamples);
+    if (reader->read (&samples, 0, (int) reader->lengthInSamples, 0, true, true))
+        for (int channel = 0; channel < samples.getNumChannels(); ++channel)
+            summary.peak = juce::jmax (summary.peak, samples.getMagnitude (channel, 0, samples.getNumSamples()));
+
     return summary;
 }
 

@@ -53,6 +53,7 @@ struct WavSummary
     int numChannels = 0;
     int bitsPerSample = 0;
     juce::int64 lengthInSamples = 0;
+    float peak = 0.0f;   // the largest magnitude of any sample
 };
 
 WavSummary readWavSummary (const juce::File& file);

@@ -109,3 +109,17 @@ void RawVst2Effect::setBypass (bool shouldBypass) const
 {
     dispatch (effSetBypass, 0, shouldBypass ? 1 : 0, nullptr);
 }
+
+RawVst2Effect::PinProperties RawVst2Effect::getOutputProperties (int pin) const
+{
+    VstPinProperties properties {};
+    PinProperties result;
+    result.answered = dispatch (effGetOutputProperties, pin, 0, &properties) != 0;
+    if (result.answered)
+    {
+        result.flags = properties.flags;
+        result.arrangementType = properties.arrangementType;
+        result.label = juce::String::fromUTF8 (properties.label, (int) strnlen (properties.label, sizeof (properties.label)));
+    }
+    return result;
+}

@@ -34,6 +34,16 @@ public:
     /** The host's bypass switch (effSetBypass). */
     void setBypass (bool shouldBypass) const;
 
+    /** The answer to effGetOutputProperties for one output pin. */
+    struct PinProperties
+    {
+        bool answered = false;
+        int flags = 0;
+        int arrangementType = -1;
+        juce::String label;
+    };
+    PinProperties getOutputProperties (int pin) const;
+
 private:
     juce::pointer_sized_int dispatch (int opcode, int index, juce::pointer_sized_int value, void* ptr) const;
 

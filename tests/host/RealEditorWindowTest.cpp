@@ -25,6 +25,22 @@ int reportedXErrors (const juce::String& output)
     return -1;
 }
 
+/** The tool's report of the plug-in's edits: "Host edits: V values, B gesture begins, E gesture ends". */
+HostedPlugin::EditReports reportedEdits (const juce::String& output)
+{
+    HostedPlugin::EditReports edits { -1, -1, -1 };
+    for (const auto& line : juce::StringArray::fromLines (output))
+    {
+        if (! line.startsWith ("Host edits: "))
+            continue;
+
+        const auto numbers = juce::StringArray::fromTokens (line.fromFirstOccurrenceOf (": ", false, false), ",", "");
+        if (numbers.size() == 3)
+            edits = { numbers[0].trim().getIntValue(), numbers[1].trim().getIntValue(), numbers[2].trim().getIntValue() };
+    }
+    return edits;
+}
+
 class RealWindow : public RealWindowFixture
 {
 };
@@ -85,12 +101,24 @@ TEST_P (RealWindow, RealMouseInputReachesTheWindowWhileItPlays)
     EXPECT_EQ (reportedXErrors (tool.getOutput()), 0) << tool.getOutput();
 }
 
-TEST_P (RealWindow, ABypassClickAndAKnobDragInTheRealWindowReachTheSavedState)
+TEST_P (RealWindow, ABypassClickAndAKnobDragInTheRealWindowReachTheSavedStateAndTheHostAsEdits)
 {
     TemporaryFolder temp;
+
+    // A project's state to open with: the six volumes changed.
+    const auto projectFile = temp.getFile ("project.bin");
+    juce::StringArray projectArguments { "--plugin", deliverable().getFullPathName(), "--seconds", "0.01",
+                                         "--save-state", projectFile.getFullPathName() };
+    for (int instrument = 0; instrument < 6; ++instrument)
+        projectArguments.addArray ({ "--param", juce::String (4 * instrument) + "=0.3" });
+    const auto project = runTool (projectArguments);
+    ASSERT_EQ (project.exitCode, 0) << project.err;
+    EXPECT_EQ (reportedEdits (project.out).gestureBegins, 0) << project.out;
+
     const auto stateFile = temp.getFile ("state.bin");
     // The editor stays long enough for a busy machine to decode the pictures and deliver the input.
-    RealEditorWindow tool (toolArguments ({ "--seconds", "21", "--editor", "20", "--save-state", stateFile.getFullPathName() }));
+    RealEditorWindow tool (toolArguments ({ "--seconds", "21", "--editor", "20", "--load-state", projectFile.getFullPathName(),
+                                            "--save-state", stateFile.getFullPathName() }));
     ASSERT_TRUE (tool.waitForLine ("Editor window:").isNotEmpty()) << tool.getOutput() << tool.getErrors();
 
     // Design pixels to window pixels: an earlier editor of this test run may have left another scale.
@@ -109,6 +137,14 @@ TEST_P (RealWindow, ABypassClickAndAKnobDragInTheRealWindowReachTheSavedState)
     ASSERT_NE (state, nullptr);
     EXPECT_EQ (state->getDoubleAttribute ("Bypass"), 1.0);
     EXPECT_GT (state->getDoubleAttribute ("MasterGain"), 0.75);
+    EXPECT_NEAR (state->getDoubleAttribute ("BassDrumVolume"), 0.3, 1.0e-6);
+
+    // The host heard of the click and the drag as edits, each inside one gesture; of the opened
+    // state it heard nothing (28 gestures more).
+    const auto edits = reportedEdits (tool.getOutput());
+    EXPECT_EQ (edits.gestureBegins, 2) << tool.getOutput();
+    EXPECT_EQ (edits.gestureEnds, 2) << tool.getOutput();
+    EXPECT_GE (edits.values, 2) << tool.getOutput();
 }
 
 TEST_P (RealWindow, AClickMadeOnTheVeryFirstFrameReachesItsControl)

@@ -21,6 +21,7 @@ public:
     void release() override {}
     juce::MemoryBlock saveState() override { return {}; }
     bool loadState (const juce::MemoryBlock&) override { return false; }
+    EditReports getEditReports() const override { return {}; }
 };
 } // namespace
 

@@ -30,8 +30,13 @@ TEST (RenderOptions, DefaultsAreEightSecondsAt120BpmInFourFour)
     EXPECT_EQ (options.instances, 1);
     EXPECT_EQ (options.getTotalSamples(), 352800);
 
+    EXPECT_TRUE (options.renderThreadIsAudioThread);
+
     ASSERT_TRUE (parse ("--plugin Tumbalo.so --editor 1 --host-resize decline", options).wasOk());
     EXPECT_FALSE (options.hostAcceptsResize);
+
+    ASSERT_TRUE (parse ("--plugin Tumbalo.clap --out o.wav --audio-thread-check no", options).wasOk());
+    EXPECT_FALSE (options.renderThreadIsAudioThread);
 }
 
 TEST (RenderOptions, FileNamesAreReadFromTheWorkingFolderWhateverTheyBeginWith)
@@ -186,6 +191,7 @@ TEST (RenderOptions, RefusesBadArgumentsWithAMessageNamingThem)
         { "--plugin a.so --out o.wav --baseline", "need --editor" },
         { "--plugin a.so --out o.wav --host-resize accept", "need --editor" },
         { "--plugin a.so --out o.wav --editor 1 --host-resize maybe", "--host-resize" },
+        { "--plugin a.so --out o.wav --audio-thread-check sometimes", "--audio-thread-check" },
         { "--plugin a.so --out o.wav --editor 1 --baseline --screenshot s.png", "never opens the editor" },
         { "--plugin a.so --out o.wav --editor 1 --baseline --editor-openings 2", "never opens the editor" },
     };

@@ -1,5 +1,7 @@
 #include "ClapAdapterFixture.h"
 
+#include "wrappers/clap/ClapParameterIds.h"
+
 #include <thread>
 
 using ClapAdapterLifecycle = ClapAdapterFixture;
@@ -56,7 +58,7 @@ TEST_F (ClapAdapterLifecycle, OutOfOrderCallsAreRefusedAndChangeNothing)
     EXPECT_FALSE (host.logMessages().empty());
 }
 
-TEST_F (ClapAdapterLifecycle, CallsOnTheWrongThreadAreRefused)
+TEST_F (ClapAdapterLifecycle, MainThreadCallsElsewhereAreRefusedButAudioWorkIsDoneOnAnyThread)
 {
     ASSERT_TRUE (plugin->init (plugin));
 
@@ -67,23 +69,45 @@ TEST_F (ClapAdapterLifecycle, CallsOnTheWrongThreadAreRefused)
 
     ASSERT_TRUE (plugin->activate (plugin, 48000.0, 1, 512));
 
-    // The main thread is not an audio thread unless the host says so.
-    EXPECT_FALSE (plugin->startProcessing (plugin));
+    // From here on the host's thread-check calls no thread an audio thread (no AudioThreadScope),
+    // as a host rendering an offline export on a worker thread may: the work is done regardless.
+    const auto logsBefore = host.logMessages().size();
+    ASSERT_TRUE (plugin->startProcessing (plugin));
 
-    {
-        const ClapHost::AudioThreadScope audioThread;
-        ASSERT_TRUE (plugin->startProcessing (plugin));
-    }
-
-    int32_t status = clapabi::processContinue;
+    int32_t status = clapabi::processError;
     std::thread ([&]
     {
         clapabi::Process p {};
         p.framesCount = 16;
         status = plugin->process (plugin, &p);
     }).join();
-    EXPECT_EQ (status, clapabi::processError);
-    EXPECT_TRUE (record->blockSizes.empty());
+    EXPECT_EQ (status, clapabi::processContinue);
+    EXPECT_EQ (record->blockSizes, std::vector<int> { 16 });
+
+    plugin->reset (plugin);
+    EXPECT_EQ (record->resetCalls, 1);
+
+    ClapInputEventList in;
+    in.addParamValue (0, ClapParameterIds::forParameterId ("0"), 0.25);
+    ext<clapabi::PluginParams> (clapabi::ids::params).flush (plugin, in.get(), outEvents.get());
+    double value = 0.0;
+    ASSERT_TRUE (ext<clapabi::PluginParams> (clapabi::ids::params).getValue (plugin, ClapParameterIds::forParameterId ("0"), &value));
+    EXPECT_EQ (value, 0.25) << "an active flush is audio work too";
+
+    plugin->stopProcessing (plugin);
+    EXPECT_EQ (processBlock (64), clapabi::processError) << "process after stop_processing";
+
+    // Nothing was logged from the rendering thread; the main thread tells the host, once.
+    EXPECT_EQ (host.logMessages().size(), logsBefore);
+    host.pump();
+    ASSERT_TRUE (plugin->startProcessing (plugin));
+    plugin->stopProcessing (plugin);
+    host.pump();
+
+    const auto logs = host.logMessages();
+    ASSERT_EQ (logs.size(), logsBefore + 1);
+    EXPECT_NE (logs.back().find ("thread-check"), std::string::npos) << logs.back();
+    EXPECT_EQ (host.logSeverities().back(), clapabi::logHostMisbehaving);
 }
 
 TEST_F (ClapAdapterLifecycle, DestroyWhileProcessingStopsReleasesAndDeletesTheProcessor)

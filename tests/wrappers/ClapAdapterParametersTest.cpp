@@ -256,7 +256,7 @@ TEST_F (ClapAdapterParameters, AFullOutputListKeepsTheRestForTheNextFlush)
     EXPECT_EQ (events[1].type, clapabi::eventParamGestureEnd);
 }
 
-TEST_F (ClapAdapterParameters, FlushOnTheWrongThreadIsRefused)
+TEST_F (ClapAdapterParameters, AnInactiveFlushBelongsToTheMainThreadAnActiveOneIsAudioWorkOnAnyThread)
 {
     ClapInputEventList in;
     in.addParamValue (0, idOf1, 0.1);
@@ -265,12 +265,9 @@ TEST_F (ClapAdapterParameters, FlushOnTheWrongThreadIsRefused)
     std::thread ([&] { params->flush (plugin, in.get(), outEvents.get()); }).join();
     EXPECT_FLOAT_EQ (processor().parameter (1).get(), 0.5f);
 
-    // Active: it belongs to the audio thread.
+    // Active: it is audio work, done even where the host's thread-check calls the thread no audio
+    // thread (as an offline export's thread may be).
     ASSERT_TRUE (plugin->activate (plugin, 48000.0, 1, 64));
-    flush (&in);
-    EXPECT_FLOAT_EQ (processor().parameter (1).get(), 0.5f);
-
-    const ClapHost::AudioThreadScope audioThread;
-    flush (&in);
+    std::thread ([&] { params->flush (plugin, in.get(), outEvents.get()); }).join();
     EXPECT_FLOAT_EQ (processor().parameter (1).get(), 0.1f);
 }

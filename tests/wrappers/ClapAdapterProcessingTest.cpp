@@ -1,8 +1,10 @@
 #include "ClapAdapterFixture.h"
 
 #include "ClapMemoryStreams.h"
+#include "wrappers/clap/ClapParameterIds.h"
 
 #include <cstring>
+#include <functional>
 
 class ClapAdapterProcessing : public ClapAdapterFixture
 {
@@ -194,11 +196,82 @@ TEST_F (ClapAdapterState, RoundTripsThroughHostsThatMoveOneBytePerCall)
     EXPECT_FLOAT_EQ (restored.parameter (1).get(), 0.5f);
     EXPECT_FLOAT_EQ (restored.parameter (2).get(), 0.75f);
 
-    // The host restored what it already knew: it rescans the values and hears no edits.
-    EXPECT_EQ (otherHost.valueRescans(), 1);
+    // The host restored what it already knew: it hears no edits, and the values it has not yet
+    // seen are rescanned on the main thread's next turn.
     EXPECT_EQ (otherHost.flushRequests(), 0);
+    EXPECT_EQ (otherHost.valueRescans(), 0);
+    otherHost.setPlugin (other);
+    otherHost.pump();
+    EXPECT_EQ (otherHost.valueRescans(), 1);
+    EXPECT_EQ (otherHost.dirtyMarks(), 0);
 
     other->destroy (other);
+}
+
+TEST_F (ClapAdapterState, ARestoredStateIsRescannedOnlyWhenItsValuesAreNewsToTheHost)
+{
+    processor().parameter (0).setValueNotifyingHost (0.25f);
+    processor().parameter (2).setValueNotifyingHost (0.75f);
+    const auto saved = save();
+    const auto id0 = ClapParameterIds::forParameterId ("0"), id2 = ClapParameterIds::forParameterId ("2");
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (const clapabi::Plugin*, const clapabi::PluginParams&)> afterLoad;
+        int rescans;
+    };
+
+    const Case cases[] = {
+        { "a host that waits to be told", [] (auto, auto&) {}, 1 },
+        { "a host that sets the project's values itself, as one reopening a project does",
+          [&] (auto p, auto& params)
+          {
+              ClapInputEventList in;
+              in.addParamValue (0, id0, 0.25);
+              in.addParamValue (0, id2, 0.75);
+              ClapOutputEventList out;
+              params.flush (p, in.get(), out.get());
+              EXPECT_EQ (out.size(), 0u);
+          }, 0 },
+        { "a host that reads the values back",
+          [&] (auto p, auto& params)
+          {
+              double value = 0.0;
+              EXPECT_TRUE (params.getValue (p, id0, &value));
+              EXPECT_TRUE (params.getValue (p, id2, &value));
+          }, 0 },
+        { "a host that knows only one of the two", [&] (auto p, auto& params)
+          {
+              double value = 0.0;
+              EXPECT_TRUE (params.getValue (p, id0, &value));
+          }, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        ClapHost otherHost;
+        const auto* other = makeInstance (otherHost, std::make_shared<ClapTestProcessor::Record>());
+        ASSERT_TRUE (other->init (other));
+        otherHost.setPlugin (other);
+        const auto& params = *static_cast<const clapabi::PluginParams*> (other->getExtension (other, clapabi::ids::params));
+        const auto& otherState = *static_cast<const clapabi::PluginState*> (other->getExtension (other, clapabi::ids::state));
+
+        ClapMemoryInputStream in (saved);
+        ASSERT_TRUE (otherState.load (other, in.get())) << c.name;
+        c.afterLoad (other, params);
+        otherHost.pump();
+        EXPECT_EQ (otherHost.valueRescans(), c.rescans) << c.name;
+        EXPECT_EQ (otherHost.dirtyMarks(), 0) << c.name;
+
+        // The same state once more changes nothing the host does not have.
+        ClapMemoryInputStream again (saved);
+        ASSERT_TRUE (otherState.load (other, again.get())) << c.name;
+        otherHost.pump();
+        EXPECT_EQ (otherHost.valueRescans(), c.rescans) << c.name;
+
+        other->destroy (other);
+    }
 }
 
 TEST_F (ClapAdapterState, EmptyTruncatedForeignOrUnreadableStatesAreRefusedAndChangeNothing)

@@ -23,7 +23,7 @@ ClapHost::AudioThreadScope::~AudioThreadScope()
 
 const clapabi::HostThreadCheck ClapHost::threadCheck {
     [] (const clapabi::Host* h) { return std::this_thread::get_id() == of (h).mainThread; },
-    [] (const clapabi::Host*) { return isAudioThreadNow; },
+    [] (const clapabi::Host* h) { return isAudioThreadNow && of (h).options.scopedThreadsAreAudioThreads; },
 };
 
 const clapabi::HostParams ClapHost::params {

@@ -31,6 +31,9 @@ public:
     {
         bool offerThreadCheck = true;
         bool offerEventLoop = false;    // timer-support and posix-fd-support
+        // False: the thread-check calls no thread an audio thread, not even inside an
+        // AudioThreadScope, as hosts that render an offline export on a worker thread do.
+        bool scopedThreadsAreAudioThreads = true;
     };
 
     ClapHost();

@@ -3,9 +3,11 @@
 #include "ClapMemoryStreams.h"
 #include "wrappers/clap/ClapParameterIds.h"
 
-std::unique_ptr<HostedPlugin> loadClapPlugin (const juce::File& file, juce::String& error)
+std::unique_ptr<HostedPlugin> loadClapPlugin (const juce::File& file, juce::String& error, const HostedPlugin::HostOptions& options)
 {
-    return ClapHostedPlugin::load (file, error);
+    ClapHost::Options hostOptions;
+    hostOptions.scopedThreadsAreAudioThreads = options.renderThreadIsAudioThread;
+    return ClapHostedPlugin::load (file, error, hostOptions);
 }
 
 std::unique_ptr<ClapHostedPlugin> ClapHostedPlugin::load (const juce::File& file, juce::String& error, ClapHost::Options options)
@@ -126,6 +128,29 @@ void ClapHostedPlugin::setParameter (int index, double normalisedValue)
     inputEvents.addParamValue (0, id, normalisedValue);
     outputEvents.clear();
     params->flush (plugin, inputEvents.get(), outputEvents.get());
+    countEditReports();
+}
+
+void ClapHostedPlugin::countEditReports() noexcept
+{
+    for (size_t i = 0; i < outputEvents.size(); ++i)
+    {
+        const auto& event = outputEvents[i];
+        if (event.spaceId != clapabi::coreEventSpaceId)
+            continue;
+
+        if (event.type == clapabi::eventParamValue)
+            ++reportedValues;
+        else if (event.type == clapabi::eventParamGestureBegin)
+            ++reportedGestureBegins;
+        else if (event.type == clapabi::eventParamGestureEnd)
+            ++reportedGestureEnds;
+    }
+}
+
+HostedPlugin::EditReports ClapHostedPlugin::getEditReports() const
+{
+    return { reportedValues.load(), reportedGestureBegins.load(), reportedGestureEnds.load() };
 }
 
 double ClapHostedPlugin::getParameter (int index) const
@@ -260,6 +285,8 @@ void ClapHostedPlugin::process (juce::AudioBuffer<float>& output, const juce::Mi
         if (plugin->process (plugin, &block) == clapabi::processError)
             output.clear();
     }
+
+    countEditReports();
 
     steadyTime += numSamples;
 }

@@ -42,6 +42,7 @@ public:
     void release() override;
     juce::MemoryBlock saveState() override;
     bool loadState (const juce::MemoryBlock& state) override;
+    EditReports getEditReports() const override;
 
     bool openEditor (juce::String& error) override;
     void closeEditor() override;
@@ -59,6 +60,8 @@ public:
 
 private:
     bool selectOutputConfiguration (int numOutputChannels);
+    /** Counts the edits among the events the plug-in just sent back. */
+    void countEditReports() noexcept;
     ClapHostedPlugin (std::unique_ptr<ClapLibrary> library, std::unique_ptr<ClapHost> host, const clapabi::Plugin* plugin);
 
     template <typename Extension>
@@ -83,6 +86,7 @@ private:
     double editorHostScale = 0.0;
 
     std::atomic<bool> active { false };
+    std::atomic<int> reportedValues { 0 }, reportedGestureBegins { 0 }, reportedGestureEnds { 0 };
     double sampleRate = 44100.0;
     int64_t steadyTime = 0;
 };

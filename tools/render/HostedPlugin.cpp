@@ -1,6 +1,6 @@
 #include "HostedPlugin.h"
 
-std::unique_ptr<HostedPlugin> HostedPlugin::load (const juce::File& file, juce::String& error)
+std::unique_ptr<HostedPlugin> HostedPlugin::load (const juce::File& file, juce::String& error, const HostOptions& options)
 {
     if (! file.existsAsFile())
     {
@@ -14,7 +14,7 @@ std::unique_ptr<HostedPlugin> HostedPlugin::load (const juce::File& file, juce::
         return {};
     }
 
-    auto plugin = file.hasFileExtension (".so") ? loadVst2Plugin (file, error) : loadClapPlugin (file, error);
+    auto plugin = file.hasFileExtension (".so") ? loadVst2Plugin (file, error) : loadClapPlugin (file, error, options);
 
     // Every failure names the file, whichever format's loader reported it.
     if (plugin == nullptr && ! error.contains (file.getFullPathName()))

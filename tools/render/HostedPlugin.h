@@ -47,6 +47,26 @@ public:
         double ppqPositionOfLastBarStart = 0.0;
     };
 
+    /** How the host presents itself to the plug-in it loads. */
+    struct HostOptions
+    {
+        /** False: the host's thread-check (CLAP) says that the thread that renders is no audio
+            thread, as some hosts' offline export does. VST2 knows no thread-check. */
+        bool renderThreadIsAudioThread = true;
+    };
+
+    /** What the plug-in reported to the host as edits since it was loaded: VST2 audioMasterAutomate,
+        audioMasterBeginEdit and audioMasterEndEdit calls; CLAP parameter value, gesture begin and
+        gesture end events it sent back from process or flush. */
+    struct EditReports
+    {
+        int values = 0;
+        int gestureBegins = 0;
+        int gestureEnds = 0;
+
+        bool isEmpty() const noexcept { return values == 0 && gestureBegins == 0 && gestureEnds == 0; }
+    };
+
     virtual ~HostedPlugin() = default;
 
     virtual Identity getIdentity() const = 0;
@@ -70,6 +90,9 @@ public:
     virtual juce::MemoryBlock saveState() = 0;
     virtual bool loadState (const juce::MemoryBlock& state) = 0;
 
+    /** Any thread. */
+    virtual EditReports getEditReports() const = 0;
+
     /** Shows the plug-in's editor in a desktop window of its own, as a host does when the user opens
         it; false (with a reason in error) when the plug-in has no editor or it cannot be shown.
         The editor needs the message loop to run while it is open. Formats without editor hosting
@@ -92,8 +115,9 @@ public:
     virtual juce::StringArray takeEditorResizeRequests();
 
     /** Loads a deliverable by its file ending (.so: VST2, .clap: CLAP); on failure returns nothing and sets error. */
-    static std::unique_ptr<HostedPlugin> load (const juce::File& file, juce::String& error);
+    static std::unique_ptr<HostedPlugin> load (const juce::File& file, juce::String& error, const HostOptions& options);
+    static std::unique_ptr<HostedPlugin> load (const juce::File& file, juce::String& error) { return load (file, error, HostOptions()); }
 };
 
 std::unique_ptr<HostedPlugin> loadVst2Plugin (const juce::File& file, juce::String& error);
-std::unique_ptr<HostedPlugin> loadClapPlugin (const juce::File& file, juce::String& error);
+std::unique_ptr<HostedPlugin> loadClapPlugin (const juce::File& file, juce::String& error, const HostedPlugin::HostOptions& options);

@@ -28,6 +28,13 @@ RenderJob::RenderJob (const RenderOptions& renderOptions, std::ostream& outStrea
 {
 }
 
+HostedPlugin::HostOptions RenderJob::hostOptions() const
+{
+    HostedPlugin::HostOptions hostOptions;
+    hostOptions.renderThreadIsAudioThread = options.renderThreadIsAudioThread;
+    return hostOptions;
+}
+
 RenderJob::ExitStatus RenderJob::fail (ExitStatus status, const juce::String& message)
 {
     err << "tumbalo-render: " << message << std::endl;
@@ -37,7 +44,7 @@ RenderJob::ExitStatus RenderJob::fail (ExitStatus status, const juce::String& me
 RenderJob::ExitStatus RenderJob::run()
 {
     juce::String error;
-    auto plugin = HostedPlugin::load (options.plugin, error);
+    auto plugin = HostedPlugin::load (options.plugin, error, hostOptions());
     if (plugin == nullptr)
         return fail (failed, error);
 
@@ -105,7 +112,7 @@ RenderJob::ExitStatus RenderJob::render (HostedPlugin& plugin)
     for (int i = 1; i < options.instances; ++i)
     {
         juce::String error;
-        auto other = HostedPlugin::load (options.plugin, error);
+        auto other = HostedPlugin::load (options.plugin, error, hostOptions());
         if (other == nullptr)
             return fail (failed, "Instance " + juce::String (i + 1) + ": " + error);
 
@@ -131,6 +138,10 @@ RenderJob::ExitStatus RenderJob::render (HostedPlugin& plugin)
 
     if (result != succeeded)
         return result;
+
+    const auto edits = plugin.getEditReports();
+    out << "Host edits: " << edits.values << " values, " << edits.gestureBegins << " gesture begins, "
+        << edits.gestureEnds << " gesture ends" << std::endl;
 
     if (options.saveStateFile != juce::File())
     {

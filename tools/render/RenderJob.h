@@ -33,6 +33,7 @@ public:
 
 private:
     ExitStatus fail (ExitStatus status, const juce::String& message);
+    HostedPlugin::HostOptions hostOptions() const;
     ExitStatus render (HostedPlugin& plugin);
     /** Plays the prepared instances: in real time beside the editor's window, or as fast as it goes. */
     ExitStatus play (HostedPlugin& plugin, const class MidiSchedule& schedule,

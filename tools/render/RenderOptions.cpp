@@ -171,6 +171,13 @@ juce::Result RenderOptions::parse (const juce::StringArray& arguments, const juc
               options.hostAcceptsResize = value == "accept";
               return juce::Result::ok();
           } },
+        { "--audio-thread-check", [&options] (const juce::String& value)
+          {
+              if (value != "yes" && value != "no")
+                  return invalid ("--audio-thread-check", value, "expected yes or no");
+              options.renderThreadIsAudioThread = value == "yes";
+              return juce::Result::ok();
+          } },
         { "--instances", [&options] (const juce::String& value)
           { return parseIntegerInRange ("--instances", value, 1, maximumInstances, "a number of instances", options.instances); } },
         { "--seconds", [&options] (const juce::String& value)
@@ -307,6 +314,10 @@ it with the given transport and MIDI, and writes what it renders to a 24-bit WAV
   --instances N            host N instances of the deliverable in this process, 1 to 64 (default
                            1): all play on the one audio thread; the first one's audio is written,
                            its state saved and its editor shown
+  --audio-thread-check yes|no
+                           what the host's CLAP thread-check answers for the thread that renders
+                           when asked whether it is an audio thread (default yes; no as in hosts
+                           whose offline export renders on another thread); VST2 has no such check
   --info                   print the plug-in's identity and parameters, then exit
 
 The editor in a real window (needs an X display):
@@ -334,6 +345,10 @@ The editor in a real window (needs an X display):
                            timer and opens no X connection (what the host costs by itself, for
                            measurements: every other thread is the plug-in's)
   --help                   print this text
+
+After a render the tool prints what the plug-in reported to the host as edits of its own
+(VST2 automate, begin-edit and end-edit calls; CLAP parameter value and gesture events):
+"Host edits: V values, B gesture begins, E gesture ends".
 
 --info prints tab-separated lines: format, name, vendor, id, version, parameters (the count),
 then one "parameter ID NAME DEFAULT" line per parameter.

@@ -55,6 +55,9 @@ public:
     int blockSize = 512;
     int numChannels = 2;
     bool playing = true;
+    // False: the host's CLAP thread-check says that the thread that renders is no audio thread, as
+    // some hosts' offline export does (VST2 knows no thread-check).
+    bool renderThreadIsAudioThread = true;
     bool infoOnly = false;
     bool helpOnly = false;
 

@@ -139,6 +139,7 @@ Vst2HostedPlugin::Vst2HostedPlugin (std::unique_ptr<juce::AudioPluginInstance> n
     }
 
     instance->setPlayHead (&playHead);
+    instance->addListener (&editCounter);
 }
 
 Vst2HostedPlugin::~Vst2HostedPlugin()
@@ -147,6 +148,7 @@ Vst2HostedPlugin::~Vst2HostedPlugin()
     closeEditor();
     release();
     instance->setPlayHead (nullptr);
+    instance->removeListener (&editCounter);
     instance.reset();
 }
 
@@ -264,6 +266,11 @@ bool Vst2HostedPlugin::loadState (const juce::MemoryBlock& state)
     return state.getSize() > 0
         && state.getSize() <= (size_t) std::numeric_limits<int>::max()
         && juce::VSTPluginFormat::setChunkData (instance.get(), state.getData(), (int) state.getSize(), false);
+}
+
+HostedPlugin::EditReports Vst2HostedPlugin::getEditReports() const
+{
+    return { editCounter.values.load(), editCounter.gestureBegins.load(), editCounter.gestureEnds.load() };
 }
 
 bool Vst2HostedPlugin::openEditor (juce::String& error)

@@ -6,6 +6,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <vector>
 
 /**
@@ -44,6 +45,7 @@ public:
 
     juce::MemoryBlock saveState() override;
     bool loadState (const juce::MemoryBlock& state) override;
+    EditReports getEditReports() const override;
 
     bool openEditor (juce::String& error) override;
     void closeEditor() override;
@@ -83,6 +85,19 @@ private:
         Vst2HostedPlugin& owner;
     };
     IdleTimer idleTimer { *this };
+
+    /** JUCE's hosting hands the plug-in's audioMasterAutomate, audioMasterBeginEdit and
+        audioMasterEndEdit on to the instance's listeners, on whichever thread the plug-in calls. */
+    struct EditCounter final : public juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++values; }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++gestureBegins; }
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++gestureEnds; }
+
+        std::atomic<int> values { 0 }, gestureBegins { 0 }, gestureEnds { 0 };
+    };
+    EditCounter editCounter;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Vst2HostedPlugin)
 };

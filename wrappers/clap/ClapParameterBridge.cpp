@@ -69,6 +69,10 @@ ClapParameterBridge::ClapParameterBridge (juce::AudioProcessor& p, Owner& o)
         pending[i] = 0;
 
     hostGestureOpen.assign (entries.size(), 0);
+
+    // A host scans the values of a new instance: these are the values it starts with.
+    hostKnown = std::make_unique<std::atomic<float>[]> (entries.size());
+    noteHostKnowsEveryValue();
     processor.addListener (this);
 }
 
@@ -140,8 +144,25 @@ bool ClapParameterBridge::getValue (clapabi::ClapId id, double& value) const noe
     if (entry == nullptr)
         return false;
 
-    value = (double) entry->parameter->getValue();
+    const auto current = entry->parameter->getValue();
+    hostKnown[(size_t) (entry - entries.data())].store (current, std::memory_order_relaxed);
+    value = (double) current;
     return true;
+}
+
+bool ClapParameterBridge::hostMissesValues() const noexcept
+{
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].parameter->getValue() != hostKnown[i].load (std::memory_order_relaxed))
+            return true;
+
+    return false;
+}
+
+void ClapParameterBridge::noteHostKnowsEveryValue() noexcept
+{
+    for (size_t i = 0; i < entries.size(); ++i)
+        hostKnown[i].store (entries[i].parameter->getValue(), std::memory_order_relaxed);
 }
 
 bool ClapParameterBridge::valueToText (clapabi::ClapId id, double value, char* buffer, uint32_t capacity) const
@@ -193,8 +214,11 @@ void ClapParameterBridge::applyParamValue (const clapabi::EventParamValue& event
         return;
 
     // The host's value replaces any edit of ours it has not heard of yet, so nothing echoes back.
-    pending[(size_t) (entry - entries.data())].fetch_and (~(uint32_t) valueChanged);
-    entry->parameter->setValue ((float) juce::jlimit (0.0, 1.0, event.value));
+    const auto index = (size_t) (entry - entries.data());
+    const auto value = (float) juce::jlimit (0.0, 1.0, event.value);
+    pending[index].fetch_and (~(uint32_t) valueChanged);
+    entry->parameter->setValue (value);
+    hostKnown[index].store (entry->parameter->getValue(), std::memory_order_relaxed);
 }
 
 bool ClapParameterBridge::drainOne (size_t index, const clapabi::OutputEvents* out) noexcept
@@ -228,9 +252,14 @@ bool ClapParameterBridge::drainOne (size_t index, const clapabi::OutputEvents* o
         closeAfterValue = closeAfterValue || (bits & gestureBegan) == 0;
     }
 
-    if ((bits & valueChanged) != 0
-        && ! pushValue (out, entry.id, const_cast<Entry*> (&entry), (double) entry.parameter->getValue(), flags))
-        return keep (valueChanged | (closeAfterValue ? (uint32_t) gestureEnded : 0u));
+    if ((bits & valueChanged) != 0)
+    {
+        const auto value = entry.parameter->getValue();
+        if (! pushValue (out, entry.id, const_cast<Entry*> (&entry), (double) value, flags))
+            return keep (valueChanged | (closeAfterValue ? (uint32_t) gestureEnded : 0u));
+
+        hostKnown[index].store (value, std::memory_order_relaxed);
+    }
 
     if (closeAfterValue && open)
     {

@@ -20,7 +20,7 @@
 
     Threads:
     - main thread: construction, destruction, count, getInfo, getValue, valueToText, textToValue,
-      setReportingSuspended.
+      setReportingSuspended, hostMissesValues, noteHostKnowsEveryValue.
     - the thread running process or params.flush (never both at once): applyParamValue, drainTo.
     - any thread: the processor's listener callbacks only set atomic flags; outside process they
       tell the owner that the host should flush (Owner::parametersNeedFlush).
@@ -56,6 +56,12 @@ public:
 
     /** While suspended, changes are not reported (the host is restoring a state it already knows). */
     void setReportingSuspended (bool shouldBeSuspended) noexcept { reportingSuspended = shouldBeSuspended; }
+
+    /** Whether some value may be news to the host: one it has neither sent, nor been sent, nor read
+        (get_value) since it last scanned the values, such as a value of a restored state. */
+    bool hostMissesValues() const noexcept;
+    /** The host has just been asked to re-read every value (a value rescan). */
+    void noteHostKnowsEveryValue() noexcept;
 
     /** Marks the calling thread as the one rendering a block, for as long as it lives. */
     class ScopedRendering
@@ -99,6 +105,8 @@ private:
     std::vector<Entry> entries;
     std::vector<std::pair<clapabi::ClapId, size_t>> indexById;   // sorted by id
     std::unique_ptr<std::atomic<uint32_t>[]> pending;
+    // The value the host last had for each parameter: read, sent or received.
+    std::unique_ptr<std::atomic<float>[]> hostKnown;
     std::vector<uint8_t> hostGestureOpen;   // touched only by the draining thread
     std::atomic<bool> anyPending { false };
     std::atomic<bool> reportingSuspended { false };

@@ -67,13 +67,21 @@ bool ClapPluginInstance::isMainThread() const
     return std::this_thread::get_id() == mainThreadId;
 }
 
-bool ClapPluginInstance::isAudioThread() const
+void ClapPluginInstance::checkAudioThread() noexcept
 {
-    // Without the host's word there is no telling an audio thread from any other.
-    if (hostThreadCheck != nullptr && hostThreadCheck->isAudioThread != nullptr)
-        return hostThreadCheck->isAudioThread (host);
+    // The host's thread-check is its own debugging aid, not a gate: some hosts render an offline
+    // export on a thread they do not call an audio thread, and refusing that work would export
+    // silence. A host that says so hears of it once, from the main thread (no logging here).
+    if (foreignAudioThreadNoted.load (std::memory_order_relaxed)
+        || hostThreadCheck == nullptr || hostThreadCheck->isAudioThread == nullptr
+        || hostThreadCheck->isAudioThread (host))
+        return;
 
-    return true;
+    if (! foreignAudioThreadNoted.exchange (true))
+    {
+        pendingMainThreadWork.fetch_or (reportForeignAudioThread);
+        host->requestCallback (host);
+    }
 }
 
 bool ClapPluginInstance::refuse (const char* call, const char* reason) const
@@ -264,7 +272,9 @@ void ClapPluginInstance::deactivate()
 
 bool ClapPluginInstance::startProcessing()
 {
-    if (! active || processing || ! isAudioThread())
+    checkAudioThread();
+
+    if (! active || processing)
         return false;
 
     processing = true;
@@ -273,13 +283,15 @@ bool ClapPluginInstance::startProcessing()
 
 void ClapPluginInstance::stopProcessing()
 {
-    if (processing && isAudioThread())
-        processing = false;
+    checkAudioThread();
+    processing = false;
 }
 
 void ClapPluginInstance::reset()
 {
-    if (! active || ! isAudioThread())
+    checkAudioThread();
+
+    if (! active)
         return;
 
     const juce::ScopedLock lock (processor->getCallbackLock());

@@ -23,10 +23,14 @@
     processBlock and the callback lock, which it holds around every block so that applying a state
     and rendering exclude each other.
 
-    Every call is checked against the thread and the state the CLAP contract gives it; a call on the
-    wrong thread or in the wrong state is refused (false, an error status or nothing done), logged
-    to the host when it offers a log, and changes nothing. The one exception is destroy without
-    deactivate, which stops and deactivates first, because refusing it would leak the instance.
+    Every call is checked against the state the CLAP contract gives it, and main-thread calls also
+    against the thread; a call in the wrong state or a main-thread call elsewhere is refused (false,
+    an error status or nothing done), logged to the host when it offers a log, and changes nothing.
+    The one exception is destroy without deactivate, which stops and deactivates first, because
+    refusing it would leak the instance. Audio work (start/stop_processing, reset, process, an
+    active flush) is never refused for the thread it comes on: hosts render offline exports on
+    threads their thread-check does not call audio threads. Such a host is told once, through its
+    log; the callback lock keeps that work apart from activation and state either way.
 
     A block is rendered in parts: at most largestPreparedBlock samples each, and split at every choke
     and every transport event, so that each takes effect at its own sample. reset reaches the
@@ -129,7 +133,8 @@ private:
     const Extension* hostExtension (const char* id) const;
 
     bool isMainThread() const;
-    bool isAudioThread() const;
+    /** Notes (to report once) a host whose thread-check says the calling thread is no audio thread. */
+    void checkAudioThread() noexcept;
     bool readyOnMainThread (const char* call) const;
     /** Logs a call the host should not have made, in that state or on that thread; gives false. */
     bool refuse (const char* call, const char* reason) const;
@@ -148,6 +153,8 @@ private:
         rescanParameterInfo = 1u << 0,
         markStateDirty = 1u << 1,
         latencyChanged = 1u << 2,
+        reportForeignAudioThread = 1u << 3,
+        rescanRestoredValues = 1u << 4,
     };
 
     clapabi::Plugin plugin {};
@@ -206,6 +213,7 @@ private:
     std::atomic<bool> active { false };
     std::atomic<bool> processing { false };
     std::atomic<bool> flushRequested { false };
+    std::atomic<bool> foreignAudioThreadNoted { false };
     std::atomic<uint32_t> pendingMainThreadWork { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (ClapPluginInstance)

@@ -40,8 +40,20 @@ void ClapPluginInstance::onMainThread()
     if ((work & rescanParameterInfo) != 0 && hostParams != nullptr && hostParams->rescan != nullptr)
         hostParams->rescan (host, clapabi::paramRescanInfo | clapabi::paramRescanText);
 
+    if ((work & rescanRestoredValues) != 0 && parameters->hostMissesValues()
+        && hostParams != nullptr && hostParams->rescan != nullptr)
+    {
+        hostParams->rescan (host, clapabi::paramRescanValues);
+        parameters->noteHostKnowsEveryValue();
+    }
+
     if ((work & markStateDirty) != 0 && hostState != nullptr && hostState->markDirty != nullptr)
         hostState->markDirty (host);
+
+    if ((work & reportForeignAudioThread) != 0 && hostLog != nullptr && hostLog->log != nullptr)
+        hostLog->log (host, clapabi::logHostMisbehaving,
+                      "Tumbalo: audio work came on a thread the host's thread-check does not call an audio thread; "
+                      "it is done all the same");
 
     // The host may hear of a new latency only while it activates the plug-in: an active one asks
     // for a restart; an inactive one reports it at its next activation, where the host reads it.
@@ -95,9 +107,13 @@ bool ClapPluginInstance::loadState (const clapabi::IStream* stream)
     if (! applied)
         return report (clapabi::logError, "state.load", "the state is empty, truncated or not this plug-in's");
 
-    if (hostParams != nullptr && hostParams->rescan != nullptr)
-        hostParams->rescan (host, clapabi::paramRescanValues);
-
+    // The host knows the state it restores, and many set or read its values themselves right
+    // after; a rescan then would only show them values they have, and some hosts mark a project
+    // changed for any value a rescan shows them, so every reopened project would be "modified".
+    // The rescan waits for the main thread's next turn and is made only if a restored value is
+    // still news to the host by then.
+    pendingMainThreadWork.fetch_or (rescanRestoredValues);
+    host->requestCallback (host);
     return true;
 }
 

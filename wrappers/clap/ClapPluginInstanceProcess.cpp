@@ -40,11 +40,17 @@ void ClapPluginInstance::BlockEvents::chokeNotes (int channel, int key) noexcept
 //==============================================================================
 int32_t ClapPluginInstance::process (const clapabi::Process* p)
 {
-    if (p == nullptr || ! active || ! processing || ! isAudioThread())
+    checkAudioThread();
+
+    if (p == nullptr || ! active || ! processing)
         return clapabi::processError;
 
     juce::ScopedNoDenormals noDenormals;
     const juce::ScopedLock lock (processor->getCallbackLock());
+
+    // A deactivation may have come in between: its resources are gone.
+    if (! active || ! processing)
+        return clapabi::processError;
     const ClapParameterBridge::ScopedRendering rendering (*parameters);
 
     const auto frames = p->framesCount;
@@ -145,9 +151,12 @@ void ClapPluginInstance::flushParams (const clapabi::InputEvents* in, const clap
     if (! initialised)
         return;
 
-    if (active ? ! isAudioThread() : ! isMainThread())
+    // An active plug-in takes the flush as audio work, on whatever thread the host renders.
+    if (active)
+        checkAudioThread();
+    else if (! isMainThread())
     {
-        refuse ("params.flush", "called on the wrong thread");
+        refuse ("params.flush", "called outside the main thread while inactive");
         return;
     }
 
