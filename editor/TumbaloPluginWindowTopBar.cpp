@@ -1,6 +1,7 @@
 #include "editor/TumbaloPluginWindow.h"
 
 #include "framework/Dialogs.h"
+#include "framework/RealPath.h"
 
 #include "processor/CorvelParameter.h"
 #include "processor/TumbaloAudioProcessor.h"
@@ -214,22 +215,39 @@ juce::Result TumbaloPluginWindow::writePreset (const corvel::PresetSaveWindow::S
 void TumbaloPluginWindow::deleteCurrentPreset()
 {
     const auto path = presetMenu.getCurrentPresetPath();
-    const auto name = juce::File::isAbsolutePath (path) ? juce::File (path).getFileNameWithoutExtension() : juce::String();
+
+    // The box selects only presets it lists; with none selected there is nothing this button may
+    // delete, and the message says so, naming the current sound when it has a name.
+    if (! juce::File::isAbsolutePath (path))
+    {
+        const auto current = processor.getCurrentPresetName();
+        const auto name = juce::File::isAbsolutePath (current) ? juce::File (current).getFileNameWithoutExtension() : current.trim();
+        corvel::Dialogs::message (*this, "Delete Preset",
+                                  name.isEmpty() ? juce::String ("There is no preset to delete.")
+                                                 : "\"" + name + "\" is not a preset in the list, so there is nothing to delete.",
+                                  {});
+        return;
+    }
 
     // The box calls back only on OK and only while this window exists.
-    corvel::Dialogs::confirm (*this, "Delete Preset", "Are you sure you want to delete " + name + "?",
+    corvel::Dialogs::confirm (*this, "Delete Preset", "Are you sure you want to delete \"" + juce::File (path).getFileNameWithoutExtension() + "\"?",
                               [this] { deleteCurrentPresetConfirmed(); });
 }
 
 void TumbaloPluginWindow::deleteCurrentPresetConfirmed()
 {
-    // The preset selected when OK is pressed; only a preset file inside the presets folder goes.
+    // The preset selected when OK is pressed; only a preset file whose folder really lies inside the
+    // presets folder goes (a link found there is removed itself, never what it leads to).
     const auto path = presetMenu.getCurrentPresetPath();
     if (juce::File::isAbsolutePath (path))
     {
         const juce::File file (path);
-        if (file.hasFileExtension ("olp") && file.isAChildOf (settings.getPresetsFolder()))
-            file.deleteFile();
+        const auto presetsFolder = settings.getPresetsFolder();
+        const auto inside = file.hasFileExtension ("olp") && file.isAChildOf (presetsFolder)
+                            && RealPath::staysInside (file.getParentDirectory(), presetsFolder);
+
+        if (! inside || ! file.deleteFile())
+            corvel::Dialogs::message (*this, "Delete Preset", "Could not delete \"" + file.getFileNameWithoutExtension() + "\".", {});
     }
 
     presetMenu.refreshMenu (true);

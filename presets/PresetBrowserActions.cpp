@@ -211,7 +211,7 @@ void PresetBrowser::choosePresetArchiveToImport()
     endEditsBeforeAction();
 
     // Asked before the dialog opens: without a folder to import into there is nothing to choose.
-    if (store.getImportRoot() == juce::File())
+    if (juce::File importRoot; store.checkImportRoot (importRoot).failed())
         return showError ("No editable preset root");
 
     juce::Component::SafePointer<PresetBrowser> safe (this);
@@ -226,10 +226,10 @@ void PresetBrowser::choosePresetArchiveToImport()
 
 void PresetBrowser::importArchive (const juce::File& archive)
 {
-    const auto importRoot = store.getImportRoot();
+    juce::File importRoot;
 
-    if (importRoot == juce::File())
-        return showError ("No editable preset root");
+    if (const auto usable = store.checkImportRoot (importRoot); usable.failed())
+        return showError (usable);
 
     const auto info = store.inspectPresetArchive (archive, importRoot);
     bool replaceNeeded = false;

@@ -432,7 +432,16 @@ void PresetBrowser::textEditorReturnKeyPressed (juce::TextEditor& field)
     if (&field == &cellEditor)
         commitMetadataEdit (true);
     else if (&field == &nameEditor)
+    {
+        // Return on an empty field asks for a nameless bank or category, which the name rule refuses
+        // with its reason; clicking away from an empty field only closes it.
+        const auto mode = nameEntryMode;
+        const auto blank = nameEditor.getText().trim().isEmpty();
         commitNameEntry (true);
+
+        if (blank && mode != 0)
+            showError (mode == 1 ? store.createBank ({}) : store.createCategory ({}));
+    }
 }
 
 void PresetBrowser::textEditorEscapeKeyPressed (juce::TextEditor& field)

@@ -3,6 +3,7 @@
 #include "framework/CorvelLookAndFeel.h"
 #include "framework/Dialogs.h"
 #include "framework/FileNameRules.h"
+#include "framework/RealPath.h"
 #include "presets/PresetStore.h"
 
 namespace corvel
@@ -12,16 +13,19 @@ namespace
 constexpr const char* userBankName = "User";
 constexpr const char* factoryBankName = "Factory";
 
-/** Direct sub-folders' names in natural order, ignoring case. */
+/** Direct sub-folders' names in natural order, ignoring case: real folders only, as the browser
+    lists them (no links, wherever they lead, and no names the name rule refuses, such as hidden
+    folders and the store's own working folders). A folder that is itself a link has none. */
 juce::StringArray listFolderNames (const juce::File& folder)
 {
     juce::StringArray names;
 
-    if (! folder.isDirectory())
+    if (! folder.isDirectory() || folder.isSymbolicLink())
         return names;
 
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findDirectories))
-        names.add (entry.getFile().getFileName());
+        if (! entry.getFile().isSymbolicLink() && FileNameRules::check (entry.getFile().getFileName()).wasOk())
+            names.add (entry.getFile().getFileName());
 
     names.sortNatural();
     return names;
@@ -65,10 +69,11 @@ PresetSaveWindow::PresetSaveWindow()
     styleTextEditor (tagsEditor, "Tags");
     styleTextEditor (authorEditor, "Author");
 
+    // Save stays enabled whatever the fields hold: an empty name is refused with the name rule's
+    // reason when Save is pressed, like every other name the rule refuses.
     for (auto* field : { &presetNameEditor, &newBankEditor, &newCategoryEditor })
     {
         field->keepsLineBreaks = true;
-        field->onTextChange = [this] { updateSaveButtonState(); };
         field->onReturnKey = [this] { saveButton.triggerClick(); };
     }
 
@@ -203,9 +208,6 @@ void PresetSaveWindow::open (const juce::String& currentPresetPath, std::functio
     ratingSelector.setRating (juce::jlimit (0, 5, rating));
     messageLabel.setText ({}, juce::dontSendNotification);
 
-    // The form was refilled, so the button follows it again (it may have been left disabled).
-    updateSaveButtonState();
-
     if (auto* parent = getParentComponent())
         setBounds (parent->getLocalBounds());
 
@@ -265,10 +267,55 @@ juce::String PresetSaveWindow::describeFile (const juce::File& file) const
 
 juce::File PresetSaveWindow::getBankFolder (const juce::String& bank) const
 {
-    if (bank.equalsIgnoreCase (factoryBankName) && factoryFolder != juce::File())
+    if (bank == factoryBankName && factoryFolder != juce::File())
         return factoryFolder;
 
     return FileNameRules::childOf (presetsRoot, bank);
+}
+
+juce::File PresetSaveWindow::getRootFor (const juce::File& bankFolder) const
+{
+    // A factory folder set apart from the presets folder is a root of its own.
+    return bankFolder == factoryFolder && ! factoryFolder.isAChildOf (presetsRoot) ? factoryFolder : presetsRoot;
+}
+
+juce::StringArray PresetSaveWindow::getListedBanks() const
+{
+    juce::StringArray banks;
+
+    for (int i = 0; i < bankBox.getNumItems(); ++i)
+        if (bankBox.getItemId (i) != newBankItemId)
+            banks.add (bankBox.getItemText (i));
+
+    return banks;
+}
+
+juce::Result PresetSaveWindow::checkTarget (const SaveDetails& details, const juce::File& bankFolder) const
+{
+    // Presets go only into real folders below the root, as the browser lists them: a bank or
+    // category that is a link is refused wherever it leads, and so is a file name that is a link
+    // (to a file, or to nothing), which saving would either follow or replace.
+    if (bankFolder.isSymbolicLink())
+        return juce::Result::fail ("Bank \"" + details.bank + "\" is a symbolic link; presets are saved only into real folders");
+
+    if (details.category.isNotEmpty() && details.folder.isSymbolicLink())
+        return juce::Result::fail ("Category \"" + details.category + "\" is a symbolic link; presets are saved only into real folders");
+
+    if (details.file.isSymbolicLink())
+        return juce::Result::fail ("\"" + describeFile (details.file) + "\" is a symbolic link; it is never replaced. Choose another name");
+
+    if (details.file.exists() && ! details.file.existsAsFile())
+        return juce::Result::fail ("\"" + describeFile (details.file) + "\" is a folder. Choose another name");
+
+    const auto root = getRootFor (bankFolder);
+
+    if (! RealPath::staysInside (details.file, root))
+        return juce::Result::fail ("\"" + describeFile (details.folder) + "\" leads outside the presets folder through a symbolic link");
+
+    if (! RealPath::passesNoLink (details.file, root))
+        return juce::Result::fail ("\"" + describeFile (details.folder) + "\" goes through a symbolic link; presets are saved only into real folders");
+
+    return juce::Result::ok();
 }
 
 void PresetSaveWindow::updateCategoryList (const juce::String& bank, const juce::String& categoryToSelect)
@@ -315,12 +362,6 @@ juce::String PresetSaveWindow::getSelectedCategoryName() const
     return takeName (id == newCategoryItemId ? newCategoryEditor.getText() : categoryBox.getText());
 }
 
-void PresetSaveWindow::updateSaveButtonState()
-{
-    saveButton.setEnabled (presetNameEditor.getText().trim().isNotEmpty() && getSelectedBankName().isNotEmpty()
-                           && (categoryBox.getSelectedId() != newCategoryItemId || getSelectedCategoryName().isNotEmpty()));
-}
-
 void PresetSaveWindow::comboBoxChanged (juce::ComboBox* box)
 {
     if (box == &bankBox)
@@ -332,7 +373,6 @@ void PresetSaveWindow::comboBoxChanged (juce::ComboBox* box)
     layoutPanel();
     resized();
     repaint();
-    updateSaveButtonState();
 }
 
 //==============================================================================
@@ -346,20 +386,22 @@ void PresetSaveWindow::save()
     details.tags = tagsEditor.getText().trim();
     details.author = authorEditor.getText().trim();
 
-    if (details.name.isEmpty())
-        return showError ("Enter a preset name");
-
-    if (details.bank.isEmpty())
-        return showError ("Choose a bank");
-
-    // Every typed name passes the product's one rule whole, or is refused with its reason.
+    // Every typed name passes the product's one rule whole, or is refused with its reason (an empty
+    // name too); "No Category" is the only way to save without a category.
+    const auto newCategory = categoryBox.getSelectedId() == newCategoryItemId;
     const std::pair<const juce::String*, const char*> parts[] = { { &details.name, "Preset names" },
                                                                   { &details.bank, "Bank names" },
                                                                   { &details.category, "Category names" } };
     for (const auto& [part, what] : parts)
-        if (part->isNotEmpty())
+        if (part->isNotEmpty() || part != &details.category || newCategory)
             if (const auto valid = FileNameRules::check (*part, what); valid.failed())
                 return showError (valid.getErrorMessage());
+
+    // A new bank follows the browser's rule: no name it keeps for itself, and no second bank that
+    // differs from a listed one only in letter case.
+    if (bankBox.getSelectedId() == newBankItemId)
+        if (const auto valid = PresetStore::checkNewBankName (details.bank, getListedBanks(), excludedFolders); valid.failed())
+            return showError (valid.getErrorMessage());
 
     // The whole name is the file's name: "Pad 1.2" is saved as "Pad 1.2.olp", never as "Pad 1.olp".
     const auto bankFolder = getBankFolder (details.bank);
@@ -368,6 +410,9 @@ void PresetSaveWindow::save()
 
     if (bankFolder == juce::File() || details.folder == juce::File() || details.file == juce::File())
         return showError ("Could not create preset folder");
+
+    if (const auto checked = checkTarget (details, bankFolder); checked.failed())
+        return showError (checked.getErrorMessage());
 
     if (! details.folder.isDirectory() && details.folder.createDirectory().failed())
         return showError ("Could not create preset folder");
@@ -387,6 +432,10 @@ void PresetSaveWindow::deliver (const SaveDetails& details)
 {
     if (! onSave)
         return showError ("Preset saving is not configured");
+
+    // Checked again: the disk may have changed while the overwrite question was open.
+    if (const auto checked = checkTarget (details, getBankFolder (details.bank)); checked.failed())
+        return showError (checked.getErrorMessage());
 
     if (const auto result = onSave (details); result.failed())
         return showError (result.getErrorMessage());

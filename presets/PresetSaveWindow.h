@@ -26,7 +26,12 @@ namespace corvel
 
     Names typed here become folder and file names only through FileNameRules (one rule for the whole
     product): a name is used whole, as typed, or refused with a message, never changed or turned into
-    another path. The overwrite question names the file that will be replaced.
+    another path; a new bank follows the browser's rule (PresetStore::checkNewBankName). The overwrite
+    question names the file that will be replaced.
+
+    Like the browser, it lists and saves into real folders below the presets folder only: links are
+    not listed, and a bank, category or file name that is a link, or a target that would land outside
+    the presets folder with the links resolved, is refused with a message saying so.
 
     Threads: message thread only.
 */
@@ -120,8 +125,10 @@ private:
     void updateBankList (const juce::String& bankToSelect);
     void updateCategoryList (const juce::String& bank, const juce::String& categoryToSelect);
     juce::File getBankFolder (const juce::String& bank) const;
+    juce::File getRootFor (const juce::File& bankFolder) const;
+    juce::StringArray getListedBanks() const;
+    juce::Result checkTarget (const SaveDetails&, const juce::File& bankFolder) const;
     juce::String describeFile (const juce::File&) const;
-    void updateSaveButtonState();
     void layoutPanel();
     void styleTextEditor (PresetBrowserMetadataEditor&, const juce::String& placeholder);
     void showError (const juce::String& text);

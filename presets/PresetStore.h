@@ -27,7 +27,9 @@ namespace corvel
     Safety: every user-typed or file-supplied name goes through FileNameRules; built paths are checked
     to lie directly in the folder meant; folders are deleted or replaced only when the scan found them
     (FolderEntry::folder), never a root and never outside an editable root; symbolic links are never
-    followed when scanning, collecting or deleting.
+    followed when scanning, collecting or deleting. Every write (save, rename, move, new folders,
+    import, metadata, favourites) first resolves the links of its target (RealPath) and is refused
+    with a message naming the target when it would land outside its root or through a broken link.
 
     Threads. The message thread calls every public operation and owns every public member. The scanner
     thread ("Preset Browser Scanner", started by rescanPresets) reads only the copies that
@@ -302,6 +304,14 @@ public:
 
     juce::Result createPresetLocation (const PresetLocation& location, bool failIfExists, bool rescan);
     juce::Result createBank (const juce::String& name);
+
+    /** The one rule for a new bank's name, in the browser and the save window alike: the name rule,
+        then the names the browser keeps for itself ("All Presets", "Favorites" and the excluded
+        folders, which the scan never enters) refused with "Preset location is not valid", then a
+        name that differs from an existing bank only in letter case refused with a message naming
+        that bank (it would be a second bank that looks like the first). */
+    static juce::Result checkNewBankName (const juce::String& name, const juce::StringArray& existingBanks,
+                                          const juce::StringArray& excludedNames);
     juce::Result createCategory (const juce::String& name);
 
     /** The selected row's preset, else the current preset; fails "Select a preset first". */
@@ -341,6 +351,9 @@ public:
     juce::File getExportDestination (const juce::File& chosen) const;
 
     juce::File getImportRoot() const;
+    /** The import root when it is a folder that can be written; otherwise fails "No editable preset
+        root". Asked before the chooser opens and again before anything is unpacked. */
+    juce::Result checkImportRoot (juce::File& importRoot) const;
     ArchiveInfo inspectPresetArchive (const juce::File& archive, const juce::File& importRoot) const;
     /** ok when the archive may be imported; replaceNeeded says the window must ask first. */
     juce::Result checkImport (const ArchiveInfo& info, bool& replaceNeeded) const;
@@ -387,6 +400,15 @@ private:
     void clearListsForFullScan();
     int findPresetIndex (const juce::File& file) const;
     bool isInsideEditableRoot (const juce::File& file) const;
+    /** ok when writing target (creating, replacing or writing through it) stays inside its editable
+        root with every link resolved; otherwise a message naming target and why (what: "Preset",
+        "Preset location", "Bank"). */
+    juce::Result checkWriteTarget (const juce::File& target, const juce::String& what) const;
+    /** writePresetMetadata, for a preset of the lists, after checkWriteTarget. */
+    juce::Result writeListedMetadata (const juce::File& presetFile, const MetadataFields& fields) const;
+    /** ok when a renamed or moved preset may take target's place: nothing there (not even a link)
+        and the place stays inside its root. */
+    juce::Result checkFreePresetName (const juce::File& target) const;
     bool isExcludedName (const juce::String& name) const;
     bool isScannedBankFolder (const juce::File& folder) const;
     void updateScanRecord (const juce::String& oldKey, const juce::File& file);

@@ -101,7 +101,7 @@ juce::Result PresetStore::commitCellEdit (const juce::String& text, bool commit)
 
     presetEdited (index);
 
-    const auto written = writePresetMetadata (file, preset.getMetadata());
+    const auto written = writeListedMetadata (file, preset.getMetadata());
     updateScanRecord (preset.key, file);
     updateLists();
     return written;
@@ -139,8 +139,8 @@ juce::Result PresetStore::renamePreset (const juce::File& presetFile, const juce
     if (target == juce::File() || presetFile.getFileExtension().isEmpty())
         return juce::Result::fail ("Could not rename preset");
 
-    if (target.exists() || target.isSymbolicLink())
-        return juce::Result::fail ("A preset with this name already exists");
+    if (const auto free = checkFreePresetName (target); free.failed())
+        return free;
 
     const auto oldKey = getPresetKey (presetFile);
     const auto wasCurrent = currentPresetFile == presetFile.getFullPathName();
@@ -194,12 +194,15 @@ juce::Result PresetStore::createPresetLocation (const PresetLocation& location, 
     if (isEditableRoot && ! failIfExists && location.folder.isDirectory())
         return juce::Result::ok();
 
+    if (const auto inside = checkWriteTarget (location.folder, "Preset location"); inside.failed())
+        return inside;
+
     if (! isInsideEditableRoot (location.folder))
         return juce::Result::fail ("Preset location cannot be edited");
 
-    if (location.folder.exists() || location.folder.isSymbolicLink())
+    if (location.folder.exists())
     {
-        if (failIfExists || ! location.folder.isDirectory() || location.folder.isSymbolicLink())
+        if (failIfExists || ! location.folder.isDirectory())
             return juce::Result::fail ("Preset location already exists");
 
         return juce::Result::ok();
@@ -216,14 +219,13 @@ juce::Result PresetStore::createPresetLocation (const PresetLocation& location, 
 
 juce::Result PresetStore::createBank (const juce::String& name)
 {
-    const auto text = name.trim();
+    const auto text = FileNameRules::take (name);
+    juce::StringArray existing;
 
-    if (text.isEmpty())
-        return juce::Result::ok();
+    for (const auto& row : bankList)
+        existing.add (row.name);
 
-    const auto valid = FileNameRules::check (FileNameRules::take (text), "Bank names");
-
-    if (valid.failed())
+    if (const auto valid = checkNewBankName (text, existing, excludedFolderNames); valid.failed())
         return valid;
 
     const auto location = resolvePresetLocation (text, {});
@@ -240,10 +242,10 @@ juce::Result PresetStore::createBank (const juce::String& name)
 
 juce::Result PresetStore::createCategory (const juce::String& name)
 {
-    const auto text = name.trim();
+    const auto text = FileNameRules::take (name);
 
     if (text.isEmpty())
-        return juce::Result::ok();
+        return FileNameRules::check (text, "Category names");
 
     if (selectedBank.isEmpty() || ! isBankEditable (selectedBank))
         return juce::Result::fail ("Select an editable bank first");
@@ -260,6 +262,39 @@ juce::Result PresetStore::createCategory (const juce::String& name)
         selectedCategory = location.category;
 
     return created;
+}
+
+juce::Result PresetStore::checkNewBankName (const juce::String& name, const juce::StringArray& existingBanks,
+                                            const juce::StringArray& excludedNames)
+{
+    if (const auto valid = FileNameRules::check (name, "Bank names"); valid.failed())
+        return valid;
+
+    // A preset saved into a folder the scan leaves out, or into a folder named like a list row,
+    // would never show in any bank.
+    if (name == allPresetsName || name == favoritesName)
+        return juce::Result::fail ("Preset location is not valid");
+
+    for (const auto& excluded : excludedNames)
+        if (name.equalsIgnoreCase (excluded.trim()))
+            return juce::Result::fail ("Preset location is not valid");
+
+    for (const auto& bank : existingBanks)
+        if (bank != name && bank.equalsIgnoreCase (name))
+            return juce::Result::fail ("Bank \"" + bank + "\" already exists: choose it, or give the new bank a name of its own");
+
+    return juce::Result::ok();
+}
+
+juce::Result PresetStore::checkFreePresetName (const juce::File& target) const
+{
+    if (target.isSymbolicLink())
+        return juce::Result::fail ("A symbolic link named \"" + target.getFileName() + "\" is already there and is never replaced");
+
+    if (target.exists())
+        return juce::Result::fail ("A preset with this name already exists");
+
+    return checkWriteTarget (target, "Preset");
 }
 
 //==============================================================================
@@ -564,8 +599,8 @@ juce::Result PresetStore::movePreset (const juce::File& presetFile, int menuId)
     if (target == presetFile)
         return juce::Result::ok();
 
-    if (target.exists() || target.isSymbolicLink())
-        return juce::Result::fail ("A preset with this name already exists");
+    if (const auto free = checkFreePresetName (target); free.failed())
+        return free;
 
     const auto oldKey = getPresetKey (presetFile);
     const auto wasFavourite = favorites.contains (oldKey);

@@ -2,9 +2,11 @@
 #include "presets/PresetPathText.h"
 
 #include "framework/FileNameRules.h"
+#include "framework/RealPath.h"
 #include "framework/Utf8Text.h"
 
 #include <cstring>
+#include <unistd.h>
 
 namespace corvel
 {
@@ -71,6 +73,22 @@ juce::File PresetStore::getImportRoot() const
             return root.folder;
 
     return {};
+}
+
+juce::Result PresetStore::checkImportRoot (juce::File& importRoot) const
+{
+    importRoot = getImportRoot();
+
+    // access() rather than File::hasWriteAccess, which answers yes to the superuser whatever the
+    // folder: a read-only mount refuses even the superuser, and must be found before the chooser.
+    if (importRoot == juce::File() || ! importRoot.isDirectory()
+        || ::access (importRoot.getFullPathName().toRawUTF8(), W_OK) != 0)
+    {
+        importRoot = juce::File();
+        return juce::Result::fail ("No editable preset root");
+    }
+
+    return juce::Result::ok();
 }
 
 PresetStore::ArchiveInfo PresetStore::inspectPresetArchive (const juce::File& archive, const juce::File& importRoot) const
@@ -166,11 +184,21 @@ juce::Result PresetStore::checkImport (const ArchiveInfo& info, bool& replaceNee
 {
     replaceNeeded = false;
 
+    // The lists may be older than the disk: a root that went away leaves its banks listed, and they
+    // must not be reported as banks that cannot be overwritten.
+    juce::File importRoot;
+
+    if (const auto usable = checkImportRoot (importRoot); usable.failed())
+        return usable;
+
     if (info.refusal.isNotEmpty())
         return juce::Result::fail (info.refusal);
 
-    if (info.bankName.isEmpty() || info.bankFolder == juce::File())
+    if (info.bankName.isEmpty() || info.bankFolder == juce::File() || ! info.bankFolder.isAChildOf (importRoot))
         return juce::Result::fail ("Preset archive is empty");
+
+    if (info.bankFolder.isSymbolicLink())
+        return juce::Result::fail ("Bank \"" + info.bankName + "\" is a symbolic link and cannot be overwritten");
 
     bool listed = false;
 
@@ -208,19 +236,24 @@ juce::StringArray PresetStore::findPresetFiles (const juce::File& folder) const
 
 juce::Result PresetStore::importPresetArchive (const juce::File& archive, const ArchiveInfo& info, bool replaceExisting)
 {
+    const auto& bankFolder = info.bankFolder;
+
+    juce::File importRoot;
+
+    if (const auto usable = checkImportRoot (importRoot); usable.failed())
+        return usable;
+
     if (! archive.existsAsFile())
         return juce::Result::fail ("Preset archive does not exist");
 
-    if (info.bankName.isEmpty() || info.bankFolder == juce::File())
-        return juce::Result::fail ("Preset archive is empty");
-
     // The bank folder must be a valid name directly in an editable folder root, whatever the caller passed.
-    const auto importRoot = getImportRoot();
-
-    if (importRoot == juce::File() || FileNameRules::childOf (importRoot, info.bankName) != info.bankFolder)
+    if (info.bankName.isEmpty() || info.bankFolder == juce::File()
+        || FileNameRules::childOf (importRoot, info.bankName) != info.bankFolder)
         return juce::Result::fail ("Preset archive is empty");
 
-    const auto& bankFolder = info.bankFolder;
+    if (const auto inside = checkWriteTarget (bankFolder, "Bank"); inside.failed())
+        return inside;
+
     juce::ZipFile zip (archive);
 
     if (zip.getNumEntries() == 0)
@@ -237,14 +270,18 @@ juce::Result PresetStore::importPresetArchive (const juce::File& archive, const 
     if (bankExists && ! replaceExisting)
         return juce::Result::fail ("Preset bank already exists");
 
+    if (bankFolder.isSymbolicLink())
+        return juce::Result::fail ("Bank \"" + info.bankName + "\" is a symbolic link and cannot be overwritten");
+
     if (isExcludedName (info.bankName)
         || (bankExists && (bankFolder.isSymbolicLink() || ! bankFolder.isDirectory() || ! isScannedBankFolder (bankFolder))))
         return juce::Result::fail ("Bank \"" + info.bankName + "\" already exists and cannot be overwritten");
 
     const auto staging = getTemporarySibling (bankFolder, ".importing");
 
-    if (staging.createDirectory().failed())
-        return juce::Result::fail ("Could not create temporary preset bank");
+    if (const auto created = staging.createDirectory(); created.failed())
+        return juce::Result::fail ("Could not create temporary preset bank in \"" + importRoot.getFullPathName() + "\": "
+                                   + created.getErrorMessage());
 
     auto failAndClean = [&staging] (const juce::String& message)
     {

@@ -469,7 +469,7 @@ juce::Result PresetStore::setRating (int row, int rating)
     preset->rating = juce::jlimit (0, 5, rating);
     presetEdited (visibleRows[row]);
     const auto file = preset->file;
-    const auto written = writePresetMetadata (file, preset->getMetadata());
+    const auto written = writeListedMetadata (file, preset->getMetadata());
     updateScanRecord (preset->key, file);
     updateLists();
     return written;
@@ -531,7 +531,7 @@ juce::Result PresetStore::releaseRating()
         return juce::Result::ok();
 
     const auto& preset = presets.getReference (index);
-    const auto written = writePresetMetadata (file, preset.getMetadata());
+    const auto written = writeListedMetadata (file, preset.getMetadata());
     updateScanRecord (preset.key, file);
     updateLists();
     return written;

@@ -3,6 +3,7 @@
 
 #include "framework/FileNameRules.h"
 #include "framework/GlobalSettings.h"
+#include "framework/RealPath.h"
 
 namespace corvel
 {
@@ -342,8 +343,43 @@ bool PresetStore::isInsideEditableRoot (const juce::File& file) const
     if (index < 0 || ! roots.getReference (index).editable)
         return false;
 
-    // The root itself is never acted on, only what lies below it.
-    return file != roots.getReference (index).folder && file.isAChildOf (roots.getReference (index).folder);
+    // The root itself is never acted on, only what lies below it; and the folder the file lies in
+    // must really be below the root, not reached through a link from somewhere else.
+    const auto& root = roots.getReference (index).folder;
+    return file != root && file.isAChildOf (root) && RealPath::staysInside (file.getParentDirectory(), root);
+}
+
+juce::Result PresetStore::checkWriteTarget (const juce::File& target, const juce::String& what) const
+{
+    const auto index = findRootIndexForPath (target);
+
+    if (index < 0 || ! roots.getReference (index).editable)
+        return juce::Result::fail ("Preset location cannot be edited");
+
+    const auto& root = roots.getReference (index).folder;
+
+    // The lists hold no links, so a link on the way means the disk changed since they were built;
+    // writes go only where the lists said, into real folders, even when a link stays inside.
+    if (RealPath::passesNoLink (target, root))
+        return juce::Result::ok();
+
+    const auto shown = what + " \"" + getRelativePresetPath (target) + "\" ";
+
+    if (RealPath::of (target) == juce::File())
+        return juce::Result::fail (shown + "goes through a symbolic link that leads nowhere");
+
+    if (! RealPath::staysInside (target, root))
+        return juce::Result::fail (shown + "leads outside the presets folder through a symbolic link");
+
+    return juce::Result::fail (shown + "goes through a symbolic link; presets are kept only in real folders");
+}
+
+juce::Result PresetStore::writeListedMetadata (const juce::File& presetFile, const MetadataFields& fields) const
+{
+    if (const auto checked = checkWriteTarget (presetFile, "Preset"); checked.failed())
+        return checked;
+
+    return writePresetMetadata (presetFile, fields);
 }
 
 bool PresetStore::isExcludedName (const juce::String& name) const

@@ -155,3 +155,38 @@ TEST_F (EditorPresetActions, TheArrowsStepOnAfterTheCurrentPresetIsDeletedOrFail
     EXPECT_TRUE (listedPaths().contains (processor.getCurrentPresetName()));
     EXPECT_NE (processor.getCurrentPresetName(), c.getFullPathName());
 }
+
+TEST_F (EditorPresetActions, DeleteNamesThePresetItWouldDeleteOrSaysThereIsNothingToDelete)
+{
+    auto openBox = []() -> juce::AlertWindow*
+    {
+        pumpMessagesUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }, 5000);
+        return dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+    };
+    auto& box = window().presetMenu;
+
+    // A sound that no listed preset holds: nothing is asked about a nameless preset.
+    processor.setCurrentPresetName ("(Init)");
+    box.setCurrentPreset ("(Init)", false, false);
+    box.refreshMenu (false);
+    ASSERT_TRUE (box.getCurrentPresetPath().isEmpty());
+    window().deleteButton.onClick();
+    auto* alert = openBox();
+    ASSERT_NE (alert, nullptr);
+    EXPECT_TRUE (alert->getDescription().endsWith ("\"(Init)\" is not a preset in the list, so there is nothing to delete.")) << alert->getDescription();
+    alert->exitModalState (0);
+    pumpPendingMessages();
+
+    // A listed preset is named in the question.
+    const auto file = savePreset ("Doomed", 0.3f);
+    box.refreshMenu (false);
+    box.setCurrentPreset (file.getFullPathName(), false, false);
+    ASSERT_EQ (box.getCurrentPresetPath(), file.getFullPathName());
+    window().deleteButton.onClick();
+    alert = openBox();
+    ASSERT_NE (alert, nullptr);
+    EXPECT_TRUE (alert->getDescription().endsWith ("Are you sure you want to delete \"Doomed\"?")) << alert->getDescription();
+    alert->exitModalState (0);
+    pumpPendingMessages();
+    EXPECT_TRUE (file.existsAsFile());
+}

@@ -1,4 +1,7 @@
+#include "PresetLinkLayout.h"
 #include "PresetTestSupport.h"
+
+#include <functional>
 
 using corvel::PresetStore;
 using tumbalo::test::PresetWorld;
@@ -369,4 +372,55 @@ TEST (PresetArchives, OnlyBankFoldersTheScanShowsCanBeReplaced)
 
     EXPECT_EQ (s.createBank ("PATTERNS").getErrorMessage(), "Preset location is not valid");
     EXPECT_EQ (w.snapshot(), before);
+}
+
+namespace
+{
+/** With the root unusable, every step of an import says so first: the check the window makes before
+    its chooser, the check after the choice (the lists still show the root's old banks), and the
+    import itself; nothing is written. */
+void expectNoEditableRoot (ArchiveWorld& w, const char* what)
+{
+    auto& s = *w.store;
+    const auto archive = w.incoming.getChildFile ("Other.zip");
+    ASSERT_TRUE (tumbalo::test::writeOnePresetZip (archive, "Other/New.olp")) << what;
+    const auto before = w.snapshot();
+
+    juce::File importRoot;
+    EXPECT_EQ (s.checkImportRoot (importRoot).getErrorMessage(), "No editable preset root") << what;
+    EXPECT_EQ (importRoot, juce::File()) << what;
+
+    const auto info = s.inspectPresetArchive (archive, s.getImportRoot());
+    bool replace = false;
+    EXPECT_EQ (s.checkImport (info, replace).getErrorMessage(), "No editable preset root") << what;
+    EXPECT_EQ (s.importPresetArchive (archive, info, true).getErrorMessage(), "No editable preset root") << what;
+    EXPECT_EQ (w.snapshot(), before) << what;
+}
+} // namespace
+
+TEST (PresetArchives, ImportWithoutAUsableRootSaysNoEditablePresetRootBeforeAnythingElse)
+{
+    const struct { const char* what; std::function<void (ArchiveWorld&)> breakRoot; } cases[] = {
+        { "root replaced by a file", [] (auto& w) { w.root.deleteRecursively(); w.root.replaceWithText ("not a folder"); } },
+        { "root gone", [] (auto& w) { w.root.deleteRecursively(); } },
+        { "no editable root", [] (auto& w) { w.store->roots.getReference (0).editable = false; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        ArchiveWorld w;
+        c.breakRoot (w);
+        expectNoEditableRoot (w, c.what);
+    }
+}
+
+TEST (PresetArchives, ImportIntoAReadOnlyRootSaysNoEditablePresetRoot)
+{
+    ArchiveWorld w;
+    tumbalo::test::UnwritableFolder readOnly (w.root);
+
+    if (! readOnly.works)
+        GTEST_SKIP() << "this account can write into any folder";
+
+    expectNoEditableRoot (w, "read-only root");
 }

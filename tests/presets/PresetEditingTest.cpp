@@ -177,6 +177,10 @@ TEST (PresetEditing, NewBanksAndCategoriesAreCheckedBeforeAnythingIsCreated)
         { "User", nullptr, "Preset location already exists", nullptr },
         { "All Presets", nullptr, "Preset location is not valid", nullptr },
         { "Favorites", nullptr, "Preset location is not valid", nullptr },
+        // A second bank that differs from a listed one only in letter case is named, not made.
+        { "user", nullptr, "Bank \"User\" already exists: choose it, or give the new bank a name of its own", nullptr },
+        { "   ", nullptr, "Bank names cannot be empty", nullptr },
+        { "User", "  ", "Category names cannot be empty", nullptr },
         { "..", nullptr, "Bank names cannot begin with a dot", nullptr },
         { " ~", nullptr, "Bank names cannot begin with \"~\"", nullptr },
         { "User", "Bright", nullptr, "User/Bright" },

@@ -1,4 +1,7 @@
 #include "PresetWindowTestSupport.h"
+#include "../presets/PresetLinkLayout.h"
+
+#include <functional>
 
 using tumbalo::test::BrowserWorld;
 using tumbalo::test::mouseAt;
@@ -541,5 +544,59 @@ TEST (PresetBrowserWindow, NamesTypedInTheBrowserAreKeptWholeOrRefusedWithTheirR
             EXPECT_FALSE (expected.exists());
             ASSERT_TRUE (BrowserWorld::answerAlert ("OK"));
         }
+    }
+}
+
+TEST (PresetBrowserWindow, ReturnOnAnEmptyNameFieldIsRefusedWithTheNameRulesReason)
+{
+    const struct { juce::Button* (*button) (corvel::PresetBrowser&); const char* message; } cases[] = {
+        { [] (corvel::PresetBrowser& b) -> juce::Button* { return &b.addBankButton; }, "Bank names cannot be empty" },
+        { [] (corvel::PresetBrowser& b) -> juce::Button* { return &b.addCategoryButton; }, "Category names cannot be empty" },
+    };
+
+    for (const auto& c : cases)
+    {
+        BrowserWorld w;
+        w.open();
+        w.store().clickBank (w.bankRow ("User"));
+        auto& b = *w.browser;
+        tumbalo::test::press (*c.button (b));
+        ASSERT_TRUE (b.nameEditor.isVisible());
+        b.nameEditor.setText ("   ", false);
+        b.nameEditor.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+
+        ASSERT_TRUE (BrowserWorld::answerAlert ("OK")) << c.message;
+        EXPECT_EQ (b.statusLabel.getText(), c.message);
+        EXPECT_FALSE (b.nameEditor.isVisible());
+    }
+}
+
+TEST (PresetBrowserWindow, ImportWithARootThatCannotTakeABankSaysSoAndOpensNoChooser)
+{
+    const struct { const char* what; std::function<void (const juce::File&)> breakRoot; } cases[] = {
+        { "root replaced by a file", [] (const juce::File& root) { root.deleteRecursively(); root.replaceWithText ("not a folder"); } },
+        { "root gone", [] (const juce::File& root) { root.deleteRecursively(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        BrowserWorld w;
+        w.open();
+        auto& b = *w.browser;
+        // Broken while the browser runs: its lists still show the banks that were there.
+        c.breakRoot (w.root);
+
+        tumbalo::test::press (b.importButton);
+        EXPECT_FALSE (b.fileChoice.isOpen()) << c.what;
+        EXPECT_EQ (b.statusLabel.getText(), "No editable preset root") << c.what;
+        ASSERT_TRUE (BrowserWorld::answerAlert ("OK")) << c.what;
+
+        // An archive chosen before the root broke meets the same answer, not a bank's.
+        const auto archive = w.root.getSiblingFile ("Mine.zip");
+        ASSERT_TRUE (tumbalo::test::writeOnePresetZip (archive, "Mine/a.olp")) << c.what;
+        b.importArchive (archive);
+        EXPECT_EQ (b.statusLabel.getText(), "No editable preset root") << c.what;
+        ASSERT_TRUE (BrowserWorld::answerAlert ("OK")) << c.what;
+        EXPECT_FALSE (w.root.isDirectory()) << c.what;
     }
 }

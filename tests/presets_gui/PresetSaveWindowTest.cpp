@@ -1,4 +1,7 @@
 #include "PresetWindowTestSupport.h"
+#include "../presets/PresetLinkLayout.h"
+
+#include <functional>
 
 #include <map>
 
@@ -130,11 +133,8 @@ TEST (PresetSaveWindow, SaveHandsEveryFieldToTheWriterAndCreatesTheFolders)
     tumbalo::test::typeInto (win.presetNameEditor, "Kick Hard 1.5");
     w.chooseItem (win.bankBox, "New Bank...");
     EXPECT_TRUE (win.newBankEditor.isVisible());
-    EXPECT_FALSE (win.saveButton.isEnabled());
     tumbalo::test::typeInto (win.newBankEditor, "Live");
-    EXPECT_TRUE (win.saveButton.isEnabled());
     w.chooseItem (win.categoryBox, "New Category...");
-    EXPECT_FALSE (win.saveButton.isEnabled());
     tumbalo::test::typeInto (win.newCategoryEditor, "Drums");
     EXPECT_EQ (win.panelBounds.getHeight(), 317);
 
@@ -169,7 +169,9 @@ TEST (PresetSaveWindow, SaveWorksAgainAfterTheWindowWasClosedAndReopened)
     SaveWorld w;
     w.open ("(Init)");
     tumbalo::test::typeInto (w.window.presetNameEditor, "");
-    EXPECT_FALSE (w.window.saveButton.isEnabled());
+    w.window.saveButton.triggerClick();
+    ASSERT_TRUE (tumbalo::test::BrowserWorld::answerAlert ("OK"));
+    EXPECT_TRUE (w.saved.empty());
     EXPECT_TRUE (w.window.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_FALSE (w.window.isVisible());
 
@@ -299,12 +301,14 @@ TEST (PresetSaveWindow, EveryNameFieldKeepsTheWholeNameOrRefusesItWithItsReason)
 
 TEST (PresetSaveWindow, EveryFailureShowsInTheWindowAndAMessageBoxAndKeepsItOpen)
 {
-    const struct { const char* name; const char* newBank; const char* failWith; const char* message; } cases[] = {
-        { "  ", nullptr, "", "Enter a preset name" },
-        { "Pad", "   ", "", "Choose a bank" },
-        { "Pad", "???", "", "Bank names cannot contain any of / \\ : * ? \" < > |" },
-        { "Pad", nullptr, "Could not write preset", "Could not write preset" },
-        { "..", nullptr, "", nullptr },
+    // Save is never greyed out: an empty name is refused with the name rule's reason like any other.
+    const struct { const char* name; const char* newBank; const char* newCategory; const char* failWith; const char* message; } cases[] = {
+        { "  ", nullptr, nullptr, "", "Preset names cannot be empty" },
+        { "Pad", "   ", nullptr, "", "Bank names cannot be empty" },
+        { "Pad", nullptr, "  ", "", "Category names cannot be empty" },
+        { "Pad", "???", nullptr, "", "Bank names cannot contain any of / \\ : * ? \" < > |" },
+        { "Pad", nullptr, nullptr, "Could not write preset", "Could not write preset" },
+        { "..", nullptr, nullptr, "", nullptr },
     };
 
     for (const auto& c : cases)
@@ -318,7 +322,14 @@ TEST (PresetSaveWindow, EveryFailureShowsInTheWindowAndAMessageBoxAndKeepsItOpen
             w.chooseItem (w.window.bankBox, "New Bank...");
             tumbalo::test::typeInto (w.window.newBankEditor, c.newBank);
         }
+        if (c.newCategory != nullptr)
+        {
+            w.chooseItem (w.window.categoryBox, "New Category...");
+            tumbalo::test::typeInto (w.window.newCategoryEditor, c.newCategory);
+        }
 
+        const auto before = w.snapshot();
+        EXPECT_TRUE (w.window.saveButton.isEnabled());
         w.window.save();
         if (c.message != nullptr)
             EXPECT_EQ (w.window.messageLabel.getText(), c.message) << c.name;
@@ -327,6 +338,173 @@ TEST (PresetSaveWindow, EveryFailureShowsInTheWindowAndAMessageBoxAndKeepsItOpen
         EXPECT_TRUE (w.window.isVisible());
         ASSERT_TRUE (tumbalo::test::BrowserWorld::answerAlert ("OK")) << c.name;
         EXPECT_FALSE (w.root.getChildFile ("User/...olp").exists());
+        if (juce::String (c.failWith).isEmpty())
+            EXPECT_EQ (w.snapshot(), before) << c.name;
+    }
+}
+
+namespace
+{
+/** The presets folder with links in it, as a user or another program may leave them, and a folder
+    outside it that the links lead to. */
+struct LinkedSaveWorld  : SaveWorld
+{
+    LinkedSaveWorld()
+    {
+        outside = root.getSiblingFile ("Outside");
+        outside.createDirectory();
+        outside.getChildFile ("Victim.olp").replaceWithText ("outside preset");
+        root.getChildFile ("User").createDirectory();
+        root.getChildFile ("Real").createDirectory();
+
+        using tumbalo::test::makeLink;
+        EXPECT_TRUE (makeLink (root.getChildFile ("LinkBankOut"), outside));
+        EXPECT_TRUE (makeLink (root.getChildFile ("User/LinkCat"), outside));
+        EXPECT_TRUE (makeLink (root.getChildFile ("User/ToFile.olp"), outside.getChildFile ("Victim.olp")));
+        EXPECT_TRUE (makeLink (root.getChildFile ("User/Dangling.olp"), root.getSiblingFile ("gone.olp")));
+        EXPECT_TRUE (makeLink (root.getChildFile ("User/Loop.olp"), root.getChildFile ("User/Loop.olp")));
+        EXPECT_TRUE (makeLink (root.getChildFile ("LoopBank"), root.getChildFile ("LoopBank")));
+        EXPECT_TRUE (makeLink (root.getChildFile ("Alias"), root.getChildFile ("Real")));
+    }
+
+    /** Both folders as they are on disk, links unfollowed. */
+    std::pair<std::map<juce::String, juce::String>, std::map<juce::String, juce::String>> disk() const
+    {
+        return { tumbalo::test::listWithoutFollowingLinks (root), tumbalo::test::listWithoutFollowingLinks (outside) };
+    }
+
+    juce::File outside;
+};
+} // namespace
+
+TEST (PresetSaveWindow, LinksAreNeitherListedNorSavedThroughAndEachRefusalSaysWhy)
+{
+    enum Field { name, newBank, newCategory };
+    const struct { const char* layout; Field field; const char* typed; const char* reason; } cases[] = {
+        { "linked bank", newBank, "LinkBankOut", "Bank \"LinkBankOut\" is a symbolic link; presets are saved only into real folders" },
+        { "linked category", newCategory, "LinkCat", "Category \"LinkCat\" is a symbolic link; presets are saved only into real folders" },
+        { "link to a file", name, "ToFile", "\"User/ToFile.olp\" is a symbolic link; it is never replaced. Choose another name" },
+        { "dangling link", name, "Dangling", "\"User/Dangling.olp\" is a symbolic link; it is never replaced" },
+        { "link loop", name, "Loop", "\"User/Loop.olp\" is a symbolic link; it is never replaced" },
+        { "looping bank", newBank, "LoopBank", "Bank \"LoopBank\" is a symbolic link" },
+        { "link to a folder inside the root", newBank, "Alias", "Bank \"Alias\" is a symbolic link" },
+    };
+
+    for (const auto& c : cases)
+    {
+        LinkedSaveWorld w;
+        w.open ("(Init)");
+        auto& win = w.window;
+        EXPECT_EQ (w.items (win.bankBox), juce::StringArray ({ "New Bank...", "User", "Factory", "Real" })) << c.layout;
+        EXPECT_EQ (w.items (win.categoryBox), juce::StringArray ({ "No Category", "New Category..." })) << c.layout;
+
+        tumbalo::test::typeInto (win.presetNameEditor, c.field == name ? c.typed : "Pad");
+        if (c.field == newBank)
+        {
+            w.chooseItem (win.bankBox, "New Bank...");
+            tumbalo::test::typeInto (win.newBankEditor, c.typed);
+        }
+        if (c.field == newCategory)
+        {
+            w.chooseItem (win.categoryBox, "New Category...");
+            tumbalo::test::typeInto (win.newCategoryEditor, c.typed);
+        }
+
+        const auto before = w.disk();
+        win.save();
+
+        // One message box, the refusal: never an overwrite question about what lies behind a link.
+        ASSERT_TRUE (tumbalo::test::runMessagesUntil ([] { return ! tumbalo::test::openAlertWindows().isEmpty(); }, 5000)) << c.layout;
+        EXPECT_EQ (tumbalo::test::openAlertWindows().size(), 1) << c.layout;
+        EXPECT_TRUE (tumbalo::test::openAlertWindows().getFirst()->getDescription().endsWith (win.messageLabel.getText())) << c.layout;
+        EXPECT_TRUE (win.messageLabel.getText().startsWith (c.reason)) << c.layout << ": " << win.messageLabel.getText();
+        ASSERT_TRUE (tumbalo::test::BrowserWorld::answerAlert ("OK")) << c.layout;
+        EXPECT_TRUE (w.saved.empty()) << c.layout;
+        EXPECT_TRUE (win.isVisible()) << c.layout;
+        EXPECT_EQ (w.disk(), before) << c.layout;
+    }
+}
+
+TEST (PresetSaveWindow, APresetLoadedThroughALinkIsNeverSavedBackThroughIt)
+{
+    const struct { const char* layout; const char* link; const char* current; const char* reason; } cases[] = {
+        { "linked category", "User/LinkCat", "User/LinkCat/Victim.olp", "Category \"LinkCat\" is a symbolic link" },
+        { "linked user bank", "User", "User/Victim.olp", "Bank \"User\" is a symbolic link" },
+    };
+
+    for (const auto& c : cases)
+    {
+        LinkedSaveWorld w;
+        if (juce::String (c.link) == "User")
+        {
+            w.root.getChildFile ("User").deleteRecursively();
+            ASSERT_TRUE (tumbalo::test::makeLink (w.root.getChildFile ("User"), w.outside));
+        }
+
+        w.open (w.root.getChildFile (c.current).getFullPathName());
+        const auto before = w.disk();
+        w.window.save();
+
+        ASSERT_TRUE (tumbalo::test::runMessagesUntil ([] { return ! tumbalo::test::openAlertWindows().isEmpty(); }, 5000)) << c.layout;
+        EXPECT_TRUE (w.window.messageLabel.getText().startsWith (c.reason)) << c.layout << ": " << w.window.messageLabel.getText();
+        EXPECT_FALSE (tumbalo::test::openAlertWindows().getFirst()->getDescription().contains ("Overwrite")) << c.layout;
+        ASSERT_TRUE (tumbalo::test::BrowserWorld::answerAlert ("OK")) << c.layout;
+        EXPECT_TRUE (w.saved.empty()) << c.layout;
+        EXPECT_EQ (w.disk(), before) << c.layout;
+        EXPECT_EQ (w.outside.getChildFile ("Victim.olp").loadFileAsString(), "outside preset") << c.layout;
+    }
+}
+
+TEST (PresetSaveWindow, NewBankFollowsTheBrowsersRuleForItsOwnNamesAndLetterCase)
+{
+    const struct { const char* typed; const char* refusal; const char* savedAs; } cases[] = {
+        { "Patterns", "Preset location is not valid", nullptr },
+        { "patterns", "Preset location is not valid", nullptr },
+        { "All Presets", "Preset location is not valid", nullptr },
+        { "Favorites", "Preset location is not valid", nullptr },
+        { "factory", "Bank \"Factory\" already exists: choose it, or give the new bank a name of its own", nullptr },
+        { "user", "Bank \"User\" already exists: choose it, or give the new bank a name of its own", nullptr },
+        { "MINE", "Bank \"Mine\" already exists: choose it, or give the new bank a name of its own", nullptr },
+        { "Factory", nullptr, "Factory/Pad.olp" },
+        { "Mine", nullptr, "Mine/Pad.olp" },
+        { "Mine 2", nullptr, "Mine 2/Pad.olp" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SaveWorld w;
+        tumbalo::test::writePreset (w.root.getChildFile ("Factory/Init.olp"));
+        tumbalo::test::writePreset (w.root.getChildFile ("User/Lead.olp"));
+        tumbalo::test::writePreset (w.root.getChildFile ("Mine/Bass.olp"));
+        w.open ("(Init)");
+        tumbalo::test::typeInto (w.window.presetNameEditor, "Pad");
+        w.chooseItem (w.window.bankBox, "New Bank...");
+        tumbalo::test::typeInto (w.window.newBankEditor, c.typed);
+        const auto before = w.snapshot();
+        w.window.save();
+        tumbalo::test::runMessagesFor (20);
+
+        if (c.refusal == nullptr)
+        {
+            ASSERT_EQ (w.saved.size(), 1u) << c.typed << ": " << w.window.messageLabel.getText();
+            EXPECT_EQ (w.saved[0].file, w.root.getChildFile (c.savedAs)) << c.typed;
+            continue;
+        }
+
+        EXPECT_EQ (w.window.messageLabel.getText(), c.refusal) << c.typed;
+        EXPECT_TRUE (w.saved.empty()) << c.typed;
+        EXPECT_EQ (w.snapshot(), before) << c.typed;
+        ASSERT_TRUE (tumbalo::test::BrowserWorld::answerAlert ("OK")) << c.typed;
+
+        // The browser's New Bank gives the same answer: one rule for both windows.
+        GlobalSettings settings;
+        corvel::PresetStore store (settings);
+        store.addDefaultRootIfEmpty();
+        store.setExcludedFolders ({ "Patterns" }, false);
+        store.rescanPresets();
+        store.finishScanNow();
+        EXPECT_EQ (store.createBank (c.typed).getErrorMessage(), c.refusal) << c.typed;
+        EXPECT_EQ (w.snapshot(), before) << c.typed;
     }
 }
 
