@@ -65,7 +65,11 @@ void FileChoiceDialog::launch (juce::Component& parent, const juce::String& titl
     filter = std::make_unique<juce::WildcardFileFilter> (patterns.isNotEmpty() ? patterns : juce::String ("*"), "*", "Files");
     browser = std::make_unique<juce::FileBrowserComponent> (browserFlags, shownFolder, filter.get(), nullptr);
     addAndMakeVisible (browser.get());
-    browser->setFileName (fileName);
+
+    // An empty name would make the list wait to select the folder itself, clearing every row the
+    // user selects until it gives up.
+    if (fileName.isNotEmpty())
+        browser->setFileName (fileName);
     dressBrowser();
     browser->addListener (this);
     browser->getDisplayComponent()->addListener (&listEvents);
