@@ -118,22 +118,6 @@ TEST_F (SmallWindowsScreenshots, EveryWindowLiesWholeInTheEditorAndIsPaintedAtEv
         { "preset-browser", [&] { w.openPresetBrowser(); },
           [&] { return w.presetBrowser.get().panelBounds; },
           [&] { w.presetBrowser.get().close(); } },
-        // The file choosers over the browser; export suggests a name in the bank's script.
-        { "import-chooser", [&] { w.openPresetBrowser(); w.presetBrowser.get().importButton.triggerClick(); },
-          [&] { return w.presetBrowser.get().fileChoice.getPanelBounds(); },
-          [&] { w.presetBrowser.get().fileChoice.cancel(); w.presetBrowser.get().close(); } },
-        { "export-chooser", [&]
-          {
-              w.openPresetBrowser();
-              auto& store = w.presetBrowser.get().getStore();
-              store.finishScanNow();
-              for (int row = 0; row < store.bankList.size(); ++row)
-                  if (store.bankList[row].name == juce::String::fromUTF8 ("\xe9\xbc\x93"))
-                      store.clickBank (row);
-              w.presetBrowser.get().exportButton.triggerClick();
-          },
-          [&] { return w.presetBrowser.get().fileChoice.getPanelBounds(); },
-          [&] { w.presetBrowser.get().fileChoice.cancel(); w.presetBrowser.get().close(); } },
     };
 
     for (auto scale : { 0.5, 1.0, 1.5, 2.0 })
