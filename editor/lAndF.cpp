@@ -65,25 +65,7 @@ void lAndF::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, boo
 void lAndF::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
                                   bool isHighlighted, bool isDown)
 {
-    const auto area = button.getLocalBounds().toFloat().reduced (0.5f);
-    auto top = backgroundColour;
-    auto bottom = juce::Colour (palette::keyBottom);
-
-    if (isDown)
-        std::swap (top, bottom);
-    else if (isHighlighted)
-        top = top.brighter (0.15f);
-
-    if (! button.isEnabled())
-    {
-        top = top.withMultipliedAlpha (0.5f);
-        bottom = bottom.withMultipliedAlpha (0.5f);
-    }
-
-    g.setGradientFill (juce::ColourGradient::vertical (top, area.getY(), bottom, area.getBottom()));
-    g.fillRoundedRectangle (area, 4.0f);
-    g.setColour (button.hasKeyboardFocus (false) ? juce::Colour (palette::amber) : juce::Colour (palette::plateEdge));
-    g.drawRoundedRectangle (area, 4.0f, 1.0f);
+    palette::drawKey (g, button, backgroundColour, isHighlighted, isDown);
 }
 
 juce::Font lAndF::getTextButtonFont (juce::TextButton&, int buttonHeight)

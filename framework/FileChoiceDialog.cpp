@@ -1,26 +1,20 @@
 #include "framework/FileChoiceDialog.h"
 
-#include "framework/CorvelLookAndFeel.h"
+#include "framework/PanelPalette.h"
 
 namespace corvel
 {
 FileChoiceDialog::FileChoiceDialog()
 {
+    setLookAndFeel (&look);
     setWantsKeyboardFocus (true);
     setAlwaysOnTop (true);
 
     titleLabel.setFont (CorvelLookAndFeel::boldFont (16.0f));
     titleLabel.setJustificationType (juce::Justification::centredLeft);
     titleLabel.setInterceptsMouseClicks (false, false);
+    titleLabel.setColour (juce::Label::textColourId, juce::Colour (PanelPalette::heading));
     addAndMakeVisible (titleLabel);
-
-    titleLabel.setColour (juce::Label::textColourId, juce::Colour (textColour));
-
-    for (auto* button : { &cancelButton, &chooseButton })
-    {
-        button->setColour (juce::TextButton::buttonColourId, juce::Colour (textColour));
-        button->setColour (juce::TextButton::textColourOffId, juce::Colour (panelColour));
-    }
 
     cancelButton.setButtonText ("Cancel");
     cancelButton.onClick = [this] { cancel(); };
@@ -28,12 +22,23 @@ FileChoiceDialog::FileChoiceDialog()
 
     chooseButton.onClick = [this] { choose(); };
     addAndMakeVisible (chooseButton);
+
+    for (auto* button : { &cancelButton, &chooseButton })
+        button->addKeyListener (this);
+
+    juce::Desktop::getInstance().addFocusChangeListener (this);
 }
 
 FileChoiceDialog::~FileChoiceDialog()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
+
     if (browser != nullptr)
+    {
         browser->removeListener (this);
+        if (auto* list = browser->getDisplayComponent())
+            list->removeListener (&listEvents);
+    }
 }
 
 void FileChoiceDialog::launch (juce::Component& parent, const juce::String& title, Mode newMode, const juce::File& folder,
@@ -45,21 +50,29 @@ void FileChoiceDialog::launch (juce::Component& parent, const juce::String& titl
     if (browser != nullptr)
     {
         browser->removeListener (this);
+        if (auto* list = browser->getDisplayComponent())
+            list->removeListener (&listEvents);
         removeChildComponent (browser.get());
         browser.reset();
     }
 
     mode = newMode;
-    const auto start = folder.isDirectory() ? folder : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    suggestedName = fileName;
+    shownFolder = folder.isDirectory() ? folder : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     const auto browserFlags = (mode == Mode::save ? juce::FileBrowserComponent::saveMode : juce::FileBrowserComponent::openMode)
                        | juce::FileBrowserComponent::canSelectFiles;
 
     filter = std::make_unique<juce::WildcardFileFilter> (patterns.isNotEmpty() ? patterns : juce::String ("*"), "*", "Files");
-    browser = std::make_unique<juce::FileBrowserComponent> (browserFlags, start, filter.get(), nullptr);
-    browser->setFileName (fileName);
-    browser->addListener (this);
-    dressBrowser();
+    browser = std::make_unique<juce::FileBrowserComponent> (browserFlags, shownFolder, filter.get(), nullptr);
     addAndMakeVisible (browser.get());
+
+    // An empty name would make the list wait to select the folder itself, clearing every row the
+    // user selects until it gives up.
+    if (fileName.isNotEmpty())
+        browser->setFileName (fileName);
+    dressBrowser();
+    browser->addListener (this);
+    browser->getDisplayComponent()->addListener (&listEvents);
 
     titleLabel.setText (title, juce::dontSendNotification);
     chooseButton.setButtonText (mode == Mode::save ? "Save" : "Open");
@@ -74,43 +87,47 @@ void FileChoiceDialog::launch (juce::Component& parent, const juce::String& titl
     setVisible (true);
     toFront (true);
 
-    if (auto* box = getFileNameBox(); box != nullptr && mode == Mode::save && isShowing())
-        box->grabKeyboardFocus();
+    // Saving starts from the suggested name, opening from the list.
+    if (isShowing())
+    {
+        if (auto* box = getFileNameBox(); box != nullptr && mode == Mode::save)
+            box->grabKeyboardFocus();
+        else if (auto* list = getFileList())
+            list->grabKeyboardFocus();
+    }
 }
 
 void FileChoiceDialog::dressBrowser()
 {
-    // The plug-in window's warm dark panel with light text, as its message boxes.
-    using Browser = juce::FileBrowserComponent;
-    using List = juce::DirectoryContentsDisplayComponent;
-    browser->setColour (Browser::currentPathBoxBackgroundColourId, juce::Colour (fieldColour));
-    browser->setColour (Browser::currentPathBoxTextColourId, juce::Colour (textColour));
-    browser->setColour (Browser::currentPathBoxArrowColourId, juce::Colour (textColour));
-    browser->setColour (Browser::filenameBoxBackgroundColourId, juce::Colour (fieldColour));
-    browser->setColour (Browser::filenameBoxTextColourId, juce::Colour (textColour));
-
-    if (auto* list = dynamic_cast<juce::Component*> (browser->getDisplayComponent()))
-    {
-        list->setColour (List::highlightColourId, juce::Colour (highlightColour));
-        list->setColour (List::textColourId, juce::Colour (textColour));
-        list->setColour (List::highlightedTextColourId, juce::Colours::white);
-        list->setColour (juce::ListBox::backgroundColourId, juce::Colour (fieldColour));
-        list->setColour (juce::ListBox::outlineColourId, juce::Colour (lineColour));
-    }
+    // The look reaches the browser's parts only once it is inside this dialog.
+    browser->sendLookAndFeelChange();
+    browser->setFilenameBoxLabel ("File name:");
 
     for (auto* child : browser->getChildren())
     {
         if (auto* label = dynamic_cast<juce::Label*> (child))
-            label->setColour (juce::Label::textColourId, juce::Colour (textColour));
+            label->setFont (FileChoiceLook::nameFont());
+
         if (auto* box = dynamic_cast<juce::TextEditor*> (child))
         {
-            box->setColour (juce::TextEditor::outlineColourId, juce::Colour (lineColour));
-            box->setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (textColour).withAlpha (0.6f));
-            box->setColour (juce::CaretComponent::caretColourId, juce::Colour (textColour));
+            box->setFont (FileChoiceLook::nameFont());
+            box->applyFontToAllText (FileChoiceLook::nameFont());
+            box->setIndents (8, 0);
+            box->setJustification (juce::Justification::centredLeft);
+            // Return answers as the dialog's button does, also for a name JUCE would read as a path.
+            box->onReturnKey = [this] { choose(); };
         }
+
+        child->addKeyListener (this);
     }
 
-    browser->sendLookAndFeelChange();
+    if (auto* list = getFileList())
+    {
+        list->setRowHeight (FileChoiceLook::rowHeight);
+        list->addKeyListener (this);
+    }
+
+    browser->resized();
 }
 
 juce::TextEditor* FileChoiceDialog::getFileNameBox() const
@@ -122,6 +139,21 @@ juce::TextEditor* FileChoiceDialog::getFileNameBox() const
                 return box;
 
     return nullptr;
+}
+
+juce::ListBox* FileChoiceDialog::getFileList() const
+{
+    return browser != nullptr ? dynamic_cast<juce::ListBox*> (browser->getDisplayComponent()) : nullptr;
+}
+
+juce::String FileChoiceDialog::getListedName (int row) const
+{
+    juce::DirectoryContentsList::FileInfo info;
+
+    if (browser != nullptr && row >= 0 && browser->getDisplayComponent()->directoryContentsList.getFileInfo (row, info))
+        return info.filename;
+
+    return {};
 }
 
 juce::File FileChoiceDialog::resolve (const juce::File& folder, const juce::String& typedName)
@@ -144,7 +176,7 @@ juce::File FileChoiceDialog::getChosenFile() const
 
     const auto chosen = resolve (browser->getRoot(), box->getText());
 
-    if (chosen == juce::File() || (mode == Mode::open && ! chosen.existsAsFile()))
+    if (chosen == juce::File() || (mode == Mode::open && ! chosen.exists()))
         return {};
 
     return chosen;
@@ -154,11 +186,11 @@ void FileChoiceDialog::choose()
 {
     const auto chosen = getChosenFile();
 
-    if (chosen == juce::File())
+    if (chosen == juce::File() || ! isOpen())
         return;
 
-    // A folder typed or picked is opened, as in any file dialog, unless a save may name a folder.
-    if (chosen.isDirectory() && mode == Mode::open)
+    // A folder named in the box is opened, as in any file dialog.
+    if (chosen.isDirectory())
     {
         browser->setRoot (chosen);
         return;
@@ -187,44 +219,145 @@ void FileChoiceDialog::updateChooseButton()
     chooseButton.setEnabled (getChosenFile() != juce::File());
 }
 
-void FileChoiceDialog::selectionChanged()        { updateChooseButton(); }
-void FileChoiceDialog::browserRootChanged (const juce::File&) { updateChooseButton(); }
-
-void FileChoiceDialog::fileDoubleClicked (const juce::File&)
+void FileChoiceDialog::setFileNameText (const juce::String& name)
 {
-    // The name box already holds the file's name; the file is built from it as for the button.
+    if (auto* box = getFileNameBox(); box != nullptr && box->getText() != name)
+        box->setText (name, true);
+
+    updateChooseButton();
+}
+
+//==============================================================================
+int FileChoiceDialog::findRow (const juce::File& listed) const
+{
+    // The list hands out each row's file as getChildFile builds it; the row it came from is the
+    // selected one (a press selects its row first) or else the first that builds the same file.
+    auto* list = getFileList();
+
+    if (list == nullptr)
+        return -1;
+
+    const auto& contents = browser->getDisplayComponent()->directoryContentsList;
+
+    if (const auto selected = list->getSelectedRow(); selected >= 0 && contents.getFile (selected) == listed)
+        return selected;
+
+    for (int row = 0; row < contents.getNumFiles(); ++row)
+        if (contents.getFile (row) == listed)
+            return row;
+
+    return -1;
+}
+
+void FileChoiceDialog::pickRow (int row)
+{
+    juce::DirectoryContentsList::FileInfo info;
+
+    if (browser == nullptr || row < 0 || ! browser->getDisplayComponent()->directoryContentsList.getFileInfo (row, info))
+        return;
+
+    // A folder is only opened (by a double-click), never put into the name box.
+    if (! info.isDirectory)
+        setFileNameText (info.filename);
+}
+
+void FileChoiceDialog::openRow (int row)
+{
+    juce::DirectoryContentsList::FileInfo info;
+
+    if (browser == nullptr || row < 0 || ! browser->getDisplayComponent()->directoryContentsList.getFileInfo (row, info))
+        return;
+
+    if (info.isDirectory)
+    {
+        browser->setRoot (resolve (browser->getRoot(), info.filename));
+        return;
+    }
+
+    setFileNameText (info.filename);
     choose();
+}
+
+void FileChoiceDialog::ListEvents::selectionChanged()
+{
+    if (auto* list = dialog.getFileList())
+        dialog.pickRow (list->getSelectedRow());
+}
+
+void FileChoiceDialog::ListEvents::fileClicked (const juce::File& file, const juce::MouseEvent&)
+{
+    dialog.pickRow (dialog.findRow (file));
+}
+
+void FileChoiceDialog::ListEvents::fileDoubleClicked (const juce::File& file)
+{
+    dialog.openRow (dialog.findRow (file));
+}
+
+void FileChoiceDialog::selectionChanged()
+{
+    updateChooseButton();
+}
+
+void FileChoiceDialog::browserRootChanged (const juce::File& newFolder)
+{
+    // A folder name that led here is no file name: opening starts again from the list, saving from
+    // the suggested name.
+    if (auto* box = getFileNameBox())
+    {
+        if (mode == Mode::open)
+            box->setText ({}, true);
+        else if (box->getText().isEmpty() || resolve (shownFolder, box->getText()).isDirectory())
+            box->setText (suggestedName, true);
+    }
+
+    shownFolder = newFolder;
+    updateChooseButton();
+}
+
+//==============================================================================
+void FileChoiceDialog::globalFocusChanged (juce::Component* focused)
+{
+    // Escape must reach the dialog from whatever inside it has the focus, also from the editors
+    // that the folder box opens while it is typed into; a key listener hears it before they do.
+    if (focused != nullptr && isParentOf (focused))
+        focused->addKeyListener (this);
+}
+
+bool FileChoiceDialog::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    if (key != juce::KeyPress::escapeKey || ! isOpen())
+        return false;
+
+    cancel();
+    return true;
 }
 
 //==============================================================================
 juce::Rectangle<int> FileChoiceDialog::getPanelBounds() const
 {
-    const auto w = juce::jmin (620, juce::jmax (0, getWidth() - 16));
-    const auto h = juce::jmin (460, juce::jmax (0, getHeight() - 16));
+    const auto w = juce::jmin (640, juce::jmax (0, getWidth() - 16));
+    const auto h = juce::jmin (470, juce::jmax (0, getHeight() - 16));
     return getLocalBounds().withSizeKeepingCentre (w, h);
 }
 
 void FileChoiceDialog::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colours::black.withAlpha (0.28f));
-    const auto panel = getPanelBounds().toFloat();
-    g.setColour (juce::Colour (panelColour));
-    g.fillRoundedRectangle (panel, 9.0f);
-    g.setColour (juce::Colour (lineColour));
-    g.drawRoundedRectangle (panel.reduced (0.5f), 9.0f, 1.0f);
+    g.fillAll (juce::Colours::black.withAlpha (0.35f));
+    PanelPalette::drawPlate (g, getPanelBounds().toFloat(), 6.0f);
 }
 
 void FileChoiceDialog::resized()
 {
-    auto area = getPanelBounds().reduced (14);
+    auto area = getPanelBounds().reduced (16, 14);
     titleLabel.setBounds (area.removeFromTop (26));
-    area.removeFromTop (6);
+    area.removeFromTop (8);
 
     auto buttons = area.removeFromBottom (26);
-    area.removeFromBottom (10);
-    chooseButton.setBounds (buttons.removeFromRight (90));
-    buttons.removeFromRight (8);
-    cancelButton.setBounds (buttons.removeFromRight (90));
+    area.removeFromBottom (14);
+    chooseButton.setBounds (buttons.removeFromRight (86));
+    buttons.removeFromRight (10);
+    cancelButton.setBounds (buttons.removeFromRight (86));
 
     if (browser != nullptr)
         browser->setBounds (area);

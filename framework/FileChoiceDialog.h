@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/FileChoiceLook.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -9,25 +11,35 @@ namespace corvel
 {
 /**
     A file dialog drawn inside the plug-in's own window: a full-size overlay over its parent with a
-    centred panel holding a juce::FileBrowserComponent (folder list, path box, editable file name),
-    a title and the buttons Cancel and Open or Save.
+    centred panel holding a juce::FileBrowserComponent (folder box, file list, editable file name),
+    a title and the buttons Cancel and Open or Save, all in the panel's look (FileChoiceLook).
 
-    It lives inside the window rather than as a desktop dialog so that it works in every host, follows
-    the window's look-and-feel, and can be driven in tests like any other component.
+    It lives inside the window rather than as a desktop dialog so that it works in every host, looks
+    like the instrument's other windows, and can be driven in tests like any other component.
 
     The chosen file is built from the folder shown and the name in the file-name box by joining them,
     never through juce::File::getChildFile, so a name such as "~.zip" is a file in the folder shown
     (getChildFile would read a leading "~" as the home folder or the working directory). A full path
-    typed into the box ("/x/y.zip", or "~/y.zip" for the home folder) is taken as that path.
+    typed into the box ("/x/y.zip", or "~/y.zip" for the home folder) is taken as that path. For the
+    same reason a row of the list is known by its listed name, not by the juce::File the list hands
+    out: a click puts exactly that name into the box, and a double-click (or Return in the list)
+    opens exactly the row it hit.
+
+    A folder named in the box (typed, then Return, Open or Save) is opened, as in any file dialog;
+    after the shown folder changes the box holds no folder name: it is empty when opening, and holds
+    the suggested name again when saving.
 
     The result function runs once: with the chosen file, or with an empty juce::File on Cancel,
-    Escape or a press outside the panel. Launching again replaces an open choice (which then reports
-    nothing), and deleting the dialog reports nothing.
+    Escape (wherever in the dialog the keyboard focus is) or a press outside the panel. Launching
+    again replaces an open choice (which then reports nothing), and deleting the dialog reports
+    nothing.
 
     Threads: message thread only.
 */
 class FileChoiceDialog  : public juce::Component,
-                          private juce::FileBrowserListener
+                          private juce::FileBrowserListener,
+                          private juce::FocusChangeListener,
+                          private juce::KeyListener
 {
 public:
     enum class Mode { open, save };
@@ -54,10 +66,18 @@ public:
 
     juce::FileBrowserComponent* getBrowser() const noexcept { return browser.get(); }
     juce::TextEditor* getFileNameBox() const;
+    /** The file list (a list box whose rows are the folder's entries), once launched. */
+    juce::ListBox* getFileList() const;
+    /** The name the list shows in a row (empty for no such row). */
+    juce::String getListedName (int row) const;
+    /** The dialog's own panel, inside the dimmed overlay. */
+    juce::Rectangle<int> getPanelBounds() const;
 
-    static constexpr juce::uint32 panelColour = 0xff25231f, textColour = 0xffd2d2d2, lineColour = 0xff3a3733,
-                                  fieldColour = 0xff1b1a17, highlightColour = 0xff4a463f;
+private:
+    // Declared first so that it outlives every component drawn with it.
+    FileChoiceLook look;
 
+public:
     juce::Label titleLabel;
     juce::TextButton chooseButton, cancelButton;
 
@@ -67,18 +87,39 @@ public:
     bool keyPressed (const juce::KeyPress&) override;
 
 private:
+    /** Hears the file list itself, which knows which row was hit. */
+    struct ListEvents : public juce::FileBrowserListener
+    {
+        explicit ListEvents (FileChoiceDialog& d) : dialog (d) {}
+        void selectionChanged() override;
+        void fileClicked (const juce::File&, const juce::MouseEvent&) override;
+        void fileDoubleClicked (const juce::File&) override;
+        void browserRootChanged (const juce::File&) override {}
+        FileChoiceDialog& dialog;
+    };
+
     void selectionChanged() override;
     void fileClicked (const juce::File&, const juce::MouseEvent&) override {}
-    void fileDoubleClicked (const juce::File&) override;
+    void fileDoubleClicked (const juce::File&) override {}
     void browserRootChanged (const juce::File&) override;
+
+    void globalFocusChanged (juce::Component* focused) override;
+    bool keyPressed (const juce::KeyPress&, juce::Component* origin) override;
+
+    int findRow (const juce::File& listed) const;
+    void pickRow (int row);
+    void openRow (int row);
+    void setFileNameText (const juce::String& name);
 
     void finish (const juce::File& result);
     void updateChooseButton();
     void dressBrowser();
-    juce::Rectangle<int> getPanelBounds() const;
 
     Mode mode = Mode::open;
+    juce::String suggestedName;
+    juce::File shownFolder;
     std::unique_ptr<juce::WildcardFileFilter> filter;
+    ListEvents listEvents { *this };
     std::unique_ptr<juce::FileBrowserComponent> browser;
     ResultFunction resultFunction;
 

@@ -29,4 +29,27 @@ void drawRecess (juce::Graphics& g, juce::Rectangle<float> area, float cornerSiz
     g.setColour (focused ? juce::Colour (amber).withAlpha (0.8f) : juce::Colour (plateEdge));
     g.drawRoundedRectangle (area.reduced (0.5f), cornerSize, 1.0f);
 }
+
+void drawKey (juce::Graphics& g, juce::Button& button, juce::Colour face, bool isHighlighted, bool isDown)
+{
+    const auto area = button.getLocalBounds().toFloat().reduced (0.5f);
+    auto top = face;
+    auto bottom = juce::Colour (keyBottom);
+
+    if (isDown)
+        std::swap (top, bottom);
+    else if (isHighlighted)
+        top = top.brighter (0.15f);
+
+    if (! button.isEnabled())
+    {
+        top = top.withMultipliedAlpha (0.5f);
+        bottom = bottom.withMultipliedAlpha (0.5f);
+    }
+
+    g.setGradientFill (juce::ColourGradient::vertical (top, area.getY(), bottom, area.getBottom()));
+    g.fillRoundedRectangle (area, 4.0f);
+    g.setColour (button.hasKeyboardFocus (false) ? juce::Colour (amber) : juce::Colour (plateEdge));
+    g.drawRoundedRectangle (area, 4.0f, 1.0f);
+}
 } // namespace corvel::PanelPalette

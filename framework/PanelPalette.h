@@ -44,5 +44,10 @@ void drawPlate (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize
 
 /** A recessed well (a field's background): dark fill, outline amber while focused. */
 void drawRecess (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize, bool focused);
+
+/** A key of the panel (a text button's face): face colour fading into the key's dark bottom, lit
+    under the mouse, inverted while pressed, faded while disabled, edged amber while it has the
+    keyboard focus so that Tab shows where it is. */
+void drawKey (juce::Graphics& g, juce::Button& button, juce::Colour face, bool isHighlighted, bool isDown);
 } // namespace PanelPalette
 } // namespace corvel

@@ -55,3 +55,281 @@ TEST (FileChoiceDialog, EachLaunchAnswersOnceAndCancellingAnswersWithNoFile)
     EXPECT_EQ (answers[1], juce::File());
     folder.deleteRecursively();
 }
+
+namespace
+{
+/** The dialog over a parent window on the desktop, driven through the window's own peer as the
+    system's mouse and key events reach it. */
+struct ChooserWindow
+{
+    ChooserWindow()
+    {
+        parent.setSize (700, 520);
+        parent.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        parent.setVisible (true);
+    }
+
+    ~ChooserWindow()
+    {
+        dialog.reset();
+        parent.removeFromDesktop();
+        folder.deleteRecursively();
+    }
+
+    void launch (corvel::FileChoiceDialog::Mode mode, const juce::String& name = {})
+    {
+        dialog->launch (parent, "Import Presets", mode, folder, name, "*.zip",
+                        [this] (const juce::File& chosen) { answers.add (chosen); });
+    }
+
+    /** Waits until the folder is read whole, then has the list box take its rows at once (it
+        counts them on a message of its own, and ignores a press on a row it has not counted). */
+    bool waitForList (int rows)
+    {
+        const auto loaded = tumbalo::test::runMessagesUntil ([this, rows]
+        {
+            auto* list = dialog->getFileList();
+            return list != nullptr && ! dialog->getBrowser()->getDisplayComponent()->directoryContentsList.isStillLoading()
+                && list->getModel()->getNumRows() == rows;
+        });
+        if (! loaded)
+            return false;
+        dialog->getFileList()->updateContent();
+        return dialog->getFileList()->getComponentForRowNumber (rows - 1) != nullptr;
+    }
+
+    int rowNamed (const juce::String& name) const
+    {
+        for (int row = 0; row < dialog->getFileList()->getModel()->getNumRows(); ++row)
+            if (dialog->getListedName (row) == name)
+                return row;
+        return -1;
+    }
+
+    /** One or two presses of the left button in the middle of a row, as the row hears them. */
+    void clickRow (int row, int clicks = 1)
+    {
+        auto* item = dialog->getFileList()->getComponentForRowNumber (row);
+        ASSERT_NE (item, nullptr) << row;
+        const auto press = tumbalo::test::makeMouseEvent (*item, item->getLocalBounds().getCentre().toFloat());
+
+        for (int i = 0; i < clicks; ++i)
+        {
+            item->mouseDown (press);
+            if (i == 1)
+                item->mouseDoubleClick (press);
+            if (dialog->isOpen())
+                item->mouseUp (press);
+        }
+        tumbalo::test::runMessagesFor (20);
+    }
+
+    bool press (const juce::KeyPress& key)
+    {
+        auto* peer = parent.getPeer();
+        return peer != nullptr && peer->handleKeyPress (key);
+    }
+
+    juce::String nameBoxText() const { return dialog->getFileNameBox()->getText(); }
+
+    juce::File folder = tumbalo::test::createUniqueTemporaryFolder ("tumbalo-choice");
+    juce::Component parent;
+    std::unique_ptr<corvel::FileChoiceDialog> dialog = std::make_unique<corvel::FileChoiceDialog>();
+    juce::Array<juce::File> answers;
+};
+
+/** A file in a folder, by the exact name (getChildFile would read a leading "~" as a home folder). */
+juce::File entry (const juce::File& folder, const juce::String& name)
+{
+    return juce::File (folder.getFullPathName() + "/" + name);
+}
+
+/** Pixels clearly brighter than the dark well, and their bounds. */
+struct Ink
+{
+    int pixels = 0;
+    juce::Rectangle<int> bounds;
+};
+
+Ink inkOf (const juce::Image& image, juce::Rectangle<int> area)
+{
+    Ink ink;
+    area = area.getIntersection (image.getBounds());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (image.getPixelAt (x, y).getBrightness() > 0.45f)
+            {
+                ++ink.pixels;
+                ink.bounds = ink.bounds.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : ink.bounds.getUnion ({ x, y, 1, 1 });
+            }
+    return ink;
+}
+
+/** The first glyph drawn in an area: its ink, and the ink in the middle of its box (a "missing"
+    box is an outline with nothing inside). */
+std::pair<Ink, int> firstGlyph (const juce::Image& image, juce::Rectangle<int> area, int glyphWidth)
+{
+    const auto all = inkOf (image, area);
+    const auto glyphArea = all.bounds.withWidth (glyphWidth);
+    const auto glyph = inkOf (image, glyphArea);
+    const auto middle = glyph.bounds.reduced (glyph.bounds.getWidth() / 3, glyph.bounds.getHeight() / 3);
+    return { glyph, inkOf (image, middle).pixels };
+}
+} // namespace
+
+TEST (FileChoiceDialog, AClickOnAnyListedNameFillsTheNameBoxAndADoubleClickOpensThatRow)
+{
+    ChooserWindow w;
+    const juce::StringArray names { "~.zip", "~root.zip", "two  words .zip", juce::String::fromUTF8 ("\xe9\xbc\x93 \xe3\x83\x86\xe3\x82\xb9\xe3\x83\x88 \xf0\x9f\xa5\x81.zip"),
+                                    juce::String::fromUTF8 ("\xc3\x84rger.zip"), "plain.zip" };
+    for (const auto& name : names)
+        ASSERT_TRUE (entry (w.folder, name).replaceWithText (name));
+    ASSERT_TRUE (w.folder.getChildFile ("Sub").createDirectory());
+
+    for (const auto& name : names)
+    {
+        const auto other = name == "plain.zip" ? juce::String ("~.zip") : juce::String ("plain.zip");
+        w.answers.clear();
+        w.launch (corvel::FileChoiceDialog::Mode::open);
+        ASSERT_TRUE (w.waitForList (names.size() + 1)) << name;
+
+        // The list shows the name as the folder holds it; a click puts it into the box and lights Open.
+        const auto row = w.rowNamed (name);
+        ASSERT_GE (row, 0) << name;
+        w.clickRow (row);
+        EXPECT_EQ (w.nameBoxText(), name);
+        EXPECT_TRUE (w.dialog->chooseButton.isEnabled()) << name;
+        EXPECT_EQ (w.dialog->getChosenFile(), entry (w.folder, name));
+
+        // Another row clicked, then this one double-clicked: this one is opened, and only it.
+        w.clickRow (w.rowNamed (other));
+        EXPECT_EQ (w.nameBoxText(), other);
+        w.clickRow (row, 2);
+        EXPECT_EQ (w.answers, juce::Array<juce::File> ({ entry (w.folder, name) })) << name;
+        EXPECT_FALSE (w.dialog->isOpen());
+    }
+
+    // A double-click on a folder opens it; the name box keeps no name from the folder before.
+    w.launch (corvel::FileChoiceDialog::Mode::open);
+    ASSERT_TRUE (w.waitForList (names.size() + 1));
+    w.clickRow (w.rowNamed ("plain.zip"));
+    w.clickRow (w.rowNamed ("Sub"), 2);
+    EXPECT_EQ (w.dialog->getBrowser()->getRoot(), w.folder.getChildFile ("Sub"));
+    EXPECT_EQ (w.nameBoxText(), "");
+    EXPECT_FALSE (w.dialog->chooseButton.isEnabled());
+    EXPECT_TRUE (w.dialog->isOpen());
+}
+
+TEST (FileChoiceDialog, AFolderNameTypedOpensTheFolderAndLeavesNoFolderNameInTheBox)
+{
+    ChooserWindow w;
+    ASSERT_TRUE (w.folder.getChildFile ("Sub").createDirectory());
+    const juce::KeyPress returnKey (juce::KeyPress::returnKey);
+
+    const struct { corvel::FileChoiceDialog::Mode mode; const char* after; } cases[] = {
+        { corvel::FileChoiceDialog::Mode::open, "" },
+        { corvel::FileChoiceDialog::Mode::save, "Kit.zip" },   // saving keeps the suggested name
+    };
+
+    for (const auto& c : cases)
+    {
+        w.launch (c.mode, "Kit.zip");
+        auto* box = w.dialog->getFileNameBox();
+        box->grabKeyboardFocus();
+        ASSERT_TRUE (box->hasKeyboardFocus (false));
+        box->setText ("Sub", true);
+        w.press (returnKey);
+        EXPECT_TRUE (tumbalo::test::runMessagesUntil ([&w] { return w.dialog->getBrowser()->getRoot() == w.folder.getChildFile ("Sub"); }, 5000));
+        EXPECT_EQ (w.nameBoxText(), c.after);
+        EXPECT_TRUE (w.dialog->isOpen());
+        EXPECT_TRUE (w.answers.isEmpty());
+    }
+}
+
+TEST (FileChoiceDialog, EscapeCancelsWhateverInsideHasTheKeyboardFocus)
+{
+    ChooserWindow w;
+    entry (w.folder, "a.zip").replaceWithText ("a");
+    const juce::KeyPress escape (juce::KeyPress::escapeKey);
+
+    using Focus = std::function<juce::Component* (corvel::FileChoiceDialog&)>;
+    const struct { const char* name; corvel::FileChoiceDialog::Mode mode; Focus focus; } cases[] = {
+        { "name field (as export opens)", corvel::FileChoiceDialog::Mode::save, [] (auto&) { return nullptr; } },
+        { "file list (as import opens)", corvel::FileChoiceDialog::Mode::open, [] (auto&) { return nullptr; } },
+        { "name field typed into", corvel::FileChoiceDialog::Mode::open,
+          [] (auto& d) { d.getFileNameBox()->grabKeyboardFocus(); return d.getFileNameBox(); } },
+        { "folder box being typed into", corvel::FileChoiceDialog::Mode::save, [] (auto& d) -> juce::Component*
+          {
+              for (auto* child : d.getBrowser()->getChildren())
+                  if (auto* box = dynamic_cast<juce::ComboBox*> (child))
+                  {
+                      box->showEditor();
+                      // Focus changes reach their listeners through the message queue.
+                      for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i) {}
+                      return juce::Component::getCurrentlyFocusedComponent();
+                  }
+              return nullptr;
+          } },
+        { "cancel button", corvel::FileChoiceDialog::Mode::save,
+          [] (auto& d) { d.cancelButton.grabKeyboardFocus(); return &d.cancelButton; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        w.answers.clear();
+        w.launch (c.mode, "new.zip");
+        if (auto* focused = c.focus (*w.dialog))
+            EXPECT_TRUE (focused->hasKeyboardFocus (false)) << c.name;
+        EXPECT_TRUE (w.dialog->isParentOf (juce::Component::getCurrentlyFocusedComponent())) << c.name;
+
+        w.press (escape);
+        EXPECT_TRUE (tumbalo::test::runMessagesUntil ([&w] { return ! w.dialog->isOpen(); }, 5000)) << c.name;
+        EXPECT_EQ (w.answers, juce::Array<juce::File> ({ juce::File() })) << c.name;
+    }
+    EXPECT_EQ (w.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}
+
+TEST (FileChoiceDialog, NamesInAnyScriptAreDrawnWithRealGlyphsInTheListAndTheNameField)
+{
+    ChooserWindow w;
+    const auto drum = juce::String::fromUTF8 ("\xe9\xbc\x93");          // 鼓
+    const auto drumEmoji = juce::String::fromUTF8 ("\xf0\x9f\xa5\x81");  // 🥁
+    // Two spaces after each sign keep the next glyph out of its box.
+    for (const auto& name : { drum, drumEmoji })
+        ASSERT_TRUE (entry (w.folder, name + "  .zip").replaceWithText ("x"));
+
+    w.launch (corvel::FileChoiceDialog::Mode::save, drum + "  " + drumEmoji + "  .zip");
+    ASSERT_TRUE (w.waitForList (2));
+    tumbalo::test::runMessagesFor (50);
+
+    constexpr float scale = 3.0f;
+    const auto image = tumbalo::test::renderComponent (w.parent, scale);
+    const auto inParent = [&w] (juce::Component& c) { return w.parent.getLocalArea (&c, c.getLocalBounds()); };
+    const auto glyphWidth = juce::roundToInt (12.0f * scale);
+
+    // In the list: each name's first glyph, right of the row's mark.
+    for (const auto& name : { drum, drumEmoji })
+    {
+        auto* row = w.dialog->getFileList()->getComponentForRowNumber (w.rowNamed (name + "  .zip"));
+        ASSERT_NE (row, nullptr);
+        const auto nameArea = (inParent (*row).withTrimmedLeft (30).toFloat() * scale).getSmallestIntegerContainer();
+        const auto [glyph, middle] = firstGlyph (image, nameArea, glyphWidth);
+        EXPECT_GT (glyph.pixels, 60) << name;
+        EXPECT_GT (glyph.bounds.getHeight(), juce::roundToInt (7 * scale)) << name;
+        EXPECT_GT (middle, 4) << "strokes in the middle of " << name;
+    }
+
+    // In the name field: the same glyphs, in the order typed.
+    auto* box = w.dialog->getFileNameBox();
+    const auto boxArea = (inParent (*box).reduced (4, 2).toFloat() * scale).getSmallestIntegerContainer();
+    const auto [first, firstMiddle] = firstGlyph (image, boxArea, glyphWidth);
+    EXPECT_GT (first.pixels, 60);
+    EXPECT_GT (firstMiddle, 4) << "strokes in the middle of the drum sign";
+    const auto rest = boxArea.withLeft (first.bounds.getX() + juce::roundToInt (15 * scale));
+    const auto [second, secondMiddle] = firstGlyph (image, rest, glyphWidth);
+    EXPECT_GT (second.pixels, 60) << "the drum emoji";
+    EXPECT_GT (second.bounds.getHeight(), juce::roundToInt (7 * scale));
+
+    for (auto s : { 0.5f, 1.0f, 2.0f })
+        tumbalo::test::saveScreenshot (tumbalo::test::renderComponent (w.parent, s), "file-choice-names-" + juce::String (s));
+}
