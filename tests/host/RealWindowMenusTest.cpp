@@ -226,8 +226,8 @@ TEST_P (RealWindowMenus, AClickThatClosesAMenuReachesNothingBeneathIt)
 
 INSTANTIATE_TEST_SUITE_P (DeliverablesAndSizes, RealWindowMenus,
                           ::testing::Combine (::testing::ValuesIn (getDeliverables()), ::testing::Values (0.5, 1.0, 2.0)),
-                          [] (const ::testing::TestParamInfo<Param>& info)
+                          [] (const ::testing::TestParamInfo<Param>& instance)
                           {
-                              const auto size = std::get<1> (info.param);
-                              return formatOf (std::get<0> (info.param)).toStdString() + "_x" + (size == 0.5 ? "0_5" : size == 1.0 ? "1" : "2");
+                              const auto size = std::get<1> (instance.param);
+                              return formatOf (std::get<0> (instance.param)).toStdString() + "_x" + (size == 0.5 ? "0_5" : size == 1.0 ? "1" : "2");
                           });
