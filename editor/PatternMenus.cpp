@@ -306,18 +306,3 @@ void PatternMenus::refreshIndicator()
 {
     strip.showPlayingStep (processor.arpeggiator.currentStep);
 }
-
-std::array<bool, 6> PatternMenus::muteFlagsForSolo (const std::array<bool, 6>& solo, const std::array<bool, 6>& muteParameters) noexcept
-{
-    bool anySolo = false;
-
-    for (auto s : solo)
-        anySolo = anySolo || s;
-
-    std::array<bool, 6> muted {};
-
-    for (size_t t = 0; t < solo.size(); ++t)
-        muted[t] = anySolo ? ! solo[t] : muteParameters[t];
-
-    return muted;
-}

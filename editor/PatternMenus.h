@@ -32,8 +32,7 @@ class StepsWindow;
     - processor change message with patternChanged set, or a preset or state applied:
       showProcessorPattern(), then clear patternChanged;
     - the 55 ms refresh: refreshIndicator();
-    - randomize / clear buttons: grid.randomizeTrack (t) / grid.clearTrack (t); solo buttons:
-      muteFlagsForSolo gives the processor's instrumentMuted flags.
+    - randomize / clear buttons: grid.randomizeTrack (t) / grid.clearTrack (t).
 
     Threads: message thread only. Its writes into the processor (rate, triplet flag, step count) are
     single atomic stores; the step count goes to the clock first, so the audio thread never meets a
@@ -82,10 +81,6 @@ public:
 
     /** Moves the strip's indicator to the clock's current step. */
     void refreshIndicator();
-
-    /** The solo rule: with any solo on, exactly the tracks not soloed are muted; with none, each
-        track follows its own Mute parameter (the mix the host saves). */
-    static std::array<bool, 6> muteFlagsForSolo (const std::array<bool, 6>& solo, const std::array<bool, 6>& muteParameters) noexcept;
 
     juce::PopupMenu patternMenu;
     juce::PopupMenu tempoMenu;

@@ -70,11 +70,9 @@ TumbaloPluginWindow::~TumbaloPluginWindow()
 
     processor.removeChangeListener (this);
 
-    // A solo lives only in this window's buttons: once they are gone nobody could see or end it,
-    // so the tracks go back to their own Mute parameters, the mix the host saves.
-    if (anyTrackSoloed())
-        for (size_t track = 0; track < soloButtons.size(); ++track)
-            processor.instrumentMuted[track] = muteParameterIsOn ((int) track);
+    // A solo is ended only through this window's buttons: once they are gone nobody could see or
+    // end it, so the tracks go back to their own Mute parameters, the mix the host saves.
+    processor.solo.clear();
 
     // The small windows call back into this window: they go before anything they reach.
     presetSaveWindow.reset();

@@ -3,7 +3,7 @@
 #include "editor/AboutWindow.h"
 #include "editor/DragDropMidi.h"
 #include "editor/LazyWindow.h"
-#include "editor/MenuClickShield.h"
+#include "framework/MenuClickShield.h"
 #include "editor/PatternMenus.h"
 #include "editor/SequencerWindow.h"
 #include "editor/SetPatternNameWindow.h"
@@ -209,8 +209,9 @@ public:
     StepsWindow stepsWindow;
     DragDropMidi dragDropMidi;
     corvel::CorvelButton patternMenuButton, tempoMenuButton;
-    /** Takes the click that closes the pattern or tempo menu, so it cannot also edit the grid. */
-    MenuClickShield menuClickShield;
+    /** Every pop-up menu shown over this window opens inside it; the shield takes the click that
+        closes one, so that it cannot also reach a step, a switch or a knob beneath. */
+    corvel::MenuClickShield menuClickShield;
     juce::Label patternLabel, tempoLabel;
     corvel::CorvelButton powerButton, playButton;
     std::array<corvel::CorvelButton, 6> muteButtons, soloButtons, randomCycleButtons, randomizeButtons, clearButtons;
@@ -265,9 +266,6 @@ private:
     void setupTrackButtons();
     void setupKnobs();
     void applyLockState();
-    void applySoloRule();
-    bool anyTrackSoloed() const;
-    bool muteParameterIsOn (int track) const;
     void refreshSwitches();
     void applyStoredLocksToControls();
     void initSequencerViews();

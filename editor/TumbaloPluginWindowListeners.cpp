@@ -68,25 +68,27 @@ void TumbaloPluginWindow::buttonClicked (juce::Button* button)
         return;
     }
 
-    if (indexIn (soloButtons, button) >= 0)
+    if (const auto track = indexIn (soloButtons, button); track >= 0)
     {
-        applySoloRule();
+        processor.solo.setSoloed (track, on);
+        refreshSwitches();
         return;
     }
 
     if (const auto track = indexIn (muteButtons, button); track >= 0)
     {
-        // Muting a soloed track ends its solo.
-        const bool endsSolo = on && soloButtons[(size_t) track].getToggleState();
-        if (endsSolo)
-            soloButtons[(size_t) track].setToggleState (false, juce::dontSendNotification);
+        // During a solo a mute button says whether its track is heard in the solo, and muting a
+        // soloed track ends its solo. The click is the user's Mute all the same: it is what plays
+        // once the last solo ends.
+        if (on && processor.solo.isSoloed (track))
+            processor.solo.setSoloed (track, false);
+        else
+            processor.solo.setHeard (track, ! on);
 
         if (auto* mute = parameter (4 * track + 3))
             mute->setValueNotifyingHost (on ? 1.0f : 0.0f);
 
-        // With the solo ended, the rest follow what solos are left or, with none, their own mutes.
-        if (endsSolo)
-            applySoloRule();
+        refreshSwitches();
         return;
     }
 
@@ -122,16 +124,11 @@ void TumbaloPluginWindow::buttonClicked (juce::Button* button)
         auto& menu = isPatternMenu ? patternMenus.patternMenu : patternMenus.tempoMenu;
         juce::Component::SafePointer<TumbaloPluginWindow> self (this);
 
-        // The click that closes the menu goes no further than the shield. Answers that arrive
-        // after the window has gone are dropped.
-        menuClickShield.cover();
+        // Answers that arrive after the window has gone are dropped.
         menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (button),
                             [self, isPatternMenu] (int result)
                             {
-                                if (self == nullptr)
-                                    return;
-                                self->menuClickShield.uncover();
-                                if (result == 0)
+                                if (self == nullptr || result == 0)
                                     return;
                                 if (isPatternMenu)
                                     self->patternMenus.patternMenuItemChosen (result);
@@ -139,39 +136,6 @@ void TumbaloPluginWindow::buttonClicked (juce::Button* button)
                                     self->patternMenus.tempoMenuItemChosen (result);
                             });
     }
-}
-
-bool TumbaloPluginWindow::anyTrackSoloed() const
-{
-    for (auto& solo : soloButtons)
-        if (solo.getToggleState())
-            return true;
-    return false;
-}
-
-void TumbaloPluginWindow::applySoloRule()
-{
-    std::array<bool, 6> solo {}, muteParameters {};
-    for (size_t track = 0; track < soloButtons.size(); ++track)
-    {
-        solo[track] = soloButtons[track].getToggleState();
-        muteParameters[track] = muteParameterIsOn ((int) track);
-    }
-
-    // A solo mutes the other tracks for as long as it lasts; once none is left, every track
-    // follows its own Mute parameter again, so the mix heard is the one the host saves.
-    const auto muted = PatternMenus::muteFlagsForSolo (solo, muteParameters);
-    for (size_t track = 0; track < muted.size(); ++track)
-    {
-        processor.instrumentMuted[track] = muted[track];
-        muteButtons[track].setToggleState (muted[track], juce::dontSendNotification);
-    }
-}
-
-bool TumbaloPluginWindow::muteParameterIsOn (int track) const
-{
-    auto* mute = parameter (4 * track + 3);
-    return mute != nullptr && mute->getValue() > 0.5f;
 }
 
 //==============================================================================
@@ -233,9 +197,12 @@ void TumbaloPluginWindow::refreshSwitches()
     powerButton.setToggleState (processor.sequencerPower.load(), juce::dontSendNotification);
     playButton.setToggleState (processor.sequencerRunning.load(), juce::dontSendNotification);
 
+    // The mute buttons show what plays: with a solo on, the solo's mix, whatever the Mute
+    // parameters hold meanwhile.
     for (size_t track = 0; track < muteButtons.size(); ++track)
     {
-        muteButtons[track].setToggleState (processor.instrumentMuted[track].load(), juce::dontSendNotification);
+        muteButtons[track].setToggleState (processor.isInstrumentSilenced (track), juce::dontSendNotification);
+        soloButtons[track].setToggleState (processor.solo.isSoloed ((int) track), juce::dontSendNotification);
         randomCycleButtons[track].setToggleState (processor.arpeggiator.randomTrack[track].load(), juce::dontSendNotification);
     }
 }

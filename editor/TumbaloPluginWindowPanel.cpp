@@ -121,11 +121,7 @@ void TumbaloPluginWindow::setupTrackButtons()
         }
     }
 
-    for (int track = 0; track < TumbaloAudioProcessor::numInstruments; ++track)
-    {
-        muteButtons[(size_t) track].setToggleState (processor.instrumentMuted[(size_t) track].load(), juce::dontSendNotification);
-        randomCycleButtons[(size_t) track].setToggleState (processor.arpeggiator.randomTrack[(size_t) track].load(), juce::dontSendNotification);
-    }
+    refreshSwitches();
 }
 
 void TumbaloPluginWindow::setupKnobs()

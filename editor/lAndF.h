@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/MenuClickShield.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /**
@@ -11,7 +13,7 @@
 
     Threads: message thread only.
 */
-class lAndF : public juce::LookAndFeel_V3
+class lAndF : public corvel::ShieldedMenus<juce::LookAndFeel_V3>
 {
 public:
     static constexpr juce::uint32 enabledTickColour = 0xffe39a25;

@@ -40,9 +40,10 @@ constexpr ScriptRange scriptRanges[] = {
 
 /** JUCE draws a default-named font through the process's default look-and-feel, whichever
     component draws it (alert boxes, text editors, attributed strings). This one only maps such fonts
-    to the embedded faces, so no system font is searched for them; it lives until the library is
+    to the embedded faces, so no system font is searched for them (and, as every look-and-feel
+    here, keeps the menus it draws in their window, behind its shield); it lives until the library is
     unloaded, and the desktop holds it only by a weak reference. */
-class DefaultFontsLookAndFeel : public juce::LookAndFeel_V4
+class DefaultFontsLookAndFeel : public ShieldedMenus<juce::LookAndFeel_V4>
 {
 public:
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font& font) override

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/MenuClickShield.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace corvel
@@ -10,7 +12,7 @@ namespace corvel
     family of its own.
 
     One instance per processor; every window of the editor sets it on its components, and every
-    control hands it to its pop-up menus. Components must drop it or be destroyed before it (the
+    control hands it to its pop-up menus, which open inside the control's window (ShieldedMenus). Components must drop it or be destroyed before it (the
     editor is always destroyed before the processor).
 
     Fonts: JUCE resolves a default-named font through the process's *default* look-and-feel, not
@@ -27,7 +29,7 @@ namespace corvel
     Threads: message thread only (painting, layout, menus). The typefaces' one-time initialisation is
     thread-safe.
 */
-class CorvelLookAndFeel : public juce::LookAndFeel_V4
+class CorvelLookAndFeel : public ShieldedMenus<juce::LookAndFeel_V4>
 {
 public:
     /** The palette the colour table is made from. */
@@ -83,7 +85,6 @@ public:
     juce::Font getPopupMenuFont() override;
     void drawPopupMenuUpDownArrow (juce::Graphics&, int width, int height, bool isScrollUpArrow) override;
     int getDefaultMenuBarHeight() override;
-    juce::Component* getParentComponentForMenuOptions (const juce::PopupMenu::Options&) override;
     int getPopupMenuBorderSize() override;
 
     void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown,

@@ -11,17 +11,6 @@ int CorvelLookAndFeel::getMinimumScrollbarThumbSize (juce::ScrollBar& scrollBar)
 }
 
 //==============================================================================
-juce::Component* CorvelLookAndFeel::getParentComponentForMenuOptions (const juce::PopupMenu::Options& options)
-{
-    // A menu opened for a control lives inside the control's window, so it scales with the editor
-    // and never opens as a window of its own on the host's desktop.
-    if (auto* target = options.getTargetComponent())
-        if (auto* parent = target->getParentComponent())
-            return parent;
-
-    return options.getParentComponent();
-}
-
 int CorvelLookAndFeel::getPopupMenuBorderSize() { return 2; }
 
 int CorvelLookAndFeel::getDefaultMenuBarHeight() { return 24; }

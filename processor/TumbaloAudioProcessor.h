@@ -12,6 +12,7 @@
 #include "processor/CorvelProcessor.h"
 #include "processor/MessageThreadRelay.h"
 #include "processor/MidiLearnMap.h"
+#include "processor/TrackSolo.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -222,7 +223,16 @@ public:
     /** The host's last time signature, numerator << 16 | denominator in one word so that a reader
         never pairs the numerator of one signature with the denominator of another. */
     std::atomic<std::uint32_t> hostTimeSignature { (4u << 16) | 4u };
+    /** Each instrument's Mute parameter as the audio thread reads it (its setValue writes it).
+        What plays is isInstrumentSilenced: a solo overrules these while it lasts. */
     std::array<std::atomic<bool>, numInstruments> instrumentMuted {};
+    /** The editor's solo buttons; kept through presets and state loads, ended when the editor closes. */
+    TrackSolo solo;
+    /** Whether an instrument is silent now: the solo's word while one is on, else its Mute. */
+    bool isInstrumentSilenced (size_t instrument) const noexcept
+    {
+        return solo.silences ((int) instrument, instrumentMuted[instrument].load (std::memory_order_relaxed));
+    }
     std::array<std::atomic<int>, numInstruments> instrumentNote { 60, 62, 64, 65, 67, 69 };
     std::atomic<int> startNote { 72 };
     std::atomic<int> stopNote { 74 };

@@ -68,7 +68,7 @@ void TumbaloAudioProcessor::renderAudio (juce::AudioBuffer<float>& buffer, const
     for (size_t i = 0; i < (size_t) numInstruments; ++i)
     {
         auto* synth = synths[i].get();
-        const bool muted = instrumentMuted[i].load (std::memory_order_relaxed);
+        const bool muted = isInstrumentSilenced (i);
 
         if (synth == nullptr)
             continue;

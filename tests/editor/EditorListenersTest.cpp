@@ -138,7 +138,7 @@ TEST_F (EditorListeners, SoloMutesTheOtherTracksWithoutTouchingTheirMuteParamete
         pumpPendingMessages();
         for (size_t t = 0; t < 6; ++t)
         {
-            EXPECT_EQ (processor.instrumentMuted[t].load(), step.muted[t]) << "track " << t;
+            EXPECT_EQ (processor.isInstrumentSilenced (t), step.muted[t]) << "track " << t;
             EXPECT_EQ (window().muteButtons[t].getToggleState(), step.muted[t]) << "track " << t;
         }
     }
@@ -159,7 +159,7 @@ TEST_F (EditorListeners, MutingASoloedTrackEndsItsSoloAndTheOthersFollowTheSolos
     EXPECT_FALSE (window().soloButtons[0].getToggleState());
     EXPECT_EQ (parameter (3).getValue(), 1.0f);
     for (size_t t = 0; t < 6; ++t)
-        EXPECT_EQ (processor.instrumentMuted[t].load(), t != 4) << "track " << t;
+        EXPECT_EQ (processor.isInstrumentSilenced (t), t != 4) << "track " << t;
 
     // Muting Claves ends the last solo: every track follows its own Mute parameter.
     window().muteButtons[4].triggerClick();
@@ -169,7 +169,7 @@ TEST_F (EditorListeners, MutingASoloedTrackEndsItsSoloAndTheOthersFollowTheSolos
     for (size_t t = 0; t < 6; ++t)
     {
         const bool mutedByParameter = t == 0 || t == 4;
-        EXPECT_EQ (processor.instrumentMuted[t].load(), mutedByParameter) << "track " << t;
+        EXPECT_EQ (processor.isInstrumentSilenced (t), mutedByParameter) << "track " << t;
         EXPECT_EQ (window().muteButtons[t].getToggleState(), mutedByParameter) << "track " << t;
     }
 }

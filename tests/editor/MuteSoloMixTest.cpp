@@ -4,8 +4,10 @@
 
 #include "EditorTestSupport.h"
 #include "tests/SyntheticTakes.h"
+#include "TestSupport.h"
 
 #include <array>
+#include <functional>
 #include <string>
 
 using namespace tumbalo::editortest;
@@ -172,4 +174,95 @@ TEST_F (MuteSoloMix, ClosingTheEditorDuringASoloGivesBackTheSavedMix)
 
     openEditor();
     EXPECT_EQ (describe (shownMutes()), "..x...");
+}
+
+TEST_F (MuteSoloMix, ASoloDecidesWhatPlaysWhateverTheMutesAreToldUntilTheLastSoloEnds)
+{
+    // Instrument order: Bass Drum, Conga Low, Conga High, Bongo, Claves, Maracas. Each case starts
+    // with the Bass Drum muted and Conga Low soloed, then changes the Mute parameters behind the
+    // solo; the solo holds, and its end gives the mix of the new Mute parameters.
+    const auto folder = tumbalo::test::createUniqueTemporaryFolder ("mute-solo");
+
+    const auto writeMutes = [this] (TumbaloAudioProcessor& target, const char* mutes)
+    {
+        for (int t = 0; t < 6; ++t)
+            target.params[(size_t) (4 * t + 3)]->setValue (mutes[t] == 'x' ? 1.0f : 0.0f);
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+        const char* mutesAfter;   // the Mute parameters, and so what plays once the solo ends
+    };
+
+    const Case cases[] {
+        { "host automation of the Bass Drum's Mute to 0", [this] { parameter (3).setValue (0.0f); }, "......" },
+        { "host automation of Claves' Mute to 1", [this] { parameter (19).setValue (1.0f); }, "x...x." },
+        { "host automation with the Bass Drum's unchanged value", [this] { parameter (3).setValue (1.0f); }, "x....." },
+        { "host automation of the soloed Conga Low's own Mute to 1", [this] { parameter (7).setValue (1.0f); }, "xx...." },
+        { "a preset load",
+          [&]
+          {
+              TumbaloAudioProcessor source;
+              writeMutes (source, "..x..x");
+              const auto file = folder.getChildFile ("Mutes.olp");
+              ASSERT_TRUE (source.savePresetToFile (file).wasOk());
+              ASSERT_TRUE (processor.loadPresetFromFile (file.getFullPathName()).wasOk());
+          },
+          "..x..x" },
+        { "a state load",
+          [&]
+          {
+              TumbaloAudioProcessor source;
+              writeMutes (source, ".x.x..");
+              juce::MemoryBlock state;
+              source.getStateInformation (state);
+              processor.setStateInformation (state.getData(), (int) state.getSize());
+          },
+          ".x.x.." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        writeMutes (processor, "x.....");
+        pumpPendingMessages();
+        click ('S', 1);
+        ASSERT_EQ (describe (heardTracks (processor)), ".x....");
+
+        c.change();
+        pumpPendingMessages();
+        window().timerCallback (TumbaloPluginWindow::refreshTimerId);
+
+        Tracks solos {};
+        for (size_t t = 0; t < 6; ++t)
+            solos[t] = window().soloButtons[t].getToggleState();
+        EXPECT_EQ (describe (solos), ".x....") << "solo buttons during the solo";
+        EXPECT_EQ (describe (shownMutes()), "x.xxxx") << "mute buttons during the solo";
+        EXPECT_EQ (describe (heardTracks (processor)), ".x....") << "tracks heard during the solo";
+
+        click ('S', 1);
+        Tracks muteParameters {};
+        for (size_t t = 0; t < 6; ++t)
+            muteParameters[t] = parameter (4 * (int) t + 3).getValue() > 0.5f;
+        EXPECT_EQ (describe (muteParameters), c.mutesAfter) << "Mute parameters after the solo";
+        EXPECT_EQ (describe (shownMutes()), c.mutesAfter) << "mute buttons after the solo";
+
+        Tracks sounding {};
+        for (size_t t = 0; t < 6; ++t)
+            sounding[t] = c.mutesAfter[t] != 'x';
+        EXPECT_EQ (describe (heardTracks (processor)), describe (sounding)) << "tracks heard after the solo";
+
+        // What the host saves plays the same.
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        TumbaloAudioProcessor reloaded;
+        tumbalo::test::fillMissingTakes (reloaded);
+        reloaded.prepareToPlay (sampleRate, blockSize);
+        reloaded.setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_EQ (describe (heardTracks (reloaded)), describe (sounding)) << "tracks heard after a reload";
+    }
+
+    folder.deleteRecursively();
 }

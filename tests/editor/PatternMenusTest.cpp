@@ -424,21 +424,3 @@ TEST (SequencerHandOver, IndicatorFollowsTheClockButNeverPastTheCount)
     section.menus.refreshIndicator();
     EXPECT_EQ (section.strip.indicator.getX(), 43);
 }
-
-TEST (SoloRule, SoloMutesTheOthersAndWithNoSoloEachTrackFollowsItsMuteParameter)
-{
-    using Flags = std::array<bool, 6>;
-    struct Case { Flags solo, muteParameters, muted; };
-    const Flags none { false, false, false, false, false, false };
-    const Flags bassDrumAndClaves { true, false, false, false, true, false };
-    const Case cases[] = {
-        { none, none, none },
-        { none, bassDrumAndClaves, bassDrumAndClaves },
-        { { true, false, false, false, false, false }, none, { false, true, true, true, true, true } },
-        { { true, false, false, false, false, false }, bassDrumAndClaves, { false, true, true, true, true, true } },
-        { { false, false, true, false, false, true }, bassDrumAndClaves, { true, true, false, true, true, false } },
-        { { true, true, true, true, true, true }, bassDrumAndClaves, none },
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ (PatternMenus::muteFlagsForSolo (c.solo, c.muteParameters), c.muted);
-}
