@@ -3,7 +3,10 @@
 class EditorTooltips::Tips final : public juce::TooltipWindow
 {
 public:
-    Tips (juce::Component& parent, int delayMs) : juce::TooltipWindow (&parent, delayMs) {}
+    Tips (EditorTooltips& o, int delayMs) : juce::TooltipWindow (&o.window, delayMs), leaveCheck (o)
+    {
+        leaveCheck.startTimer (LeaveCheck::intervalMs);
+    }
 
     juce::String getTipFor (juce::Component& c) override
     {
@@ -23,6 +26,26 @@ public:
 
         return {};
     }
+
+private:
+    /** The leaving event does not always come (a pointer warped away, or moved while another window
+        holds it): while the tips exist, a look four times a second notices a pointer that has gone. */
+    struct LeaveCheck final : juce::Timer
+    {
+        static constexpr int intervalMs = 250;
+
+        explicit LeaveCheck (EditorTooltips& o) : owner (o) {}
+
+        void timerCallback() override
+        {
+            if (! owner.window.isMouseOver (true))
+                owner.triggerAsyncUpdate();
+        }
+
+        EditorTooltips& owner;
+    };
+
+    LeaveCheck leaveCheck;
 };
 
 EditorTooltips::EditorTooltips (juce::Component& w, int delay) : window (w), delayMs (delay)
@@ -47,7 +70,7 @@ void EditorTooltips::mouseEnter (const juce::MouseEvent&)
     cancelPendingUpdate();
 
     if (tips == nullptr)
-        tips = std::make_unique<Tips> (window, delayMs);
+        tips = std::make_unique<Tips> (*this, delayMs);
 }
 
 void EditorTooltips::mouseExit (const juce::MouseEvent&)
