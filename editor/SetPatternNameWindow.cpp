@@ -21,6 +21,11 @@ SetPatternNameWindow::SetPatternNameWindow()
     repaint();
     setAlwaysOnTop (true);
     setWantsKeyboardFocus (true);
+
+    // A click on a key leaves the keyboard with the name field, so that after a refusal (and its
+    // message box) typing goes on in the field.
+    cancelButton.setMouseClickGrabsKeyboardFocus (false);
+    saveButton.setMouseClickGrabsKeyboardFocus (false);
 }
 
 SetPatternNameWindow::~SetPatternNameWindow()

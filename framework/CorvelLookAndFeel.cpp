@@ -14,9 +14,19 @@ const juce::Colour light { CorvelLookAndFeel::lightColour };
 const juce::Colour accent { CorvelLookAndFeel::accentColour };
 const juce::Colour sliderBackground { CorvelLookAndFeel::sliderBackgroundColour };
 
+/** A font built from one of the embedded faces carries their family name; JUCE resolves such a
+    font again by that name wherever its face was dropped (a label's font, a changed style), and the
+    system face of that name has no fallback for the characters Open Sans lacks. */
+bool isEmbeddedFamily (const juce::String& name)
+{
+    static const auto family = CorvelLookAndFeel::getRegularTypeface()->getName();
+    return name == family;
+}
+
 bool isOurFontName (const juce::String& name)
 {
-    return name == juce::Font::getDefaultSansSerifFontName() || name == CorvelLookAndFeel::knobFontName;
+    return name == juce::Font::getDefaultSansSerifFontName() || name == CorvelLookAndFeel::knobFontName
+           || isEmbeddedFamily (name);
 }
 
 struct ScriptRange

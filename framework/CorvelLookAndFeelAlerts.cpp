@@ -1,4 +1,5 @@
 #include "framework/CorvelLookAndFeel.h"
+#include "framework/AlertBox.h"
 #include "framework/PanelPalette.h"
 
 namespace corvel
@@ -10,6 +11,10 @@ constexpr int alertIconSpace = 80;
 constexpr int alertMargins = 40;
 constexpr int alertMinimumWidth = 350;
 constexpr int alertWidestText = 480;
+// Where drawAlertBox starts the text, and the margin right of it.
+constexpr float alertTextTop = 18.0f;
+constexpr float alertTextLeftWithoutIcon = 20.0f;
+constexpr float alertTextRightMargin = 20.0f;
 
 /** Splits a word wider than maxWidth into pieces that fit, each at least one character. */
 juce::StringArray splitWord (const juce::String& word, const juce::Font& font, float maxWidth)
@@ -121,11 +126,10 @@ juce::AlertWindow* CorvelLookAndFeel::createAlertWindow (const juce::String& tit
     // AlertWindow also narrows its layout until the last two lines are about as long as each
     // other, which would break the lines wrapped here a second time; a last line holding only a
     // space has no length, and JUCE takes the layout as balanced at once.
-    auto wrapped = wrapToWidth (message, messageFont, textWidth);
-    if (wrapped.containsChar ('\n'))
-        wrapped << "\n ";
+    const auto wrapped = wrapToWidth (message, messageFont, textWidth);
+    const auto laidOut = wrapped.containsChar ('\n') ? wrapped + "\n " : wrapped;
 
-    auto* box = new juce::AlertWindow (wrapToWidth (title, titleFont, textWidth, 2), wrapped, iconType, associatedComponent);
+    auto* box = new AlertBox (wrapToWidth (title, titleFont, textWidth, 2), laidOut, wrapped, iconType, associatedComponent);
 
     // Laid out with this look-and-feel's fonts from the start, not with the default one's.
     box->setLookAndFeel (this);
@@ -161,6 +165,9 @@ juce::AlertWindow* CorvelLookAndFeel::createAlertWindow (const juce::String& tit
         if (auto* button = dynamic_cast<juce::TextButton*> (child))
             PanelPalette::setKeyButtonColours (*button);
 
+    // The balancing line above only steers JUCE's layout; the box is as tall as what it shows.
+    box->fitToText (alertTextTop, iconType != juce::MessageBoxIconType::NoIcon ? (float) alertIconSpace : alertTextLeftWithoutIcon,
+                    alertTextRightMargin);
     return box;
 }
 
@@ -177,7 +184,7 @@ void CorvelLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& aler
     g.setColour (juce::Colour (PanelPalette::amber).withAlpha (0.85f));
     g.fillRect (bounds.withTrimmedLeft (12.0f).withTrimmedRight (12.0f).withY (1.0f).withHeight (2.0f));
 
-    auto textX = 20.0f;
+    auto textX = alertTextLeftWithoutIcon;
 
     if (alert.getAlertType() != juce::MessageBoxIconType::NoIcon)
     {
@@ -213,7 +220,8 @@ void CorvelLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& aler
     }
 
     g.setColour (alert.findColour (juce::AlertWindow::textColourId));
-    textLayout.draw (g, { textX, 18.0f, juce::jmax (0.0f, bounds.getWidth() - textX - 20.0f), textLayout.getHeight() });
+    textLayout.draw (g, { textX, alertTextTop, juce::jmax (0.0f, bounds.getWidth() - textX - alertTextRightMargin),
+                          textLayout.getHeight() });
 }
 
 int CorvelLookAndFeel::getAlertWindowButtonHeight() { return 28; }

@@ -1,4 +1,5 @@
 #include "framework/CorvelLookAndFeel.h"
+#include "framework/PanelPalette.h"
 
 #include "BinaryData.h"
 
@@ -171,8 +172,11 @@ void CorvelLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& b
 
     g.setColour (fill);
     g.fillPath (path);
-    g.setColour (outline);
-    g.strokePath (path, juce::PathStrokeType (1.0f));
+
+    // The key that Tab reached shows it, in the amber of every focused control.
+    const auto focused = button.hasKeyboardFocus (false);
+    g.setColour (focused ? juce::Colour (PanelPalette::amber) : outline);
+    g.strokePath (path, juce::PathStrokeType (focused ? 1.5f : 1.0f));
 }
 
 void CorvelLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)

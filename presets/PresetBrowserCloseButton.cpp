@@ -1,5 +1,7 @@
 #include "presets/PresetBrowserCloseButton.h"
 
+#include "framework/PanelPalette.h"
+
 namespace corvel
 {
 PresetBrowserCloseButton::PresetBrowserCloseButton (const juce::String& name)
@@ -17,6 +19,13 @@ void PresetBrowserCloseButton::paintButton (juce::Graphics& g, bool highlighted,
     {
         g.setColour (hoverColour.withMultipliedAlpha (down ? 0.95f : 0.75f));
         g.fillRoundedRectangle (r, 5.0f);
+    }
+
+    // Reached with Tab, it shows an amber ring like the window's other keys.
+    if (hasKeyboardFocus (false))
+    {
+        g.setColour (juce::Colour (PanelPalette::amber));
+        g.drawRoundedRectangle (r.reduced (0.75f), 5.0f, 1.5f);
     }
 
     g.setColour (down ? pressedIconColour : iconColour);

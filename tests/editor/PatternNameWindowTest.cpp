@@ -2,6 +2,9 @@
 // typed names become pattern files.
 
 #include "OverlaySupport.h"
+#include "XWindowHints.h"
+
+#include "framework/AlertBox.h"
 
 using namespace tumbalo::editortest;
 
@@ -188,4 +191,55 @@ TEST_F (PatternNameWindowTest, ThePatternMenusSaveItemOpensTheWindowAndTheSavedP
     typeAndSave ("Listed");
     EXPECT_TRUE (patternsFolder().getChildFile ("Listed.ptr").existsAsFile());
     EXPECT_NE (findItem (window().patternMenus.patternMenu, "Listed"), nullptr);
+}
+
+TEST_F (PatternNameWindowTest, ItsMessageBoxStaysWithTheEditorAndTypingAfterOkGoesOnInTheField)
+{
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return editor->isShowing(); }));
+
+    window().showPatternNameWindow();
+    auto& field = names().nameEditor;
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return field.hasKeyboardFocus (false); }));
+
+    // A refused name, typed and sent with Return through the editor's window, as keys arrive.
+    auto* peer = editor->getPeer();
+    for (auto c : juce::String ("a/b"))
+        peer->handleKeyPress (juce::KeyPress ((int) c, {}, c));
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+
+    const auto modalBox = [] { return dynamic_cast<corvel::AlertBox*> (juce::ModalComponentManager::getInstance()->getModalComponent (0)); };
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return modalBox() != nullptr && modalBox()->isShowing(); }));
+    auto* box = modalBox();
+
+    // A window of its own that the window manager keeps with the editor's top-level window.
+    ASSERT_NE (box->getPeer(), nullptr);
+    ASSERT_NE (box->getPeer(), peer);
+    const auto editorWindow = (std::uint64_t) (juce::pointer_sized_uint) peer->getNativeHandle();
+    EXPECT_EQ (transientForOf ((std::uint64_t) (juce::pointer_sized_uint) box->getPeer()->getNativeHandle()), editorWindow);
+    EXPECT_EQ (box->getTransientForWindow(), editorWindow);
+
+    juce::Button* ok = nullptr;
+    for (auto* child : box->getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == "OK")
+            ok = button;
+    ASSERT_NE (ok, nullptr);
+    ok->triggerClick();
+    ASSERT_TRUE (pumpMessagesUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
+    EXPECT_TRUE (field.hasKeyboardFocus (false)) << "the field that had the keyboard has it again";
+
+    // Typing goes on in the field: a real key press through the X server where xdotool is there.
+    if (juce::File ("/usr/bin/xdotool").existsAsFile())
+    {
+        juce::ChildProcess xdotool;
+        ASSERT_TRUE (xdotool.start ("xdotool type x"));
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return field.getText() == "a/bx"; })) << field.getText();
+        xdotool.waitForProcessToFinish (10000);
+    }
+    else
+    {
+        peer->handleKeyPress (juce::KeyPress ('x', {}, 'x'));
+        EXPECT_EQ (field.getText(), "a/bx");
+    }
 }

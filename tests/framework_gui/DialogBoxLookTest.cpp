@@ -124,6 +124,14 @@ TEST (DialogBoxLook, BoxesFitTheirWindowWithAWholeIconAndPanelKeysAtEveryScale)
                     CorvelLookAndFeel::wrapToWidth (c.text, lookAndFeel.getAlertWindowMessageFont(), (float) (box.getWidth() - 116))).size();
                 EXPECT_LE (rows, 1 + lines + 1) << context << ": the text was wrapped again";
                 EXPECT_GE (rows, 1 + lines - 1) << context;
+
+                // Below a text of several lines the buttons follow at a key's gap, with no empty band.
+                int lastTextRow = 0;
+                for (int y = 10; y < firstButtonTop; ++y)
+                    if (countPixels (image, { 80, y, image.getWidth() - 100, 1 }, isText) > 0)
+                        lastTextRow = y;
+                if (lines > 1)
+                    EXPECT_LE (firstButtonTop - lastTextRow, 28) << context << ": an empty band above the buttons";
             }
 
             for (auto* button : box.getChildren())

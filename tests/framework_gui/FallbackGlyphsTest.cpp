@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "GlyphInk.h"
 #include "GuiTestSupport.h"
 
 #include "framework/CorvelLookAndFeel.h"
 #include "framework/FallbackTypeface.h"
 
 using corvel::CorvelLookAndFeel;
+using tumbalo::test::inkOf;
+using tumbalo::test::innerInk;
 
 namespace
 {
@@ -18,33 +21,6 @@ juce::Image drawText (const juce::Font& font, const juce::String& text, int widt
     g.setFont (font);
     g.drawText (text, 0, 0, width, height, juce::Justification::centred, false);
     return image;
-}
-
-struct Ink
-{
-    int pixels = 0;
-    juce::Rectangle<int> bounds;
-};
-
-Ink inkOf (const juce::Image& image, juce::Rectangle<int> area)
-{
-    Ink ink;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            if (image.getPixelAt (x, y).getBrightness() > 0.5f)
-            {
-                ++ink.pixels;
-                ink.bounds = ink.bounds.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1)
-                                                  : ink.bounds.getUnion ({ x, y, 1, 1 });
-            }
-    return ink;
-}
-
-/** Ink in the middle third of the glyph's box: a "missing" box is an outline with nothing inside. */
-int innerInk (const juce::Image& image)
-{
-    const auto outer = inkOf (image, image.getBounds()).bounds;
-    return inkOf (image, outer.reduced (outer.getWidth() / 3, outer.getHeight() / 3)).pixels;
 }
 
 bool fallbackInstalled (const char* part)

@@ -1,0 +1,161 @@
+// The X11 declarations come with JUCE's own headers only when asked for before their first inclusion.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "framework/AlertBox.h"
+
+namespace corvel
+{
+namespace
+{
+#if JUCE_LINUX || JUCE_BSD
+bool hasProperty (::Display* display, ::Window window, ::Atom property)
+{
+    ::Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    auto* x11 = juce::X11Symbols::getInstance();
+
+    if (x11->xGetWindowProperty (display, window, property, 0, 0, False, AnyPropertyType, &type, &format,
+                                 &count, &remaining, &data) != Success)
+        return false;
+
+    if (data != nullptr)
+        x11->xFree (data);
+
+    return type != None;
+}
+
+/** The client top-level window around a window: the first one up the tree that a window manager
+    manages (it carries WM_STATE), or, without a window manager, the one right below the root. A
+    plug-in's window lies inside the host's, so this is the host's window, not the plug-in's own. */
+::Window topLevelWindowOf (::Display* display, ::Window window)
+{
+    auto* x11 = juce::X11Symbols::getInstance();
+    const auto wmState = x11->xInternAtom (display, "WM_STATE", True);
+
+    // A bound on the depth guards against a tree that changes while it is walked.
+    for (int depth = 0; depth < 64 && window != None; ++depth)
+    {
+        if (wmState != None && hasProperty (display, window, wmState))
+            return window;
+
+        ::Window root = None, parent = None, *children = nullptr;
+        unsigned int numChildren = 0;
+
+        if (x11->xQueryTree (display, window, &root, &parent, &children, &numChildren) == 0)
+            return None;
+
+        if (children != nullptr)
+            x11->xFree (children);
+
+        if (parent == root || parent == None)
+            return window;
+
+        window = parent;
+    }
+
+    return None;
+}
+#endif
+} // namespace
+
+AlertBox::AlertBox (const juce::String& title, const juce::String& message, const juce::String& messageToShow,
+                    juce::MessageBoxIconType iconType, juce::Component* associatedComponent)
+    : juce::AlertWindow (title, message, iconType, associatedComponent),
+      shownTitle (title),
+      shownMessage (messageToShow),
+      associated (associatedComponent),
+      focusedBefore (juce::Component::getCurrentlyFocusedComponent())
+{
+}
+
+AlertBox::~AlertBox() = default;
+
+void AlertBox::fitToText (float textTop, float textLeft, float rightMargin)
+{
+    auto& lookAndFeel = getLookAndFeel();
+    juce::AttributedString text;
+    text.append (shownTitle, lookAndFeel.getAlertWindowTitleFont());
+    if (shownMessage.isNotEmpty())
+        text.append ("\n\n" + shownMessage, lookAndFeel.getAlertWindowMessageFont());
+    text.setJustification (juce::Justification::topLeft);
+
+    juce::TextLayout layout;
+    layout.createLayout (text, juce::jmax (1.0f, (float) getWidth() - textLeft - rightMargin));
+
+    juce::Array<juce::Button*> buttons;
+    int buttonHeight = 0;
+    for (auto* child : getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child))
+        {
+            buttons.add (button);
+            buttonHeight = juce::jmax (buttonHeight, button->getHeight());
+        }
+
+    // The icon (when there is one) is as tall as the text column's first 64 pixels.
+    const auto contentBottom = juce::jmax (textTop + layout.getHeight(), getAlertType() != NoIcon ? 64.0f : 0.0f);
+    const auto buttonsTop = (int) std::ceil (contentBottom) + buttonGap;
+
+    setBounds (getBounds().withSizeKeepingCentre (getWidth(), buttonsTop + buttonHeight + bottomMargin));
+
+    for (auto* button : buttons)
+        button->setTopLeftPosition (button->getX(), buttonsTop);
+}
+
+void AlertBox::visibilityChanged()
+{
+    juce::AlertWindow::visibilityChanged();
+
+    if (isVisible())
+    {
+        keepWithAssociatedWindow();
+        giveFocusBackWhenAnswered();
+    }
+}
+
+void AlertBox::keepWithAssociatedWindow()
+{
+#if JUCE_LINUX || JUCE_BSD
+    auto* peer = getPeer();
+    auto* owner = associated != nullptr ? associated->getPeer() : nullptr;
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+
+    if (peer == nullptr || owner == nullptr || peer == owner || windowSystem == nullptr || windowSystem->getDisplay() == nullptr)
+        return;
+
+    auto* display = windowSystem->getDisplay();
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+
+    const auto top = topLevelWindowOf (display, (::Window) owner->getNativeHandle());
+    if (top == None)
+        return;
+
+    // Set while the box is not mapped yet (its window maps right after this): a window manager
+    // reads the hint when it first manages the window.
+    auto* x11 = juce::X11Symbols::getInstance();
+    x11->xChangeProperty (display, (::Window) peer->getNativeHandle(), XA_WM_TRANSIENT_FOR, XA_WINDOW, 32,
+                          PropModeReplace, reinterpret_cast<const unsigned char*> (&top), 1);
+    x11->xFlush (display);
+    transientFor = (juce::uint64) top;
+#endif
+}
+
+void AlertBox::giveFocusBackWhenAnswered()
+{
+    // The box becomes visible once it is modal, with the caller's callback attached; a callback
+    // attached after it runs before it.
+    if (focusCallbackAttached || ! isCurrentlyModal (false))
+        return;
+
+    focusCallbackAttached = true;
+    juce::ModalComponentManager::getInstance()->attachCallback (this, juce::ModalCallbackFunction::create (
+        [field = focusedBefore] (int)
+        {
+            if (auto* f = field.getComponent())
+                if (f->isShowing() && ! f->isCurrentlyBlockedByAnotherModalComponent())
+                    f->grabKeyboardFocus();
+        }));
+}
+} // namespace corvel
