@@ -81,6 +81,19 @@ protected:
         pumpPendingMessages();
     }
 
+    /** A new instance with the state the host saved from this one, ready to play. */
+    static std::unique_ptr<TumbaloAudioProcessor> reloadedFrom (TumbaloAudioProcessor& saved)
+    {
+        juce::MemoryBlock state;
+        saved.getStateInformation (state);
+
+        auto reloaded = std::make_unique<TumbaloAudioProcessor>();
+        tumbalo::test::fillMissingTakes (*reloaded);
+        reloaded->prepareToPlay (sampleRate, blockSize);
+        reloaded->setStateInformation (state.getData(), (int) state.getSize());
+        return reloaded;
+    }
+
     Tracks shownMutes()
     {
         Tracks shown {};
@@ -136,13 +149,8 @@ TEST_F (MuteSoloMix, ButtonsSoundAndTheReloadedStateAgreeThroughASoloSequence)
         EXPECT_EQ (describe (shownMutes()), describe (step.shown)) << "mute buttons after a refresh";
 
         // The host's saved project, loaded into a new instance with its editor open.
-        juce::MemoryBlock state;
-        processor.getStateInformation (state);
-
-        TumbaloAudioProcessor reloaded;
-        tumbalo::test::fillMissingTakes (reloaded);
-        reloaded.prepareToPlay (sampleRate, blockSize);
-        reloaded.setStateInformation (state.getData(), (int) state.getSize());
+        auto reloadedInstance = reloadedFrom (processor);
+        auto& reloaded = *reloadedInstance;
         pumpPendingMessages();
 
         Tracks reloadedSounding {}, reloadedShown {};
@@ -255,13 +263,7 @@ TEST_F (MuteSoloMix, ASoloDecidesWhatPlaysWhateverTheMutesAreToldUntilTheLastSol
         EXPECT_EQ (describe (heardTracks (processor)), describe (sounding)) << "tracks heard after the solo";
 
         // What the host saves plays the same.
-        juce::MemoryBlock state;
-        processor.getStateInformation (state);
-        TumbaloAudioProcessor reloaded;
-        tumbalo::test::fillMissingTakes (reloaded);
-        reloaded.prepareToPlay (sampleRate, blockSize);
-        reloaded.setStateInformation (state.getData(), (int) state.getSize());
-        EXPECT_EQ (describe (heardTracks (reloaded)), describe (sounding)) << "tracks heard after a reload";
+        EXPECT_EQ (describe (heardTracks (*reloadedFrom (processor))), describe (sounding)) << "tracks heard after a reload";
     }
 
     folder.deleteRecursively();

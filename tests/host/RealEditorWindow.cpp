@@ -319,6 +319,33 @@ bool differsIn (const juce::Image& a, const juce::Image& b, juce::Rectangle<int>
 }
 } // namespace
 
+bool RealEditorWindow::waitForPicture (const std::function<bool (const juce::Image&)>& condition, int timeoutMs) const
+{
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    while (juce::Time::getMillisecondCounterHiRes() < deadline)
+    {
+        const auto picture = capture();
+        if (picture.isValid() && condition (picture))
+            return true;
+        juce::Thread::sleep (50);
+    }
+    return false;
+}
+
+juce::Array<juce::Point<int>> RealEditorWindow::differingPixels (const juce::Image& a, const juce::Image& b, juce::Range<int> skippedRows)
+{
+    juce::Array<juce::Point<int>> points;
+    for (int y = 0; y < juce::jmin (a.getHeight(), b.getHeight()); ++y)
+    {
+        if (skippedRows.contains (y))
+            continue;
+        for (int x = 0; x < juce::jmin (a.getWidth(), b.getWidth()); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                points.add ({ x, y });
+    }
+    return points;
+}
+
 bool RealEditorWindow::waitForChange (const juce::Image& before, juce::Rectangle<int> area, int timeoutMs) const
 {
     const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;

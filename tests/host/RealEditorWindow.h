@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,13 @@ public:
         its pictures are re-rendered (the overlay veils everything in light grey); false when the
         time ran out first. */
     bool waitForWholePanel (int timeoutMs = 60000) const;
+
+    /** Polls the window's picture until the condition holds for it, or time runs out. */
+    bool waitForPicture (const std::function<bool (const juce::Image&)>& condition, int timeoutMs = 30000) const;
+
+    /** The points whose pixels differ between two pictures, leaving out the rows in skippedRows
+        (a part of the window that changes by itself, such as the playing step's strip). */
+    static juce::Array<juce::Point<int>> differingPixels (const juce::Image& a, const juce::Image& b, juce::Range<int> skippedRows = {});
 
     /** Waits until the window's pixels in area (window pixels) differ from before, or time runs out. */
     bool waitForChange (const juce::Image& before, juce::Rectangle<int> area, int timeoutMs = 30000) const;

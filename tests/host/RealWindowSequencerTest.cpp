@@ -158,32 +158,14 @@ protected:
     template <typename Condition>
     static bool waitFor (RealEditorWindow& tool, Condition&& condition, int timeoutMs = 30000)
     {
-        const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-        while (juce::Time::getMillisecondCounterHiRes() < deadline)
-        {
-            const auto picture = tool.capture();
-            if (picture.isValid() && condition (picture))
-                return true;
-            juce::Thread::sleep (50);
-        }
-        return false;
+        return tool.waitForPicture (std::forward<Condition> (condition), timeoutMs);
     }
 
     /** Pixels that differ between two pictures, outside the step-count strip (its frame follows
         the playing step). */
     juce::Array<juce::Point<int>> differences (const juce::Image& a, const juce::Image& b) const
     {
-        juce::Array<juce::Point<int>> points;
-        const auto stripTop = at (0, 410).y, stripBottom = at (0, 436).y;
-        for (int y = 0; y < juce::jmin (a.getHeight(), b.getHeight()); ++y)
-        {
-            if (y >= stripTop && y < stripBottom)
-                continue;
-            for (int x = 0; x < juce::jmin (a.getWidth(), b.getWidth()); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    points.add ({ x, y });
-        }
-        return points;
+        return RealEditorWindow::differingPixels (a, b, { at (0, 410).y, at (0, 436).y });
     }
 
     /** How long the editor stays open: the whole test's input took under 3 seconds with a load

@@ -1,5 +1,5 @@
 // JUCE's VST2 client (the plug-in entry point and JUCE's wrapper around our processor), compiled
-// here rather than from JUCE's own plug-in client target, for one change in how it waits.
+// here rather than from JUCE's own plug-in client target, for two changes: how it waits, and the output pins.
 //
 // While no host drives the loop (no editor open), JUCE keeps a message thread of its own that
 // looks at the message queue and then sleeps for one millisecond, over and over: a thousand
@@ -8,7 +8,6 @@
 // renamed below for this file only; ours dispatches exactly as JUCE's does and, on JUCE's own
 // message thread only, sleeps until there is something to dispatch. The host's idle calls never
 // wait.
-
 //
 // It also answers effGetOutputProperties as VST2 hosts expect. Debian's free VST2 header (FST)
 // leaves the pin flags as zero, so JUCE's answer would carry no flags at all and a host would see
