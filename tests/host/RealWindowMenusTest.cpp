@@ -139,9 +139,8 @@ TEST_P (RealWindowMenus, AClickThatClosesAMenuReachesNothingBeneathIt)
         { "options", at (839 + 13, 25 + 13), 1 },
         { "logo links", at (28 + 115, 25 + 23), 1 },
         { "Master Gain knob", at (764 + 55, 286 + 50), 3 },
-        // Not the bypass button's menu: it opens with the pointer on its one item, a sub-menu, and
-        // through real X input it now and then stays open after a click outside it (the click
-        // reaches nothing beneath it). Its closing click is covered in-process meanwhile.
+        // Opens with the pointer on its one item, a sub-menu.
+        { "bypass button", at (869 + 13, 25 + 13), 3 },
     };
 
     // Bongo's step 25, the Bass Drum's mute, the power switch.

@@ -3,15 +3,10 @@
 
 #include "wrappers/clap/ClapMessageLoop.h"
 #include "wrappers/common/MessageLoopWait.h"
+#include "wrappers/common/PendingMessages.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
-
-namespace juce
-{
-// JUCE's Linux message queue (juce_linux_Messaging.cpp): dispatches what is pending, if anything.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 #include <algorithm>
 #include <atomic>
@@ -21,8 +16,9 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 namespace
 {
 // Every message, timer and X event reaches a host-driven loop through the file descriptors the
-// host watches; the timer only picks up what arrives without a descriptor waking (descriptors JUCE
-// opened since, X events already read into Xlib's queue), so it can be slow.
+// host watches (X events that Xlib has already read are handed on after each dispatch); the timer
+// only picks up what arrives without a descriptor waking (descriptors JUCE opened since), so it
+// can be slow.
 constexpr uint32_t hostTimerPeriodMs = 50;
 
 // A dedicated thread sleeps in poll until one of JUCE's descriptors or its own wake-up descriptor
@@ -80,7 +76,7 @@ private:
 
         while (! threadShouldExit())
         {
-            if (juce::dispatchNextMessageOnSystemQueue (true))
+            if (PendingMessages::dispatchNext())
                 continue;
 
             idleWait.waitForWork (dedicatedIdleWaitMs);
@@ -165,7 +161,7 @@ struct ClapMessageLoop::Impl final : private juce::LinuxEventLoopInternal::Liste
             synchroniseFds();
 
         for (int i = 0; i < maximumMessagesPerTick; ++i)
-            if (! juce::dispatchNextMessageOnSystemQueue (true))
+            if (! PendingMessages::dispatchNext())
                 break;
     }
 
@@ -176,6 +172,8 @@ struct ClapMessageLoop::Impl final : private juce::LinuxEventLoopInternal::Liste
 
         becomeMessageThread();
         juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);
+        // What that dispatched may have read X events without handing them on.
+        PendingMessages::dispatchXEventsAlreadyRead();
     }
 
     bool isHostDriven() const noexcept { return drivingClient != nullptr; }

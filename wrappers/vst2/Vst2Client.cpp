@@ -5,9 +5,9 @@
 // looks at the message queue and then sleeps for one millisecond, over and over: a thousand
 // wake-ups a second in every process that has loaded the plug-in, whether anything happens or not.
 // Both that thread and the host's idle calls reach the queue through one function, which is
-// renamed below for this file only; ours dispatches exactly as JUCE's does and, on JUCE's own
-// message thread only, sleeps until there is something to dispatch. The host's idle calls never
-// wait.
+// renamed below for this file only; ours dispatches as JUCE's does, hands on X events that Xlib
+// has already read (see PendingMessages.h) and, on JUCE's own message thread only, sleeps until
+// there is something to dispatch. The host's idle calls never wait.
 //
 // It also answers effGetOutputProperties as VST2 hosts expect. Debian's free VST2 header (FST)
 // leaves the pin flags as zero, so JUCE's answer would carry no flags at all and a host would see
@@ -70,6 +70,7 @@ static juce::pointer_sized_int dispatcherCB (Vst2::AEffect* effect, juce::int32 
 #if JucePlugin_Build_VST && (JUCE_LINUX || JUCE_BSD)
 
 #include "wrappers/common/MessageLoopWait.h"
+#include "wrappers/common/PendingMessages.h"
 
 namespace juce
 {
@@ -107,7 +108,7 @@ void waitOnPluginMessageThread (Thread& thread)
 
 bool tumbaloVst2DispatchNextMessage (bool returnIfNoPendingMessages)
 {
-    if (dispatchNextMessageOnSystemQueue (returnIfNoPendingMessages))
+    if (dispatchNextMessageOnSystemQueue (returnIfNoPendingMessages) || PendingMessages::dispatchXEventsAlreadyRead())
         return true;
 
     auto* messageThread = dynamic_cast<MessageThread*> (Thread::getCurrentThread());
@@ -115,7 +116,7 @@ bool tumbaloVst2DispatchNextMessage (bool returnIfNoPendingMessages)
         return false;
 
     waitOnPluginMessageThread (*messageThread);
-    return dispatchNextMessageOnSystemQueue (true);
+    return PendingMessages::dispatchNext();
 }
 } // namespace juce
 
