@@ -362,7 +362,7 @@ void SettingsWindow::mouseDown (const juce::MouseEvent&)
 void SettingsWindow::visibilityChanged()
 {
     if (isVisible() && tooltipWindow == nullptr)
-        tooltipWindow = std::make_unique<juce::TooltipWindow> (this, 700);
+        tooltipWindow = std::make_unique<juce::TooltipWindow> (this, tooltipDelayMs);
     else if (! isVisible())
         tooltipWindow.reset();
 }

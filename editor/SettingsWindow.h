@@ -40,6 +40,8 @@ public:
     static constexpr juce::uint32 textColour = 0xffd8cfc0;
     /** Wide enough for every note name in the field's font. */
     static constexpr int noteFieldWidth = 40;
+    /** How long the pointer rests on a control before its tip shows (the main window's too). */
+    static constexpr int tooltipDelayMs = 700;
 
     SettingsWindow();
     ~SettingsWindow() override;

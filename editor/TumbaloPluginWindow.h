@@ -2,6 +2,7 @@
 
 #include "editor/AboutWindow.h"
 #include "editor/DragDropMidi.h"
+#include "editor/EditorTooltips.h"
 #include "editor/LazyWindow.h"
 #include "framework/MenuClickShield.h"
 #include "editor/PatternMenus.h"
@@ -237,6 +238,8 @@ public:
     /** The controls' lock and MIDI-learn menu choices, carried into the processor. */
     std::unique_ptr<corvel::ParameterLockLearn> lockLearn;
     juce::OpenGLContext openGLContext;
+    /** The tips of the mute, solo, randomize and clear buttons and of the pattern and tempo spots. */
+    EditorTooltips tooltips { *this, SettingsWindow::tooltipDelayMs };
 
     /** True while the image store re-renders for this window (the overlay shows). */
     bool graphicsPending = false;

@@ -3,20 +3,16 @@
 #include "editor/TumbaloProcessorEditor.h"
 #include "processor/CorvelParameter.h"
 #include "processor/TumbaloAudioProcessor.h"
+#include "wrappers/common/PendingMessages.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-namespace juce
-{
-// JUCE's own message pump on Linux (declared only inside its GUI module).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 namespace tumbalo::editortest
 {
-/** Runs the message loop on this (the message) thread until done() or a generous time-out. */
+/** Runs the message loop on this (the message) thread, as the plug-ins' loops step it, until done()
+    or a generous time-out. */
 template <typename Done>
 bool pumpMessagesUntil (Done&& done, int timeoutMs = 30000)
 {
@@ -25,7 +21,7 @@ bool pumpMessagesUntil (Done&& done, int timeoutMs = 30000)
     {
         if (juce::Time::getMillisecondCounter() > end)
             return false;
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
+        if (! PendingMessages::dispatchNext())
             juce::Thread::sleep (1);
     }
     return true;
@@ -33,7 +29,7 @@ bool pumpMessagesUntil (Done&& done, int timeoutMs = 30000)
 
 inline void pumpPendingMessages()
 {
-    while (juce::dispatchNextMessageOnSystemQueue (true)) {}
+    while (PendingMessages::dispatchNext()) {}
 }
 
 /** Everything the parameters report to their listeners, in order: "v<ID>" for a value a host

@@ -1,5 +1,5 @@
-// The main window's text in any script: the preset box draws names in Chinese, Japanese or emoji
-// with real glyphs, and Latin exactly as before.
+// The main window's text in any script and its tooltips: the preset box draws names in Chinese,
+// Japanese or emoji with real glyphs (Latin exactly as before), and hovering a control shows its tip.
 
 #include "GlyphInk.h"
 #include "OverlaySupport.h"
@@ -88,4 +88,43 @@ TEST_F (EditorTextAndTips, ThePresetBoxDrawsLatinNamesExactlyAsOpenSans)
                     << x << "," << y << " at scale " << scale;
     }
     reference.setLookAndFeel (nullptr);
+}
+
+TEST_F (EditorTextAndTips, HoveringAMuteButtonShowsItsTipInTheWindowsTooltipColours)
+{
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return editor->isShowing(); }));
+
+    auto& mute = window().muteButtons[2];
+    ASSERT_EQ (mute.getTooltip(), "Mute");
+    juce::Desktop::setMousePosition (mute.getScreenBounds().getCentre());
+
+    ASSERT_TRUE (pumpMessagesUntil ([this]
+    {
+        auto* tips = window().tooltips.getTooltipWindow();
+        return tips != nullptr && tips->isVisible();
+    })) << "the tip shows after the settings window's delay";
+
+    auto& tips = *window().tooltips.getTooltipWindow();
+    EXPECT_EQ (tips.getParentComponent(), &window()) << "inside the window, scaled with it";
+
+    // The tip is "Mute", drawn by the window's look-and-feel in its tooltip colours.
+    auto& lookAndFeel = window().getLookAndFeel();
+    EXPECT_EQ (tips.getWidth(), lookAndFeel.getTooltipBounds ("Mute", {}, { 0, 0, 2000, 2000 }).getWidth());
+    const auto image = tips.createComponentSnapshot (tips.getLocalBounds());
+    EXPECT_EQ (image.getPixelAt (3, tips.getHeight() / 2).getARGB(),
+               lookAndFeel.findColour (juce::TooltipWindow::backgroundColourId).getARGB());
+    int textPixels = 0;
+    const auto textColour = lookAndFeel.findColour (juce::TooltipWindow::textColourId);
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            textPixels += image.getPixelAt (x, y).getBrightness() < textColour.getBrightness() + 0.1f ? 1 : 0;
+    EXPECT_GT (textPixels, 10);
+    writePng (window().createComponentSnapshot (tips.getBounds().getUnion (mute.getBounds()).expanded (40), true, 2.0f),
+              "tooltip-mute-x2");
+
+    // Away from the editor, the tooltip window (and the pointer polling it brings) goes.
+    juce::Desktop::setMousePosition (editor->getScreenBounds().getBottomRight() + juce::Point<int> (200, 200));
+    EXPECT_TRUE (pumpMessagesUntil ([this] { return window().tooltips.getTooltipWindow() == nullptr; }));
 }

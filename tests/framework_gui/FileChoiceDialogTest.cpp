@@ -265,7 +265,7 @@ TEST (FileChoiceDialog, EscapeCancelsWhateverInsideHasTheKeyboardFocus)
                   {
                       box->showEditor();
                       // Focus changes reach their listeners through the message queue.
-                      for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i) {}
+                      for (int i = 0; i < 1000 && PendingMessages::dispatchNext(); ++i) {}
                       return juce::Component::getCurrentlyFocusedComponent();
                   }
               return nullptr;

@@ -1,18 +1,14 @@
 #pragma once
 
 #include "TestSupport.h"
+#include "wrappers/common/PendingMessages.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-namespace juce
-{
-// JUCE's own one-message step of the message loop (its modal loops are compiled out).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace tumbalo::test
 {
-/** Runs the message loop until done() or the time-out; the time-out only guards against hanging. */
+/** Runs the message loop, as the plug-ins' loops step it, until done() or the time-out; the time-out
+    only guards against hanging. */
 template <typename Done>
 bool runMessagesUntil (Done&& done, int timeoutMs = 20000)
 {
@@ -21,7 +17,7 @@ bool runMessagesUntil (Done&& done, int timeoutMs = 20000)
     {
         if (juce::Time::getMillisecondCounter() > end)
             return false;
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
+        if (! PendingMessages::dispatchNext())
             juce::Thread::sleep (1);
     }
     return true;
