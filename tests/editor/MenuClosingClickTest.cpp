@@ -4,6 +4,7 @@
 // handling closes the menu.
 
 #include "EditorTestSupport.h"
+#include "FocusedWindow.h"
 
 #include <functional>
 
@@ -17,9 +18,7 @@ protected:
     void SetUp() override
     {
         EditorFixture::SetUp();
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-        ASSERT_NE (editor->getPeer(), nullptr);
+        ASSERT_TRUE (tumbalo::test::showFocused (*editor));
     }
 
     void TearDown() override

@@ -1,6 +1,7 @@
 // The options menu: its items and ticks, what each item does to the processor, the settings files
 // and the window, and copy and paste of the whole state.
 
+#include "FocusedWindow.h"
 #include "OverlaySupport.h"
 
 using namespace tumbalo::editortest;
@@ -275,8 +276,7 @@ TEST_F (OptionsMenu, PastingTextThatIsNotOurStateChangesNothing)
 
 TEST_F (OptionsMenu, TheOptionsButtonOpensTheMenuWithFreshTicks)
 {
-    editor->addToDesktop (0);
-    editor->setVisible (true);
+    ASSERT_TRUE (tumbalo::test::showFocused (*editor));
     ASSERT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 
     // Another instance switched GUI acceleration on; the opening shows it.
