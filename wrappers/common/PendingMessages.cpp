@@ -26,20 +26,20 @@ bool dispatchXEventsAlreadyRead()
         return false;
 
     auto* display = windowSystem->getDisplay();
-    int connection = -1;
-
+    const auto queued = [display]
     {
         juce::XWindowSystemUtilities::ScopedXLock xLock;
-        auto* x11 = juce::X11Symbols::getInstance();
+        return juce::X11Symbols::getInstance()->xEventsQueued (display, QueuedAlready);
+    };
 
-        if (x11->xEventsQueued (display, QueuedAlready) <= 0)
-            return false;
-
-        connection = x11->xConnectionNumber (display);
-    }
+    const auto before = queued();
+    if (before <= 0)
+        return false;
 
     // The display's own callback: it dispatches every event Xlib holds, queued or still unread.
-    juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (connection);
-    return true;
+    juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (juce::X11Symbols::getInstance()->xConnectionNumber (display));
+
+    // Only progress counts, so that a loop stepping until nothing is left always ends.
+    return queued() < before;
 }
 } // namespace PendingMessages
