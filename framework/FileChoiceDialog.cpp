@@ -31,6 +31,8 @@ FileChoiceDialog::FileChoiceDialog()
 
 FileChoiceDialog::~FileChoiceDialog()
 {
+    // The look is a member, gone before the component's own end.
+    setLookAndFeel (nullptr);
     juce::Desktop::getInstance().removeFocusChangeListener (this);
 
     if (browser != nullptr)
@@ -270,7 +272,15 @@ void FileChoiceDialog::openRow (int row)
 
     if (info.isDirectory)
     {
-        browser->setRoot (resolve (browser->getRoot(), info.filename));
+        // The browser's own double-click handler runs after this one and opens
+        // root.getChildFile (name), which reads a leading "~" as a home folder; the folder the row
+        // really names is opened after it.
+        juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<FileChoiceDialog> (this),
+                                          folder = resolve (browser->getRoot(), info.filename)]
+        {
+            if (safeThis != nullptr && safeThis->browser != nullptr)
+                safeThis->browser->setRoot (folder);
+        });
         return;
     }
 

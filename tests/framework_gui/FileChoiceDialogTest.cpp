@@ -184,14 +184,17 @@ TEST (FileChoiceDialog, AClickOnAnyListedNameFillsTheNameBoxAndADoubleClickOpens
                                     juce::String::fromUTF8 ("\xc3\x84rger.zip"), "plain.zip" };
     for (const auto& name : names)
         ASSERT_TRUE (entry (w.folder, name).replaceWithText (name));
-    ASSERT_TRUE (w.folder.getChildFile ("Sub").createDirectory());
+    const juce::StringArray folders { "Sub", "~" };
+    for (const auto& folder : folders)
+        ASSERT_TRUE (entry (w.folder, folder).createDirectory());
+    const auto rows = names.size() + folders.size();
 
     for (const auto& name : names)
     {
         const auto other = name == "plain.zip" ? juce::String ("~.zip") : juce::String ("plain.zip");
         w.answers.clear();
         w.launch (corvel::FileChoiceDialog::Mode::open);
-        ASSERT_TRUE (w.waitForList (names.size() + 1)) << name;
+        ASSERT_TRUE (w.waitForList (rows)) << name;
 
         // The list shows the name as the folder holds it; a click puts it into the box and lights Open.
         const auto row = w.rowNamed (name);
@@ -209,15 +212,23 @@ TEST (FileChoiceDialog, AClickOnAnyListedNameFillsTheNameBoxAndADoubleClickOpens
         EXPECT_FALSE (w.dialog->isOpen());
     }
 
-    // A double-click on a folder opens it; the name box keeps no name from the folder before.
-    w.launch (corvel::FileChoiceDialog::Mode::open);
-    ASSERT_TRUE (w.waitForList (names.size() + 1));
-    w.clickRow (w.rowNamed ("plain.zip"));
-    w.clickRow (w.rowNamed ("Sub"), 2);
-    EXPECT_EQ (w.dialog->getBrowser()->getRoot(), w.folder.getChildFile ("Sub"));
-    EXPECT_EQ (w.nameBoxText(), "");
-    EXPECT_FALSE (w.dialog->chooseButton.isEnabled());
-    EXPECT_TRUE (w.dialog->isOpen());
+    // A double-click on a folder opens that folder, whatever its name (a leading "~" is no home
+    // folder); the name box keeps no name from the folder before.
+    for (const auto& folder : folders)
+    {
+        SCOPED_TRACE (folder);
+        w.launch (corvel::FileChoiceDialog::Mode::open);
+        ASSERT_TRUE (w.waitForList (rows));
+        w.clickRow (w.rowNamed ("plain.zip"));
+        w.clickRow (w.rowNamed (folder), 2);
+        EXPECT_EQ (w.dialog->getBrowser()->getRoot(), entry (w.folder, folder));
+        EXPECT_EQ (w.nameBoxText(), "");
+        EXPECT_FALSE (w.dialog->chooseButton.isEnabled());
+        EXPECT_TRUE (w.dialog->isOpen());
+
+        w.press (juce::KeyPress (juce::KeyPress::escapeKey));
+        ASSERT_FALSE (w.dialog->isOpen());
+    }
 }
 
 TEST (FileChoiceDialog, AFolderNameTypedOpensTheFolderAndLeavesNoFolderNameInTheBox)
