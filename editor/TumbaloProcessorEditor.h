@@ -2,12 +2,11 @@
 
 #include "editor/TumbaloPluginWindow.h"
 
-class HostWindowSizer;
-
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
 
+class HostWindowSizer;
 class TumbaloAudioProcessor;
 
 /**

@@ -70,13 +70,12 @@ void lAndF::drawButtonBackground (juce::Graphics& g, juce::Button& button, const
 
 juce::Font lAndF::getTextButtonFont (juce::TextButton&, int buttonHeight)
 {
-    return corvel::CorvelLookAndFeel::regularFont (juce::jmin (14.0f, (float) buttonHeight * 0.6f));
+    return palette::keyFont (buttonHeight);
 }
 
 void lAndF::fillTextEditorBackground (juce::Graphics& g, int width, int height, juce::TextEditor& editor)
 {
-    palette::drawRecess (g, { 0.0f, 0.0f, (float) width, (float) height }, 3.0f,
-                         editor.hasKeyboardFocus (true) && ! editor.isReadOnly());
+    palette::drawField (g, width, height, editor);
 }
 
 void lAndF::drawTextEditorOutline (juce::Graphics&, int, int, juce::TextEditor&)

@@ -1,9 +1,8 @@
 #include "framework/ComboboxSubmenu.h"
 
 #include "framework/CorvelLookAndFeel.h"
+#include "framework/RealPath.h"
 
-#include <climits>
-#include <cstdlib>
 #include <utility>
 
 namespace
@@ -14,17 +13,6 @@ constexpr const char* storeWorkingPrefix = ".corvel-";
 bool isStoreWorkingEntry (const juce::File& f)
 {
     return f.getFileName().startsWith (storeWorkingPrefix);
-}
-
-// The folder's real path with every link resolved; empty when it cannot be resolved.
-juce::String canonicalPath (const juce::File& folder)
-{
-    char resolved[PATH_MAX];
-
-    if (::realpath (folder.getFullPathName().toRawUTF8(), resolved) == nullptr)
-        return {};
-
-    return juce::String::fromUTF8 (resolved);
 }
 
 void sortNaturally (juce::Array<juce::File>& files)
@@ -168,7 +156,7 @@ void ComboboxSubmenu::Walk::listFolder (const juce::File& folder, juce::PopupMen
 {
     // A folder that is already being listed further up (reached again through a link) would
     // list itself for ever; so would a tree deeper than any real preset library.
-    const auto real = canonicalPath (folder);
+    const auto real = RealPath::of (folder).getFullPathName();
 
     if (shouldStop() || real.isEmpty() || ancestors.contains (real) || depth > maxFolderDepth || foldersLeft <= 0)
         return;

@@ -190,13 +190,12 @@ void FileChoiceLook::drawButtonBackground (juce::Graphics& g, juce::Button& butt
 
 juce::Font FileChoiceLook::getTextButtonFont (juce::TextButton&, int buttonHeight)
 {
-    return regularFont (juce::jmin (14.0f, (float) buttonHeight * 0.6f));
+    return palette::keyFont (buttonHeight);
 }
 
 void FileChoiceLook::fillTextEditorBackground (juce::Graphics& g, int width, int height, juce::TextEditor& editor)
 {
-    palette::drawRecess (g, { 0.0f, 0.0f, (float) width, (float) height }, 3.0f,
-                         editor.hasKeyboardFocus (true) && ! editor.isReadOnly());
+    palette::drawField (g, width, height, editor);
 }
 
 void FileChoiceLook::drawTextEditorOutline (juce::Graphics&, int, int, juce::TextEditor&)

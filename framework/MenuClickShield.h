@@ -50,8 +50,6 @@ private:
     void componentBeingDeleted (juce::Component&) override;
 
     juce::Array<juce::Component*> openMenus;
-    /** A press that began on the shield (the one that closed a menu) is not over yet. */
-    bool pressed = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MenuClickShield)
 };

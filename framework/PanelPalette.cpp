@@ -1,5 +1,7 @@
 #include "framework/PanelPalette.h"
 
+#include "framework/CorvelLookAndFeel.h"
+
 namespace corvel::PanelPalette
 {
 void drawPlate (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize)
@@ -51,5 +53,15 @@ void drawKey (juce::Graphics& g, juce::Button& button, juce::Colour face, bool i
     g.fillRoundedRectangle (area, 4.0f);
     g.setColour (button.hasKeyboardFocus (false) ? juce::Colour (amber) : juce::Colour (plateEdge));
     g.drawRoundedRectangle (area, 4.0f, 1.0f);
+}
+
+juce::Font keyFont (int buttonHeight)
+{
+    return CorvelLookAndFeel::regularFont (juce::jmin (14.0f, (float) buttonHeight * 0.6f));
+}
+
+void drawField (juce::Graphics& g, int width, int height, juce::TextEditor& field)
+{
+    drawRecess (g, { 0.0f, 0.0f, (float) width, (float) height }, 3.0f, field.hasKeyboardFocus (true) && ! field.isReadOnly());
 }
 } // namespace corvel::PanelPalette

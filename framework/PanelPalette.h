@@ -49,5 +49,12 @@ void drawRecess (juce::Graphics& g, juce::Rectangle<float> area, float cornerSiz
     under the mouse, inverted while pressed, faded while disabled, edged amber while it has the
     keyboard focus so that Tab shows where it is. */
 void drawKey (juce::Graphics& g, juce::Button& button, juce::Colour face, bool isHighlighted, bool isDown);
+
+/** A key's label: the panel's regular face, at most 14 px and never over 60% of the key's height. */
+juce::Font keyFont (int buttonHeight);
+
+/** A text field's well over its whole size, lit amber while the field takes typing (the well
+    carries the field's edge, so the field draws no outline of its own). */
+void drawField (juce::Graphics& g, int width, int height, juce::TextEditor& field);
 } // namespace PanelPalette
 } // namespace corvel

@@ -210,10 +210,10 @@ juce::Result PresetStore::checkImport (const ArchiveInfo& info, bool& replaceNee
 
     // Only a bank folder the scan found may be replaced: never an excluded folder such as the
     // patterns, nor anything the lists do not show.
-    if (isExcludedName (info.bankName) || ((info.bankFolder.exists() || info.bankFolder.isSymbolicLink()) && ! isScannedBankFolder (info.bankFolder)))
+    if (isExcludedName (info.bankName) || (info.bankFolder.exists() && ! isScannedBankFolder (info.bankFolder)))
         return juce::Result::fail ("Bank \"" + info.bankName + "\" already exists and cannot be overwritten");
 
-    replaceNeeded = info.bankFolder.exists() || info.bankFolder.isSymbolicLink();
+    replaceNeeded = info.bankFolder.exists();
     return juce::Result::ok();
 }
 
@@ -265,16 +265,14 @@ juce::Result PresetStore::importPresetArchive (const juce::File& archive, const 
     if (inspected.refusal.isNotEmpty())
         return juce::Result::fail (inspected.refusal);
 
-    const auto bankExists = bankFolder.exists() || bankFolder.isSymbolicLink();
+    // A bank folder that is a link never gets here: the write check above refuses it.
+    const auto bankExists = bankFolder.exists();
 
     if (bankExists && ! replaceExisting)
         return juce::Result::fail ("Preset bank already exists");
 
-    if (bankFolder.isSymbolicLink())
-        return juce::Result::fail ("Bank \"" + info.bankName + "\" is a symbolic link and cannot be overwritten");
-
     if (isExcludedName (info.bankName)
-        || (bankExists && (bankFolder.isSymbolicLink() || ! bankFolder.isDirectory() || ! isScannedBankFolder (bankFolder))))
+        || (bankExists && (! bankFolder.isDirectory() || ! isScannedBankFolder (bankFolder))))
         return juce::Result::fail ("Bank \"" + info.bankName + "\" already exists and cannot be overwritten");
 
     const auto staging = getTemporarySibling (bankFolder, ".importing");

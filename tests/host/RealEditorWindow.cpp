@@ -346,6 +346,14 @@ juce::Array<juce::Point<int>> RealEditorWindow::differingPixels (const juce::Ima
     return points;
 }
 
+bool RealEditorWindow::menuHasGone (const juce::Image& before, const juce::Image& now, const juce::Array<juce::Point<int>>& menuPixels)
+{
+    int stillShown = 0;
+    for (const auto& p : menuPixels)
+        stillShown += now.getPixelAt (p.x, p.y) != before.getPixelAt (p.x, p.y) ? 1 : 0;
+    return stillShown * 20 < menuPixels.size();
+}
+
 bool RealEditorWindow::waitForChange (const juce::Image& before, juce::Rectangle<int> area, int timeoutMs) const
 {
     const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;

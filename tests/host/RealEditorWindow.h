@@ -72,6 +72,10 @@ public:
         (a part of the window that changes by itself, such as the playing step's strip). */
     static juce::Array<juce::Point<int>> differingPixels (const juce::Image& a, const juce::Image& b, juce::Range<int> skippedRows = {});
 
+    /** True when a menu that changed these pixels has gone: all but one in twenty of them show what
+        they showed before it opened (a hover look may linger on a few). */
+    static bool menuHasGone (const juce::Image& before, const juce::Image& now, const juce::Array<juce::Point<int>>& menuPixels);
+
     /** Waits until the window's pixels in area (window pixels) differ from before, or time runs out. */
     bool waitForChange (const juce::Image& before, juce::Rectangle<int> area, int timeoutMs = 30000) const;
 

@@ -178,13 +178,8 @@ TEST_P (RealWindowMenus, AClickThatClosesAMenuReachesNothingBeneathIt)
                 ASSERT_GT (p.getDistanceFrom (target.at), juce::roundToInt (12 * scale)) << "the target is covered by the menu";
 
             ASSERT_TRUE (clickWith (tool, target.at, 1));
-            ASSERT_TRUE (waitFor (tool, [&] (const juce::Image& picture)
-            {
-                int stillShown = 0;
-                for (const auto& p : menuPixels)
-                    stillShown += picture.getPixelAt (p.x, p.y) != before.getPixelAt (p.x, p.y) ? 1 : 0;
-                return stillShown * 20 < menuPixels.size();
-            })) << "the click did not close the menu";
+            ASSERT_TRUE (waitFor (tool, [&] (const juce::Image& picture) { return RealEditorWindow::menuHasGone (before, picture, menuPixels); }))
+                << "the click did not close the menu";
         }
     }
 

@@ -207,13 +207,8 @@ TEST_P (RealWindowSequencer, ClicksThatCloseAMenuEditNothingAndSwipesAtEverySpee
             ASSERT_GT (p.getDistanceFrom (target), 12) << "the step is covered by the menu";
 
         ASSERT_TRUE (tool->click (target));
-        ASSERT_TRUE (waitFor (*tool, [&] (const juce::Image& picture)
-        {
-            int stillShown = 0;
-            for (const auto& p : menuPixels)
-                stillShown += picture.getPixelAt (p.x, p.y) != before.getPixelAt (p.x, p.y) ? 1 : 0;
-            return stillShown * 20 < menuPixels.size();
-        })) << "the click did not close the menu";
+        ASSERT_TRUE (waitFor (*tool, [&] (const juce::Image& picture) { return RealEditorWindow::menuHasGone (before, picture, menuPixels); }))
+            << "the click did not close the menu";
     }
 
     // The same clicks with no menu open do switch their steps: each shows its change.

@@ -21,6 +21,7 @@ namespace PendingMessages
 bool dispatchNext();
 
 /** Dispatches the X events Xlib has read but nobody has handed on yet; false when there were
-    none (or there is no display). Never waits and never reads the connection. */
+    none (or there is no display). Never blocks: it looks at the connection only when Xlib's queue
+    holds events, and then reads just what has already arrived. */
 bool dispatchXEventsAlreadyRead();
 } // namespace PendingMessages
