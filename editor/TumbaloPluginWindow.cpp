@@ -70,10 +70,6 @@ TumbaloPluginWindow::~TumbaloPluginWindow()
 
     processor.removeChangeListener (this);
 
-    // A solo is ended only through this window's buttons: once they are gone nobody could see or
-    // end it, so the tracks go back to their own Mute parameters, the mix the host saves.
-    processor.solo.clear();
-
     // The small windows call back into this window: they go before anything they reach.
     presetSaveWindow.reset();
     presetBrowser.reset();

@@ -5,12 +5,11 @@ std::uint32_t TrackSolo::soloBit (int track) noexcept
     return track >= 0 && track < numTracks ? 1u << track : 0u;
 }
 
-bool TrackSolo::silences (int track, bool muteParameterOn) const noexcept
+bool TrackSolo::State::silences (int track, bool muteParameterOn) const noexcept
 {
-    const auto now = load();
-    if ((now & allSolos) == 0)
+    if (! isActive())
         return muteParameterOn;
-    return (now & heardBit (track)) == 0;
+    return (bits & heardBit (track)) == 0;
 }
 
 void TrackSolo::setSoloed (int track, bool soloed) noexcept

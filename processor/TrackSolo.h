@@ -10,21 +10,40 @@
     user un-muted during the solo, are heard; every other track is silent, whatever its Mute
     parameter says. The Mute parameters keep whatever the host, a preset or a state load writes
     into them meanwhile, and take over again when the last solo ends. A solo is no parameter and is
-    never saved: what the host saves is always the mix the Mute parameters give.
+    never saved: what the host saves is always the mix the Mute parameters give. It lasts as long as
+    the instance, whether an editor is open or not: what plays never changes because a window closed.
 
     Threads: the message thread changes it (the editor's buttons); the audio thread reads it. The
-    whole solo is one atomic word, so a block never meets half of a change.
+    whole solo is one atomic word, and a block reads it once (read()), so that no block mixes the
+    solo of before a change for some tracks with the one after it for others.
 */
 class TrackSolo
 {
 public:
     static constexpr int numTracks = 6;
 
-    bool isActive() const noexcept { return load() != 0; }
-    bool isSoloed (int track) const noexcept { return (load() & soloBit (track)) != 0; }
+    /** The solo at one moment; later changes do not reach it. */
+    class State
+    {
+    public:
+        bool isActive() const noexcept { return (bits & allSolos) != 0; }
+        bool isSoloed (int track) const noexcept { return (bits & soloBit (track)) != 0; }
 
-    /** What plays: whether a track is silent, given its own Mute parameter. */
-    bool silences (int track, bool muteParameterOn) const noexcept;
+        /** What plays: whether a track is silent, given its own Mute parameter. */
+        bool silences (int track, bool muteParameterOn) const noexcept;
+
+    private:
+        friend class TrackSolo;
+        explicit State (std::uint32_t word) noexcept : bits (word) {}
+        std::uint32_t bits;
+    };
+
+    /** The solo now, read once for everything that must agree on it (a whole block). */
+    State read() const noexcept { return State (bits.load (std::memory_order_relaxed)); }
+
+    bool isActive() const noexcept { return read().isActive(); }
+    bool isSoloed (int track) const noexcept { return read().isSoloed (track); }
+    bool silences (int track, bool muteParameterOn) const noexcept { return read().silences (track, muteParameterOn); }
 
     /** A solo switched on or off. A soloed track is heard; one whose solo ends is not, while other
         solos last; the last solo to end ends the solo, and every track follows its Mute again. */

@@ -226,13 +226,16 @@ public:
     /** Each instrument's Mute parameter as the audio thread reads it (its setValue writes it).
         What plays is isInstrumentSilenced: a solo overrules these while it lasts. */
     std::array<std::atomic<bool>, numInstruments> instrumentMuted {};
-    /** The editor's solo buttons; kept through presets and state loads, ended when the editor closes. */
+    /** The editor's solo buttons; kept through presets, state loads and the editor's closing, for
+        as long as the instance lives, and never saved. */
     TrackSolo solo;
-    /** Whether an instrument is silent now: the solo's word while one is on, else its Mute. */
-    bool isInstrumentSilenced (size_t instrument) const noexcept
+    /** Whether an instrument is silent: the solo's word while one is on, else its Mute. A block
+        reads the solo once and asks with that reading for every track. */
+    bool isInstrumentSilenced (size_t instrument, TrackSolo::State soloNow) const noexcept
     {
-        return solo.silences ((int) instrument, instrumentMuted[instrument].load (std::memory_order_relaxed));
+        return soloNow.silences ((int) instrument, instrumentMuted[instrument].load (std::memory_order_relaxed));
     }
+    bool isInstrumentSilenced (size_t instrument) const noexcept { return isInstrumentSilenced (instrument, solo.read()); }
     std::array<std::atomic<int>, numInstruments> instrumentNote { 60, 62, 64, 65, 67, 69 };
     std::atomic<int> startNote { 72 };
     std::atomic<int> stopNote { 74 };

@@ -65,10 +65,12 @@ void TumbaloAudioProcessor::renderAudio (juce::AudioBuffer<float>& buffer, const
         return;
     }
 
+    const auto soloNow = solo.read();
+
     for (size_t i = 0; i < (size_t) numInstruments; ++i)
     {
         auto* synth = synths[i].get();
-        const bool muted = isInstrumentSilenced (i);
+        const bool muted = isInstrumentSilenced (i, soloNow);
 
         if (synth == nullptr)
             continue;

@@ -1,6 +1,7 @@
 // Mute and solo as a musician uses them: after every click the mute buttons, the sound and the
 // state the host saves (and loads again) tell one story. A solo is the one thing the host does not
-// save; once the last solo is off, every track follows its own Mute parameter again.
+// save; it lasts while the instance does, editor or not, and once the last solo is off, every track
+// follows its own Mute parameter again.
 
 #include "EditorTestSupport.h"
 #include "tests/SyntheticTakes.h"
@@ -170,18 +171,28 @@ TEST_F (MuteSoloMix, ButtonsSoundAndTheReloadedStateAgreeThroughASoloSequence)
     }
 }
 
-TEST_F (MuteSoloMix, ClosingTheEditorDuringASoloGivesBackTheSavedMix)
+TEST_F (MuteSoloMix, ASoloOutlivesTheEditorAndTheNextEditorShowsIt)
 {
     click ('M', 2);
     click ('S', 5);
     ASSERT_EQ (describe (heardTracks (processor)), ".....x");
 
-    // The solo lived in the closed window's buttons; what plays on is what the host saves.
+    // Hosts destroy the editor whenever its window is hidden: what plays stays as it was.
     editor.reset();
-    EXPECT_EQ (describe (heardTracks (processor)), "xx.xxx");
+    EXPECT_EQ (describe (heardTracks (processor)), ".....x") << "tracks heard with the editor closed";
 
     openEditor();
+    Tracks solos {};
+    for (size_t t = 0; t < solos.size(); ++t)
+        solos[t] = window().soloButtons[t].getToggleState();
+    EXPECT_EQ (describe (solos), ".....x") << "solo buttons of the new editor";
+    EXPECT_EQ (describe (shownMutes()), "xxxxx.") << "mute buttons of the new editor";
+    EXPECT_EQ (describe (heardTracks (processor)), ".....x") << "tracks heard with the new editor";
+
+    // The new editor's button ends it, and the Mute parameters take over again.
+    click ('S', 5);
     EXPECT_EQ (describe (shownMutes()), "..x...");
+    EXPECT_EQ (describe (heardTracks (processor)), "xx.xxx") << "tracks heard after the solo";
 }
 
 TEST_F (MuteSoloMix, ASoloDecidesWhatPlaysWhateverTheMutesAreToldUntilTheLastSoloEnds)

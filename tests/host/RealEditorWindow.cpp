@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -120,8 +121,19 @@ RealEditorWindow::RealEditorWindow (const juce::StringArray& toolArguments)
     if (pipe2 (fds, O_CLOEXEC) != 0)
         return;
 
+    // A socket rather than a pipe, so that a line sent after the tool has gone fails instead of
+    // raising SIGPIPE in the test.
+    int inputs[2] = { -1, -1 };
+    if (::socketpair (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, inputs) != 0)
+    {
+        ::close (fds[0]);
+        ::close (fds[1]);
+        return;
+    }
+
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_adddup2 (&actions, inputs[1], 0);
     posix_spawn_file_actions_adddup2 (&actions, fds[1], 1);
     posix_spawn_file_actions_addopen (&actions, 2, errFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 
@@ -132,7 +144,9 @@ RealEditorWindow::RealEditorWindow (const juce::StringArray& toolArguments)
 
     posix_spawn_file_actions_destroy (&actions);
     ::close (fds[1]);
+    ::close (inputs[1]);
     outPipe = fds[0];
+    input = inputs[0];
 }
 
 RealEditorWindow::~RealEditorWindow()
@@ -146,6 +160,8 @@ RealEditorWindow::~RealEditorWindow()
 
     if (outPipe >= 0)
         ::close (outPipe);
+    if (input >= 0)
+        ::close (input);
 
     if (xServer > 0)
     {
@@ -421,8 +437,20 @@ bool RealEditorWindow::drag (juce::Point<int> from, juce::Point<int> to, int mov
     return xdotool ({ "mouseup", "1" }) == 0 && moved;
 }
 
+bool RealEditorWindow::sendLine (const juce::String& line)
+{
+    const auto text = (line + "\n").toStdString();
+    return input >= 0 && ::send (input, text.data(), text.size(), MSG_NOSIGNAL) == (ssize_t) text.size();
+}
+
 int RealEditorWindow::finish (int timeoutMs)
 {
+    if (input >= 0)
+    {
+        ::close (input);
+        input = -1;
+    }
+
     if (pid <= 0)
         return -1;
 

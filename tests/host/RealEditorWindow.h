@@ -48,7 +48,12 @@ public:
         as fast as X takes them, a quick swipe). */
     bool drag (juce::Point<int> from, juce::Point<int> to, int moves, double pauseSeconds);
 
-    /** Waits for the tool to end; its exit code (128 + signal after a crash). */
+    /** Sends a line to the tool's standard input (--editor input: the editor's current opening
+        ends). False when the tool no longer reads it. */
+    bool sendLine (const juce::String& line);
+
+    /** Ends the tool's standard input (--editor input: no more openings; the render plays its
+        last seconds), then waits for the tool to end; its exit code (128 + signal after a crash). */
     int finish (int timeoutMs = 60000);
 
     const juce::String& getOutput() const noexcept { return output; }
@@ -101,6 +106,7 @@ private:
 
     pid_t pid = 0;
     int outPipe = -1;
+    int input = -1;   // the tool's standard input
     juce::File errFile;
     juce::String output;
     juce::String pending;

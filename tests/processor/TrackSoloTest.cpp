@@ -9,8 +9,9 @@ namespace
 {
 using Flags = std::array<bool, 6>;
 
-/** What plays, as x for a silent track and . for a heard one. */
-std::string silenced (const TrackSolo& solo, const Flags& muteParameters)
+/** What plays, as x for a silent track and . for a heard one (by the solo, or by one reading of it). */
+template <typename Solo>
+std::string silenced (const Solo& solo, const Flags& muteParameters)
 {
     std::string text;
     for (int t = 0; t < 6; ++t)
@@ -73,4 +74,23 @@ TEST (TrackSolo, TracksHeardDuringASoloAreForgottenWhenTheLastSoloEnds)
     EXPECT_EQ (silenced (solo, mutes), "x..x..");
     solo.setSoloed (7, true);  // out of range: no solo
     EXPECT_FALSE (solo.isActive());
+}
+
+TEST (TrackSolo, AReadingKeepsTheSoloOfItsMomentThroughLaterChanges)
+{
+    // A block reads the solo once: whatever the buttons do meanwhile, all its tracks hear one solo.
+    TrackSolo solo;
+    const Flags mutes { false, false, true, false, false, false };
+
+    const auto before = solo.read();
+    solo.setSoloed (1, true);
+    const auto during = solo.read();
+    solo.setHeard (3, true);
+    solo.setSoloed (1, false);
+
+    EXPECT_FALSE (before.isActive());
+    EXPECT_EQ (silenced (before, mutes), "..x...");
+    EXPECT_TRUE (during.isSoloed (1));
+    EXPECT_EQ (silenced (during, mutes), "x.xxxx");
+    EXPECT_EQ (silenced (solo.read(), mutes), "..x...");
 }

@@ -107,9 +107,34 @@ TEST (RenderOptions, HostChangesWhileTheEditorShowsAreReadInOrder)
     EXPECT_TRUE (RenderOptions::getUsage().contains ("--editor-param"));
 }
 
+TEST (RenderOptions, AnEditorDrivenByInputLastsUntilToldAndTheRenderPlaysOnAfterIt)
+{
+    RenderOptions options;
+    const auto result = parse ("--plugin a.so --out o.wav --seconds 2 --editor input --editor-openings 2 --screenshot s.png", options);
+    ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+    EXPECT_TRUE (options.editorUntilInput);
+    EXPECT_TRUE (options.showsEditor());
+    EXPECT_EQ (options.editorOpenings, 2);
+    EXPECT_EQ (options.getTotalSamples(), 88200);
+
+    RenderOptions timed;
+    ASSERT_TRUE (parse ("--plugin a.so --editor 2", timed).wasOk());
+    EXPECT_FALSE (timed.editorUntilInput);
+
+    for (const auto* bad : { "--plugin a.so --editor Input", "--plugin a.so --editor input --baseline" })
+    {
+        RenderOptions refused;
+        const auto r = parse (bad, refused);
+        EXPECT_TRUE (r.failed()) << bad;
+        EXPECT_TRUE (r.getErrorMessage().contains ("--editor")) << r.getErrorMessage();
+    }
+    EXPECT_TRUE (RenderOptions::getUsage().contains ("--editor input"));
+}
+
 TEST (RenderOptions, InfoAndSaveStateNeedNoOutputFile)
 {
-    for (const auto* line : { "--plugin a.so --info", "--plugin a.so --save-state s.bin", "--plugin a.so --editor 2", "--help" })
+    for (const auto* line : { "--plugin a.so --info", "--plugin a.so --save-state s.bin", "--plugin a.so --editor 2",
+                              "--plugin a.so --editor input", "--help" })
     {
         RenderOptions options;
         const auto result = parse (line, options);

@@ -2,9 +2,11 @@
 
 #include "WindowCapture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ostream>
 
+#include <poll.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -53,8 +55,8 @@ double monotonicSeconds()
 } // namespace
 
 EditorSession::EditorSession (HostedPlugin& p, const RenderOptions& o, std::ostream& stream,
-                              const std::atomic<bool>& finished, std::atomic<bool>& stop)
-    : plugin (p), options (o), out (stream), renderFinished (finished), stopRender (stop)
+                              const std::atomic<bool>& finished, std::atomic<bool>& stop, RenderProgress& renderProgress)
+    : plugin (p), options (o), out (stream), renderFinished (finished), stopRender (stop), progress (renderProgress)
 {
 }
 
@@ -123,12 +125,16 @@ void EditorSession::timerCallback()
     switch (phase)
     {
         case Phase::closed:
-            if (openingsDone < options.editorOpenings)
+            if (openingsDone < options.editorOpenings && ! inputEnded)
             {
                 openNext();
             }
             else
             {
+                // Driven from outside, the render plays its length on from here.
+                if (options.editorUntilInput)
+                    progress.end = progress.position.load() + options.getTotalSamples();
+
                 // Waiting for the render to end needs no fine steps.
                 phase = Phase::finished;
                 startTimer (openPollIntervalMs);
@@ -198,7 +204,9 @@ void EditorSession::timerCallback()
                 }
             }
 
-            if (const auto remainingMs = juce::jmax (1.0, options.editorSeconds * 1000.0) - (now - announcedAtMs); remainingMs < 1.0)
+            if (const auto remainingMs = options.editorUntilInput ? (toldToClose() ? 0.0 : (double) openPollIntervalMs)
+                                                                  : juce::jmax (1.0, options.editorSeconds * 1000.0) - (now - announcedAtMs);
+                remainingMs < 1.0)
             {
                 if (openingsDone + 1 >= options.editorOpenings && options.screenshotFile != juce::File())
                 {
@@ -270,7 +278,29 @@ void EditorSession::closeCurrent()
     ++openingsDone;
     phase = Phase::closed;
     startTimer (pollIntervalMs);
-    out << "Editor closed: resident " << getResidentKiB() << " KiB" << std::endl;
+    out << "Editor closed: resident " << getResidentKiB() << " KiB, render at sample " << progress.position.load() << std::endl;
+}
+
+bool EditorSession::toldToClose()
+{
+    // Looked at without waiting: the message loop must go on turning.
+    char buffer[256];
+    pollfd input { STDIN_FILENO, POLLIN, 0 };
+    while (! inputEnded && ::poll (&input, 1, 0) > 0)
+    {
+        const auto got = ::read (STDIN_FILENO, buffer, sizeof (buffer));
+        if (got <= 0)
+            inputEnded = true;
+        else
+            linesToldToClose += (int) std::count (buffer, buffer + got, '\n');
+    }
+
+    if (linesToldToClose > 0)
+    {
+        --linesToldToClose;
+        return true;
+    }
+    return inputEnded;
 }
 
 void EditorSession::finish (juce::Result outcome)

@@ -2,6 +2,7 @@
 
 #include "HostedPlugin.h"
 #include "RenderOptions.h"
+#include "RenderSession.h"
 
 #include <juce_events/juce_events.h>
 
@@ -13,18 +14,19 @@
     Shows the plug-in's editor in a real top-level X window while a render plays, the way a user
     opens a plug-in window in a host: opens it, waits for its first picture, keeps it open for the
     given time (at the host's display scale, answering the editor's resize requests as told), saves
-    a screenshot if asked (once the picture has stopped changing), closes it, and does that as many times as asked (or, for a baseline,
-    never opens it: the loop then only sleeps, with no timer and no X connection of the host's,
-    until the render's end stops it). It reports on out, one line each, flushed at once, so that a
-    test can drive
-    the window with X input meanwhile:
+    a screenshot if asked (once the picture has stopped changing), closes it, and does that as many
+    times as asked (or, for a baseline, never opens it: the loop then only sleeps, with no timer and
+    no X connection of the host's, until the render's end stops it). Driven from outside
+    (--editor input), each opening lasts until a line arrives on standard input, and the render
+    ends its given length after the last closing. It reports on out, one line each, flushed at
+    once, so that a test can drive the window with X input meanwhile:
 
         Editor opened: 0x<id> <width>x<height> at <monotonic clock> s, open call <ms> ms
         Editor first frame: <ms> ms
         Editor first-frame screenshot: <file>   (with a screenshot: the first picture of the first opening)
         Editor window: 0x<id> <width>x<height>     (again each time the window's size changes)
         Editor resize request: <width>x<height> accepted|declined     (CLAP: each request_resize)
-        Editor closed: resident <KiB> KiB
+        Editor closed: resident <KiB> KiB, render at sample <samples rendered so far>
 
     Threads: the host's message thread (the tool's main thread); run() turns the message loop
     until the last opening is over and renderFinished is set. A failure sets
@@ -34,7 +36,7 @@ class EditorSession final : private juce::Timer
 {
 public:
     EditorSession (HostedPlugin& plugin, const RenderOptions& options, std::ostream& out,
-                   const std::atomic<bool>& renderFinished, std::atomic<bool>& stopRender);
+                   const std::atomic<bool>& renderFinished, std::atomic<bool>& stopRender, RenderProgress& progress);
     ~EditorSession() override;
 
     juce::Result run();
@@ -57,12 +59,15 @@ private:
     void openNext();
     void closeCurrent();
     void finish (juce::Result outcome);
+    /** With --editor input: true once a line has come (each one counts once) or the input has ended. */
+    bool toldToClose();
 
     HostedPlugin& plugin;
     const RenderOptions& options;
     std::ostream& out;
     const std::atomic<bool>& renderFinished;
     std::atomic<bool>& stopRender;
+    RenderProgress& progress;
 
     Phase phase = Phase::closed;
     int openingsDone = 0;
@@ -74,6 +79,8 @@ private:
     double settleStartedAtMs = 0.0;
     juce::Image lastLook;
     int sameLooks = 0;
+    int linesToldToClose = 0;
+    bool inputEnded = false;
     juce::Result result = juce::Result::ok();
 
     JUCE_DECLARE_NON_COPYABLE (EditorSession)

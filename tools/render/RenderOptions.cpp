@@ -151,8 +151,10 @@ juce::Result RenderOptions::parse (const juce::StringArray& arguments, const juc
         { "--screenshot", fileOption (options.screenshotFile) },
         { "--editor", [&options] (const juce::String& value)
           {
-              if (! parseNumber (value, options.editorSeconds) || options.editorSeconds <= 0.0 || options.editorSeconds > maximumSeconds)
-                  return invalid ("--editor", value, "expected a number of seconds above 0, at most " + juce::String (maximumSeconds));
+              options.editorUntilInput = value == "input";
+              if (! options.editorUntilInput
+                  && (! parseNumber (value, options.editorSeconds) || options.editorSeconds <= 0.0 || options.editorSeconds > maximumSeconds))
+                  return invalid ("--editor", value, "expected a number of seconds above 0, at most " + juce::String (maximumSeconds) + ", or input");
               return juce::Result::ok();
           } },
         { "--editor-openings", [&options] (const juce::String& value)
@@ -274,7 +276,10 @@ juce::Result RenderOptions::parse (const juce::StringArray& arguments, const juc
 
     if (! options.showsEditor() && (options.screenshotFile != juce::File() || options.editorScale > 0.0 || seen.count ("--editor-openings")
                                     || seen.count ("--host-resize") || options.editorBaseline))
-        return juce::Result::fail ("--screenshot, --editor-scale, --editor-openings, --host-resize and --baseline need --editor SECONDS");
+        return juce::Result::fail ("--screenshot, --editor-scale, --editor-openings, --host-resize and --baseline need --editor SECONDS (or input)");
+
+    if (options.editorBaseline && options.editorUntilInput)
+        return juce::Result::fail ("--baseline never opens the editor: it plays for --editor SECONDS, not --editor input");
 
     if (options.editorBaseline && (options.screenshotFile != juce::File() || options.editorScale > 0.0 || seen.count ("--editor-openings")))
         return juce::Result::fail ("--baseline never opens the editor: --screenshot, --editor-scale and --editor-openings do not go with it");
@@ -324,8 +329,12 @@ The editor in a real window (needs an X display):
   --editor S               open the plug-in's editor in a top-level window for S seconds while the
                            render plays in real time on an audio thread of its own; prints
                            "Editor window: ID WIDTHxHEIGHT" when it shows, again whenever the
-                           window's size changes, and "Editor closed" after, so that X tools
-                           (xdotool) can drive it meanwhile
+                           window's size changes, and "Editor closed: resident K KiB, render
+                           at sample N" after, so that X tools (xdotool) can drive it meanwhile
+  --editor input           as --editor S, but each opening lasts until a line arrives on the
+                           tool's standard input (or it ends: then no more openings follow), and
+                           the render plays on for --seconds S after the last closing (3600 s in
+                           all at most); for tests that drive the window at their own pace
   --editor-openings N      open and close the editor N times in a row, S seconds each (default 1)
   --editor-scale X         the host's display scale X, 0.5 to 2, given before the editor opens
                            (CLAP: set_scale, the window sized from get_size, or set_size when

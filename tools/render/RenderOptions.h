@@ -64,6 +64,9 @@ public:
     // The editor in a real top-level window: each opening lasts editorSeconds (0 = no editor),
     // editorOpenings times in a row, while the render plays in real time on an audio thread.
     double editorSeconds = 0.0;
+    // Instead of editorSeconds: each opening lasts until a line arrives on standard input (or it
+    // ends), and the render plays on for `seconds` after the last closing.
+    bool editorUntilInput = false;
     int editorOpenings = 1;
     double editorScale = 0.0;   // the host's display scale; 0 = none given
     // How the host answers the editor's own resize requests (CLAP request_resize, VST2 audioMasterSizeWindow).
@@ -86,10 +89,11 @@ public:
         workingFolder. On failure the result says which argument is wrong and why. */
     static juce::Result parse (const juce::StringArray& arguments, const juce::File& workingFolder, RenderOptions& options);
 
-    /** The length of the render in samples: seconds x rate, rounded. */
+    /** The length of the render in samples: seconds x rate, rounded (with editorUntilInput, the
+        length after the editor's last closing). */
     juce::int64 getTotalSamples() const noexcept;
 
-    bool showsEditor() const noexcept { return editorSeconds > 0.0; }
+    bool showsEditor() const noexcept { return editorSeconds > 0.0 || editorUntilInput; }
 
     static juce::String getUsage();
 };

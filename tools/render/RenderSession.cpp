@@ -39,8 +39,14 @@ juce::Result RenderSession::render (juce::int64 totalSamples, juce::AudioFormatW
     const auto sampleRate = clock.getSampleRate();
     const auto startMs = juce::Time::getMillisecondCounterHiRes();
 
-    for (juce::int64 position = 0; position < totalSamples;)
+    rendered = 0;
+
+    for (juce::int64 position = 0;;)
     {
+        const auto end = progress != nullptr ? juce::jmin (totalSamples, progress->end.load()) : totalSamples;
+        if (position >= end)
+            break;
+
         if (stopFlag != nullptr && stopFlag->load())
             return juce::Result::fail ("The render was stopped after " + juce::String (position) + " samples");
 
@@ -52,7 +58,7 @@ juce::Result RenderSession::render (juce::int64 totalSamples, juce::AudioFormatW
                 juce::Thread::sleep ((int) waitMs);
         }
 
-        const auto numSamples = (int) juce::jmin ((juce::int64) blockSize, totalSamples - position);
+        const auto numSamples = (int) juce::jmin ((juce::int64) blockSize, end - position);
 
         // A view of the first numSamples of the block buffer: a short last block costs no allocation.
         juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), numSamples);
@@ -74,6 +80,9 @@ juce::Result RenderSession::render (juce::int64 totalSamples, juce::AudioFormatW
             return juce::Result::fail ("Writing the audio failed after " + juce::String (position) + " samples");
 
         position += numSamples;
+        rendered = position;
+        if (progress != nullptr)
+            progress->position = position;
     }
 
     if (nonFinite > 0)

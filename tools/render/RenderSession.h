@@ -7,7 +7,17 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
+#include <limits>
 #include <vector>
+
+/** How far a render that plays beside the editor has got, and where it ends when the host decides
+    that only as it goes (an editor driven from outside). The audio thread moves the position after
+    each block; the host's message thread may move the end. */
+struct RenderProgress
+{
+    std::atomic<juce::int64> position { 0 };
+    std::atomic<juce::int64> end { std::numeric_limits<juce::int64>::max() };
+};
 
 /**
     Drives a prepared plug-in block by block the way a host's audio callback does: each block gets
@@ -35,6 +45,13 @@ public:
     /** The render ends early (and fails) once this is set; any thread. */
     void setStopFlag (const std::atomic<bool>* flag) noexcept { stopFlag = flag; }
 
+    /** Where the render reports its position, and whose end, when it comes before the length
+        render was given, ends it as complete. */
+    void setProgress (RenderProgress* newProgress) noexcept { progress = newProgress; }
+
+    /** The samples rendered by the last render call. */
+    juce::int64 getRenderedSamples() const noexcept { return rendered; }
+
     /** Further prepared instances that play every block after the first, each into a buffer of its
         own, as the other tracks of a host do; their audio is checked but not written. */
     void setOtherInstances (std::vector<HostedPlugin*> others);
@@ -50,4 +67,6 @@ private:
     juce::AudioBuffer<float> otherBuffer;
     bool realTime = false;
     const std::atomic<bool>* stopFlag = nullptr;
+    RenderProgress* progress = nullptr;
+    juce::int64 rendered = 0;
 };
