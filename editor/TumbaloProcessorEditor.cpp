@@ -2,6 +2,7 @@
 
 #include "framework/FixedAspectSizes.h"
 #include "framework/HostWindowSizer.h"
+#include "framework/WindowManagerAtoms.h"
 #include "processor/TumbaloAudioProcessor.h"
 
 #include <cmath>
@@ -37,6 +38,9 @@ juce::Rectangle<int> pictureBox (const juce::Component& editor, juce::Point<int>
 TumbaloProcessorEditor::TumbaloProcessorEditor (TumbaloAudioProcessor& p)
     : juce::AudioProcessorEditor (p), audioProcessor (p)
 {
+    // Before any window of the editor's exists: each would ask for window-manager properties.
+    WindowManagerAtoms::ensure();
+
     // The look-and-feel also draws the corner resizer.
     setLookAndFeel (&audioProcessor.lookAndFeel());
     limitToEditorSizes (constrainer);

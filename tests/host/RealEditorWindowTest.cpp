@@ -16,7 +16,7 @@ juce::File screenshotFolder()
     return juce::File (TUMBALO_SCREENSHOT_DIR);
 }
 
-/** The tool's closing report: "X errors: N; ...". */
+/** The tool's closing report: "X errors: N" (every error its X error handler received). */
 int reportedXErrors (const juce::String& output)
 {
     for (const auto& line : juce::StringArray::fromLines (output))
@@ -85,6 +85,26 @@ TEST_P (RealWindow, EditorOpensAndClosesFiftyTimesWhileTheSequencerPlaysWithoutE
     // machine the pictures take longer to decode, so more openings pass meanwhile); after that
     // thirty more openings and closings leave nothing behind.
     EXPECT_LT (resident[69] - resident[39], 4096) << "resident memory grew from " << resident[39] << " KiB to " << resident[69] << " KiB";
+}
+
+TEST_P (RealWindow, WithoutAWindowManagerTheEditorSendsTheHostsXErrorHandlerNothing)
+{
+    // The tool's X server runs no window manager: none of its atoms exist until someone makes them.
+    // Each opening shows the whole panel and has the pointer come over it before it closes.
+    RealEditorWindow tool (toolArguments ({ "--stopped", "--seconds", "0.1", "--editor", "input", "--editor-openings", "2" }));
+    for (int opening = 0; opening < 2; ++opening)
+    {
+        ASSERT_TRUE (tool.waitForLine ("Editor window:").isNotEmpty()) << tool.getOutput() << tool.getErrors();
+        ASSERT_TRUE (tool.waitForWholePanel());
+        const auto scale = tool.getWindowSize().getWidth() / 915.0;
+        EXPECT_EQ (tool.xdotool ({ "mousemove", "--window", juce::String (tool.getWindowId()), juce::String (juce::roundToInt (108 * scale)),
+                                   juce::String (juce::roundToInt (542 * scale)) }), 0);
+        ASSERT_TRUE (tool.sendLine ("close"));
+        ASSERT_TRUE (tool.waitForLine ("Editor closed:").isNotEmpty()) << tool.getOutput() << tool.getErrors();
+    }
+
+    ASSERT_EQ (tool.finish(), 0) << tool.getOutput() << tool.getErrors();
+    EXPECT_EQ (reportedXErrors (tool.getOutput()), 0) << tool.getOutput();
 }
 
 TEST_P (RealWindow, RealMouseInputReachesTheWindowWhileItPlays)

@@ -145,7 +145,7 @@ TEST_P (RealWindowSize, TheWindowIsTheStoredSizeTimesTheHostScaleAndTheScaleIsNe
         EXPECT_EQ (tool.getWindowSize().getWidth(), c.width);
         EXPECT_EQ (tool.getWindowSize().getHeight(), c.height);
         ASSERT_EQ (tool.finish(), 0) << tool.getOutput() << tool.getErrors();
-        EXPECT_TRUE (tool.getOutput().contains ("X errors: 0;")) << tool.getOutput();
+        EXPECT_TRUE (tool.getOutput().contains ("X errors: 0\n")) << tool.getOutput();
 
         expectWholePicture (picture, { c.width, c.height });
         EXPECT_DOUBLE_EQ (storedSize(), c.stored) << "neither the host's scale nor opening changes the stored size";
@@ -176,7 +176,7 @@ TEST_P (RealWindowSize, ACornerDragIsAskedOfTheHostAndTakenOnlyWhenItAgrees)
             EXPECT_TRUE (tool.waitForLine ("Editor resize request:").endsWith (" declined")) << tool.getOutput() << tool.getErrors();
 
         ASSERT_EQ (tool.finish(), 0) << tool.getOutput() << tool.getErrors();
-        EXPECT_TRUE (tool.getOutput().contains ("X errors: 0;")) << tool.getOutput();
+        EXPECT_TRUE (tool.getOutput().contains ("X errors: 0\n")) << tool.getOutput();
 
         const auto sizes = reportedSizes (tool.getOutput());
         ASSERT_FALSE (sizes.isEmpty());

@@ -189,7 +189,7 @@ RenderJob::ExitStatus RenderJob::play (HostedPlugin& plugin, const MidiSchedule&
         out << "X errors: " << X11HostSupport::getErrorCount();
         if (X11HostSupport::getErrorCount() > 0)
             out << " (the first: " << X11HostSupport::describeFirstError() << ")";
-        out << "; window-manager properties refused: " << X11HostSupport::getMissingAtomCount() << std::endl;
+        out << std::endl;
         if (editorResult.failed())
             return fail (failed, editorResult.getErrorMessage());
         if (renderResult.failed())

@@ -23,12 +23,7 @@ struct ErrorEvent
     unsigned char minorCode;
 };
 
-constexpr unsigned char changePropertyRequest = 18; // X_ChangeProperty
-constexpr unsigned char getPropertyRequest = 20;    // X_GetProperty
-constexpr unsigned char badAtomError = 5;            // BadAtom
-
 std::atomic<int> errorCount { 0 };
-std::atomic<int> missingAtomCount { 0 };
 std::atomic<int> firstError { 0 };
 
 int countXError (void*, void* event)
@@ -36,14 +31,6 @@ int countXError (void*, void* event)
     const auto* e = static_cast<const ErrorEvent*> (event);
     if (e == nullptr)
         return 0;
-
-    // Without a window manager (Xvfb), JUCE's windows set and read properties whose atoms only a
-    // window manager defines; the server refuses them and nothing else changes.
-    if ((e->requestCode == changePropertyRequest || e->requestCode == getPropertyRequest) && e->errorCode == badAtomError)
-    {
-        missingAtomCount.fetch_add (1);
-        return 0;
-    }
 
     if (errorCount.fetch_add (1) == 0)
         firstError = (e->requestCode << 16) | (e->minorCode << 8) | e->errorCode;
@@ -74,11 +61,6 @@ void X11HostSupport::prepareProcess()
 int X11HostSupport::getErrorCount() noexcept
 {
     return errorCount.load();
-}
-
-int X11HostSupport::getMissingAtomCount() noexcept
-{
-    return missingAtomCount.load();
 }
 
 juce::String X11HostSupport::describeFirstError()

@@ -18,11 +18,8 @@ public:
     static void prepareProcess();
 
     /** How many X errors the process's connections have received since prepareProcess; a window
-        that a plug-in or the host misuses shows up here instead of ending the process. Refused
-        window properties whose atom only a window manager defines (BadAtom on ChangeProperty
-        or GetProperty, which JUCE's windows cause wherever no window manager runs) are counted apart. Any thread. */
+        that a plug-in or the host misuses shows up here instead of ending the process. Any thread. */
     static int getErrorCount() noexcept;
-    static int getMissingAtomCount() noexcept;
 
     /** The first X error's request (major.minor) and error code, empty while there was none. */
     static juce::String describeFirstError();
