@@ -46,3 +46,30 @@ def thread_cpu_and_switches(task):
         return cpu, switches
     except OSError:
         return None
+
+
+def thread_name(task):
+    try:
+        with open(f"{task}/comm") as f:
+            return f.read().strip()
+    except OSError:
+        return ""
+
+
+def editor_cost(pid, xserver_pid):
+    """Per thread (of the host process but its audio thread, and the X server): CPU seconds and
+    context switches so far. Threads are kept apart so that one that ends meanwhile is not lost."""
+    tasks = {}
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        task = f"/proc/{pid}/task/{tid}"
+        if thread_name(task) != "tumbalo-audio":
+            tasks[tid] = thread_cpu_and_switches(task) or (0.0, 0)
+    tasks["X"] = thread_cpu_and_switches(f"/proc/{xserver_pid}") or (0.0, 0)
+    return tasks
+
+
+def difference(before, after):
+    """CPU seconds and context switches between two editor_cost readings."""
+    cpu = sum(after[t][0] - before.get(t, (0.0, 0))[0] for t in after)
+    switches = sum(after[t][1] - before.get(t, (0.0, 0))[1] for t in after)
+    return cpu, switches

@@ -35,7 +35,7 @@ import subprocess
 import tempfile
 import time
 
-from bench_support import deliverables, render_tool, start_xserver, stop_xserver, thread_cpu_and_switches
+from bench_support import deliverables, difference, editor_cost, render_tool, start_xserver, stop_xserver
 
 parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
 parser.add_argument("build", nargs="?", default="build")
@@ -48,37 +48,6 @@ build = os.path.abspath(args.build)
 tool = render_tool(build)
 plugins = deliverables(build)
 SETTLE_S, WINDOW_S = 5.0, 10.0
-
-
-def read_stat(task):
-    """CPU seconds and context switches so far of one thread (zeros once it is gone)."""
-    return thread_cpu_and_switches(task) or (0.0, 0)
-
-
-def thread_name(task):
-    try:
-        with open(f"{task}/comm") as f:
-            return f.read().strip()
-    except OSError:
-        return ""
-
-
-def editor_cost(pid, xserver_pid):
-    """Per thread (of the host process but its audio thread, and the X server): CPU seconds and
-    context switches so far. Threads are kept apart so that one that ends meanwhile is not lost."""
-    tasks = {}
-    for tid in os.listdir(f"/proc/{pid}/task"):
-        task = f"/proc/{pid}/task/{tid}"
-        if thread_name(task) != "tumbalo-audio":
-            tasks[tid] = read_stat(task)
-    tasks["X"] = read_stat(f"/proc/{xserver_pid}")
-    return tasks
-
-
-def difference(before, after):
-    cpu = sum(after[t][0] - before.get(t, (0.0, 0))[0] for t in after)
-    switches = sum(after[t][1] - before.get(t, (0.0, 0))[1] for t in after)
-    return cpu, switches
 
 
 XSETTINGS = shutil.which("xsettingsd")

@@ -14,18 +14,29 @@ switches (wake-ups) are read twice, WINDOW seconds apart.
 - the audio thread is shown apart: its time is the host's real-time pacing plus N instances' blocks
   of silence.
 
+With --tip it measures one instance's open editor instead (host stopped): every thread of the host
+but its audio thread, plus the X server, WINDOW seconds with the pointer away from the editor (the
+idle editor), then WINDOW seconds with the pointer resting on the Bass Drum's mute button, its tip
+showing (moved there through xdotool, measured once the tip's delay has passed).
+
+--busy keeps every core busy meanwhile (one spinning process per core), as a loaded machine does.
+
 Usage: bench/measure_idle.py [BUILD_DIR] [--instances 1,16] [--window 30] [--only VST2|CLAP] [--table]
-Needs Xvfb (the plug-ins connect to an X display as JUCE starts). Pin it to quiet cores for figures
-worth comparing (taskset -c 6,7 ...): the host process and everything it starts run there.
+                             [--tip] [--busy]
+Needs Xvfb (the plug-ins connect to an X display as JUCE starts), and xdotool for --tip. Pin it to
+quiet cores for figures worth comparing (taskset -c 6,7 ...): the host process and everything it
+starts run there.
 """
 
 import argparse
+import contextlib
 import os
 import subprocess
 import tempfile
 import time
 
-from bench_support import deliverables, render_tool, start_xserver, stop_xserver, thread_cpu_and_switches
+from bench_support import (deliverables, difference, editor_cost, render_tool, start_xserver, stop_xserver,
+                           thread_cpu_and_switches)
 
 parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
 parser.add_argument("build", nargs="?", default="build")
@@ -34,6 +45,8 @@ parser.add_argument("--window", type=float, default=30.0, help="seconds measured
 parser.add_argument("--settle", type=float, default=5.0, help="seconds before measuring (default 5)")
 parser.add_argument("--only", choices=["VST2", "CLAP"], help="measure one format only")
 parser.add_argument("--table", action="store_true", help="also print every thread")
+parser.add_argument("--tip", action="store_true", help="measure an open editor idle and with a tip showing")
+parser.add_argument("--busy", action="store_true", help="keep every core busy while measuring")
 args = parser.parse_args()
 
 build = os.path.abspath(args.build)
@@ -110,8 +123,74 @@ def report(name, instances, pid, before, after):
             print(f"    {tid:>8}  {thread:<16} {role:<8} {share:7.3f} %  {wakeups:8.1f} wake-ups/s")
 
 
-for name, plugin in plugins.items():
-    if args.only and name != args.only:
-        continue
-    for count in [int(n) for n in args.instances.split(",")]:
-        report(name, count, *measure(plugin, count))
+TIP_DELAY_S = 0.7
+MUTE_BUTTON_CENTRE = (108, 542)   # the Bass Drum's mute button, in the editor's own pixels
+
+
+def measure_tip(plugin):
+    """(idle editor, tip showing): each the CPU share of one core and the wake-ups per second."""
+    xserver, display = start_xserver(80)
+    proc = None
+    try:
+        folder = tempfile.mkdtemp(prefix="tumbalo-tip-")
+        env = dict(os.environ, DISPLAY=display, XDG_DATA_HOME=folder)
+        seconds = str(args.settle + 2 * args.window + TIP_DELAY_S + 30.0)
+        proc = subprocess.Popen([tool, "--plugin", plugin, "--seconds", seconds, "--editor", seconds, "--stopped"],
+                                env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        window, width = None, 0
+        for line in proc.stdout:
+            if line.startswith("Editor window:"):
+                fields = line.split()
+                window, width = fields[2], int(fields[3].split("x")[0])
+                break
+        if window is None:
+            raise SystemExit("tumbalo-render showed no editor")
+
+        def xdotool(*arguments):
+            subprocess.run(["xdotool", *arguments], env=env, check=True)
+
+        def cost():
+            start = editor_cost(proc.pid, xserver.pid)
+            time.sleep(args.window)
+            cpu, switches = difference(start, editor_cost(proc.pid, xserver.pid))
+            return 100.0 * cpu / args.window, switches / args.window
+
+        scale = width / 915.0
+        xdotool("mousemove", "1900", "1190")
+        time.sleep(args.settle)
+        idle = cost()
+        xdotool("mousemove", "--window", window, str(round(MUTE_BUTTON_CENTRE[0] * scale)), str(round(MUTE_BUTTON_CENTRE[1] * scale)))
+        time.sleep(TIP_DELAY_S + 2.0)
+        return idle, cost()
+    finally:
+        if proc is not None:
+            proc.kill()
+            proc.wait()
+        stop_xserver(xserver)
+
+
+@contextlib.contextmanager
+def every_core_busy(busy):
+    spinners = [subprocess.Popen(["python3", "-c", "while True: pass"]) for _ in range(os.cpu_count() if busy else 0)]
+    try:
+        time.sleep(1.0 if busy else 0.0)
+        yield
+    finally:
+        for spinner in spinners:
+            spinner.kill()
+            spinner.wait()
+
+
+with every_core_busy(args.busy):
+    for name, plugin in plugins.items():
+        if args.only and name != args.only:
+            continue
+        if args.tip:
+            (idle, idle_wakeups), (tip, tip_wakeups) = measure_tip(plugin)
+            print(f"{name}: editor open, host stopped, {args.window:.0f} s each, load {load_average()}"
+                  f"{' (every core busy)' if args.busy else ''}: idle editor {idle:.2f} % of a core ({idle_wakeups:.0f} wake-ups/s); "
+                  f"tip showing on a mute button {tip:.2f} % ({tip_wakeups:.0f}/s); the tip's cost {tip - idle:+.2f} % "
+                  f"({tip_wakeups - idle_wakeups:+.0f}/s)", flush=True)
+            continue
+        for count in [int(n) for n in args.instances.split(",")]:
+            report(name, count, *measure(plugin, count))

@@ -5,14 +5,17 @@
 #include <memory>
 
 /**
-    The main window's tooltips: a tooltip window inside the window (so a tip is scaled with the panel
-    and drawn by its look-and-feel, in its tooltip colours), shown after the settings window's delay.
+    The main window's tooltips: a tip inside the window (so it is scaled with the panel and drawn by
+    its look-and-feel, in its tooltip colours), shown once the pointer has rested on a control for
+    the settings window's delay.
 
-    A tooltip window listens to every mouse event of the desktop, and while any such listener exists
-    JUCE polls the pointer through the X server ten times a second. So the tooltip window exists only
-    while the pointer is over the window: it is made when the pointer enters the window or any of its
-    children and released (asynchronously, never inside the mouse event that left) once the pointer is
-    over none of them. An idle editor away from the pointer costs nothing.
+    It works from the window's own mouse events, and asks nothing while the pointer rests: JUCE's
+    tooltip window would poll the pointer through the X server about eight times a second, and make
+    JUCE poll it ten times more, for as long as it exists. The pointer coming onto a control starts
+    the delay (each move starts it again); leaving the control, a click or the wheel take the tip
+    away; moving from one control to another while a tip shows (or has just gone) shows the other's
+    at once. The leaving event does not always come (the pointer moved while another program held
+    it), so while a tip shows, a look once a second notices a pointer that has gone.
 
     A child window with a tooltip window of its own (the settings window) shows its own tips; this
     one shows none for what lies inside it, so a tip never shows twice.
@@ -20,25 +23,36 @@
     Threads: message thread only.
 */
 class EditorTooltips final : private juce::MouseListener,
-                             private juce::AsyncUpdater
+                             private juce::Timer
 {
 public:
     EditorTooltips (juce::Component& window, int delayMs);
     ~EditorTooltips() override;
 
-    /** The tooltip window while the pointer is over the window, else nullptr. */
-    juce::TooltipWindow* getTooltipWindow() const noexcept;
+    /** The tip while one shows, else nullptr. */
+    juce::Component* getShownTip() const noexcept;
 
 private:
-    class Tips;
+    class Tip;
 
     void mouseEnter (const juce::MouseEvent&) override;
+    void mouseMove (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
-    void handleAsyncUpdate() override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void timerCallback() override;
+
+    void pointerOn (const juce::MouseEvent&);
+    juce::String tipFor (juce::Component&) const;
+    void show();
+    void hide();
 
     juce::Component& window;
     const int delayMs;
-    std::unique_ptr<Tips> tips;
+    std::unique_ptr<Tip> tip;
+    juce::Component::SafePointer<juce::Component> under;   // what the pointer is on, while on the window
+    juce::Point<int> pointer;                                // on the screen, at the last event
+    juce::uint32 hiddenAtMs = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditorTooltips)
 };

@@ -100,13 +100,10 @@ TEST_F (EditorTextAndTips, HoveringAMuteButtonShowsItsTipInTheWindowsTooltipColo
     ASSERT_EQ (mute.getTooltip(), "Mute");
     juce::Desktop::setMousePosition (mute.getScreenBounds().getCentre());
 
-    ASSERT_TRUE (pumpMessagesUntil ([this]
-    {
-        auto* tips = window().tooltips.getTooltipWindow();
-        return tips != nullptr && tips->isVisible();
-    })) << "the tip shows after the settings window's delay";
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return window().tooltips.getShownTip() != nullptr; }))
+        << "the tip shows after the settings window's delay";
 
-    auto& tips = *window().tooltips.getTooltipWindow();
+    auto& tips = *window().tooltips.getShownTip();
     EXPECT_EQ (tips.getParentComponent(), &window()) << "inside the window, scaled with it";
 
     // The tip is "Mute", drawn by the window's look-and-feel in its tooltip colours.
@@ -124,7 +121,7 @@ TEST_F (EditorTextAndTips, HoveringAMuteButtonShowsItsTipInTheWindowsTooltipColo
     writePng (window().createComponentSnapshot (tips.getBounds().getUnion (mute.getBounds()).expanded (40), true, 2.0f),
               "tooltip-mute-x2");
 
-    // Away from the editor, the tooltip window (and the pointer polling it brings) goes.
+    // Away from the editor, the tip goes.
     juce::Desktop::setMousePosition (editor->getScreenBounds().getBottomRight() + juce::Point<int> (200, 200));
-    EXPECT_TRUE (pumpMessagesUntil ([this] { return window().tooltips.getTooltipWindow() == nullptr; }));
+    EXPECT_TRUE (pumpMessagesUntil ([this] { return window().tooltips.getShownTip() == nullptr; }));
 }
