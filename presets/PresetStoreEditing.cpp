@@ -116,8 +116,13 @@ juce::Result PresetStore::renamePreset (const juce::File& presetFile, const juce
 
     auto& entry = presets.getReference (index);
 
-    if (! entry.editable || ! isInsideEditableRoot (presetFile))
+    if (! entry.editable)
         return juce::Result::fail ("Factory presets cannot be renamed");
+
+    // A preset that is a link is renamed itself; the folders it lies in must be real.
+    if (const auto inside = checkInsideRoot (presetFile, "Preset", "Factory presets cannot be renamed", PresetRootCheck::LastPart::mayBeLink);
+        inside.failed())
+        return inside;
 
     const auto name = FileNameRules::take (newName);
 
@@ -194,11 +199,10 @@ juce::Result PresetStore::createPresetLocation (const PresetLocation& location, 
     if (isEditableRoot && ! failIfExists && location.folder.isDirectory())
         return juce::Result::ok();
 
-    if (const auto inside = checkWriteTarget (location.folder, "Preset location"); inside.failed())
+    if (const auto inside = checkInsideRoot (location.folder, location.category.isEmpty() ? "Bank" : "Category",
+                                             "Preset location cannot be edited");
+        inside.failed())
         return inside;
-
-    if (! isInsideEditableRoot (location.folder))
-        return juce::Result::fail ("Preset location cannot be edited");
 
     if (location.folder.exists())
     {
@@ -265,23 +269,41 @@ juce::Result PresetStore::createCategory (const juce::String& name)
 }
 
 juce::Result PresetStore::checkNewBankName (const juce::String& name, const juce::StringArray& existingBanks,
-                                            const juce::StringArray& excludedNames)
+                                            const juce::StringArray& excludedNames, BankNameUse use)
 {
-    if (const auto valid = FileNameRules::check (name, "Bank names"); valid.failed())
-        return valid;
+    const auto importing = use == BankNameUse::importedBank;
+    const auto refuse = [&name, importing] (const juce::String& reason)
+    {
+        if (! importing)
+            return juce::Result::fail (reason);
 
-    // A preset saved into a folder the scan leaves out, or into a folder named like a list row,
-    // would never show in any bank.
-    if (name == allPresetsName || name == favoritesName)
-        return juce::Result::fail ("Preset location is not valid");
+        return juce::Result::fail ("Preset archive's bank \"" + name + "\" cannot be imported: "
+                                   + reason.substring (0, 1).toLowerCase() + reason.substring (1));
+    };
+
+    if (const auto valid = FileNameRules::check (name, "Bank names"); valid.failed())
+        return refuse (valid.getErrorMessage());
+
+    // A preset saved into a folder named like a list row, or into a folder the scan leaves out,
+    // would never show in any bank; in any letter case, as it would read as that row.
+    for (const auto* own : { allPresetsName, favoritesName })
+        if (name.equalsIgnoreCase (own))
+            return refuse ("Bank names cannot be \"" + juce::String (own) + "\" in any letter case, as the browser's own list has that name");
 
     for (const auto& excluded : excludedNames)
-        if (name.equalsIgnoreCase (excluded.trim()))
-            return juce::Result::fail ("Preset location is not valid");
+        if (excluded.trim().isNotEmpty() && name.equalsIgnoreCase (excluded.trim()))
+            return refuse ("Bank names cannot be \"" + excluded.trim()
+                           + "\" in any letter case, as the browser leaves folders of that name out of its lists");
+
+    // A bank of exactly this name is the one meant (created again it fails as existing, imported it
+    // is replaced after asking); only a second bank that differs in letter case is refused.
+    if (existingBanks.contains (name))
+        return juce::Result::ok();
 
     for (const auto& bank : existingBanks)
-        if (bank != name && bank.equalsIgnoreCase (name))
-            return juce::Result::fail ("Bank \"" + bank + "\" already exists: choose it, or give the new bank a name of its own");
+        if (bank.equalsIgnoreCase (name))
+            return importing ? refuse ("Bank \"" + bank + "\" already exists, and the two would differ only in letter case")
+                             : juce::Result::fail ("Bank \"" + bank + "\" already exists: choose it, or give the new bank a name of its own");
 
     return juce::Result::ok();
 }
@@ -294,7 +316,7 @@ juce::Result PresetStore::checkFreePresetName (const juce::File& target) const
     if (target.exists())
         return juce::Result::fail ("A preset with this name already exists");
 
-    return checkWriteTarget (target, "Preset");
+    return checkInsideRoot (target, "Preset", "Preset location cannot be edited");
 }
 
 //==============================================================================
@@ -332,17 +354,25 @@ juce::Result PresetStore::prepareDeletePreset (juce::File& presetFile, juce::Str
     if (index < 0 || ! presets.getReference (index).editable)
         return juce::Result::fail ("Factory presets cannot be deleted");
 
+    if (const auto inside = checkInsideRoot (presetFile, "Preset", "Factory presets cannot be deleted", PresetRootCheck::LastPart::mayBeLink);
+        inside.failed())
+        return inside;
+
     question = "Delete preset \"" + presetFile.getFileNameWithoutExtension() + "\"?";
     return juce::Result::ok();
 }
 
 juce::Result PresetStore::deletePreset (const juce::File& presetFile)
 {
+    if (const auto inside = checkInsideRoot (presetFile, "Preset", "Factory presets cannot be deleted", PresetRootCheck::LastPart::mayBeLink);
+        inside.failed())
+        return inside;
+
     if (! presetFile.existsAsFile())
         return juce::Result::fail ("Preset file does not exist");
 
-    if (! isInsideEditableRoot (presetFile) || ! presetFile.hasFileExtension (presetExtension))
-        return juce::Result::fail ("Factory presets cannot be deleted");
+    if (! presetFile.hasFileExtension (presetExtension))
+        return juce::Result::fail ("\"" + presetFile.getFileName() + "\" is not a preset file");
 
     const auto key = getPresetKey (presetFile);
     const auto wasFavourite = favorites.contains (key);
@@ -379,11 +409,12 @@ juce::Result PresetStore::findFolderToDelete (const juce::String& bank, const ju
     if (folder == juce::File())
         return juce::Result::fail ("Preset location does not exist");
 
-    if (! folder.isDirectory() || folder.isSymbolicLink())
-        return juce::Result::fail ("Preset location does not exist");
+    if (const auto inside = checkInsideRoot (folder, category.isEmpty() ? "Bank" : "Category", "Preset location cannot be edited");
+        inside.failed())
+        return inside;
 
-    if (! isInsideEditableRoot (folder))
-        return juce::Result::fail ("Preset location cannot be edited");
+    if (! folder.isDirectory())
+        return juce::Result::fail ("Preset location does not exist");
 
     return juce::Result::ok();
 }
@@ -448,11 +479,11 @@ juce::Result PresetStore::deletePresetFolder (const juce::File& folder, bool isB
     if (! known || folder == juce::File())
         return juce::Result::fail ("Preset location is not valid");
 
-    if (! folder.isDirectory() || folder.isSymbolicLink())
-        return juce::Result::fail ("Preset location does not exist");
+    if (const auto inside = checkInsideRoot (folder, isBank ? "Bank" : "Category", "Preset location cannot be edited"); inside.failed())
+        return inside;
 
-    if (! isInsideEditableRoot (folder))
-        return juce::Result::fail ("Preset location cannot be edited");
+    if (! folder.isDirectory())
+        return juce::Result::fail ("Preset location does not exist");
 
     juce::Array<juce::File> files;
     collectPresetFilesNoLinks (folder, files, 0);
@@ -580,11 +611,12 @@ juce::Result PresetStore::movePreset (const juce::File& presetFile, int menuId)
 
     const auto location = moveTargets[targetIndex];
 
+    if (const auto inside = checkInsideRoot (presetFile, "Preset", "Factory presets cannot be moved", PresetRootCheck::LastPart::mayBeLink);
+        inside.failed())
+        return inside;
+
     if (! presetFile.existsAsFile())
         return juce::Result::fail ("Preset file does not exist");
-
-    if (! isInsideEditableRoot (presetFile))
-        return juce::Result::fail ("Factory presets cannot be moved");
 
     const auto ready = createPresetLocation (location, false, false);
 
