@@ -1,7 +1,7 @@
 #include "editor/TumbaloPluginWindow.h"
 
 #include "framework/Dialogs.h"
-#include "framework/RealPath.h"
+#include "presets/PresetRootCheck.h"
 
 #include "processor/CorvelParameter.h"
 #include "processor/TumbaloAudioProcessor.h"
@@ -236,18 +236,23 @@ void TumbaloPluginWindow::deleteCurrentPreset()
 
 void TumbaloPluginWindow::deleteCurrentPresetConfirmed()
 {
-    // The preset selected when OK is pressed; only a preset file whose folder really lies inside the
-    // presets folder goes (a link found there is removed itself, never what it leads to).
+    // The preset selected when OK is pressed; only a preset file in real folders inside the presets
+    // folder goes, by the store's own check (a link found there is removed itself, never what it
+    // leads to), and a refusal says why in the store's words.
     const auto path = presetMenu.getCurrentPresetPath();
     if (juce::File::isAbsolutePath (path))
     {
         const juce::File file (path);
-        const auto presetsFolder = settings.getPresetsFolder();
-        const auto inside = file.hasFileExtension ("olp") && file.isAChildOf (presetsFolder)
-                            && RealPath::staysInside (file.getParentDirectory(), presetsFolder);
+        const auto name = file.getFileNameWithoutExtension();
+        const auto inside = corvel::PresetRootCheck::check (file, settings.getPresetsFolder(), "Preset",
+                                                            corvel::PresetRootCheck::LastPart::mayBeLink);
 
-        if (! inside || ! file.deleteFile())
-            corvel::Dialogs::message (*this, "Delete Preset", "Could not delete \"" + file.getFileNameWithoutExtension() + "\".", {});
+        if (inside.failed())
+            corvel::Dialogs::message (*this, "Delete Preset", "\"" + name + "\" was not deleted. " + inside.getErrorMessage() + ".", {});
+        else if (! file.hasFileExtension ("olp"))
+            corvel::Dialogs::message (*this, "Delete Preset", "\"" + file.getFileName() + "\" is not a preset file, so it was not deleted.", {});
+        else if (! file.deleteFile())
+            corvel::Dialogs::message (*this, "Delete Preset", "Could not delete \"" + name + "\".", {});
     }
 
     presetMenu.refreshMenu (true);

@@ -11,9 +11,12 @@ namespace corvel
     tooltips, labels and buttons, and the embedded Open Sans typefaces for every font that names no
     family of its own.
 
-    One instance per processor; every window of the editor sets it on its components, and every
-    control hands it to its pop-up menus, which open inside the control's window (ShieldedMenus). Components must drop it or be destroyed before it (the
-    editor is always destroyed before the processor).
+    Each processor makes one instance for all its editors (TumbaloAudioProcessor::lookAndFeel): the
+    main window and the panels drawn in it use it, and every control hands it to its pop-up menus,
+    which open inside the control's window (ShieldedMenus). Not every window: the settings window's
+    controls draw with a look of their own (lAndF), and each file dialog owns a FileChoiceLook, this
+    class made over. Components must drop a look or be destroyed before it (the editor is always
+    destroyed before the processor).
 
     Fonts: JUCE resolves a default-named font through the process's *default* look-and-feel, not
     through the component's. installDefaultFonts() makes that default map such fonts to Open Sans

@@ -45,7 +45,7 @@ juce::Path pageMark (juce::Rectangle<float> area)
     return path;
 }
 
-/** The folder box's and the up key's arrow. */
+/** The up key's arrow, a head over a shaft (the folder box draws a chevron of its own). */
 juce::Path upArrow()
 {
     juce::Path path;
@@ -93,7 +93,8 @@ FileChoiceLook::FileChoiceLook()
     setColour (juce::DirectoryContentsDisplayComponent::highlightedTextColourId, juce::Colour (palette::heading));
     setColour (juce::ScrollBar::thumbColourId, juce::Colour (palette::faint));
 
-    // The path box is a plain text box of the file browser: its own colours, not the dialog's.
+    // The file browser copies these ids of its own over the colours of its path box (an editable
+    // combo box) and its name field whenever the look changes, so they carry the dialog's colours.
     using Browser = juce::FileBrowserComponent;
     setColour (Browser::currentPathBoxBackgroundColourId, juce::Colour (palette::recess));
     setColour (Browser::currentPathBoxTextColourId, juce::Colour (palette::heading));

@@ -47,21 +47,3 @@ bool RealPath::staysInside (const juce::File& file, const juce::File& root)
 
     return realFile == realRoot || realFile.isAChildOf (realRoot);
 }
-
-bool RealPath::passesNoLink (const juce::File& file, const juce::File& root)
-{
-    if (file != root && ! file.isAChildOf (root))
-        return false;
-
-    const auto realRoot = of (root);
-    const auto realFile = of (file);
-
-    if (realRoot == juce::File() || realFile == juce::File())
-        return false;
-
-    // Joined as text: the relative part is a path already below root, never to be read again.
-    const auto relative = file.getRelativePathFrom (root);
-    const auto expected = file == root ? realRoot
-                                       : juce::File (juce::File::addTrailingSeparator (realRoot.getFullPathName()) + relative);
-    return realFile == expected;
-}

@@ -3,16 +3,18 @@
 #include <juce_core/juce_core.h>
 
 /**
-    Where a path really leads once every symbolic link on the way is resolved, and whether a write
-    there stays inside the folder it is meant for.
+    Where a path really leads once every symbolic link on the way is resolved, and whether it then
+    lies inside a given folder.
 
-    A lexical check ("the path begins with the root's path") is not enough: a folder below the root
-    may be a link to anywhere, and a write through it lands outside. So every place that writes into
-    a root asks staysInside with the very file or folder it will create, replace or write through.
+    A lexical check ("the path begins with the root's path") cannot tell: a folder below the root
+    may be a link to anywhere. The presets' writers do not ask staysInside, though: they go through
+    PresetRootCheck, which refuses every link below the presets folder wherever it leads, and uses
+    this to say where a refused link leads. staysInside itself guards the favourites file, which may
+    lie in a linked settings folder as long as it ends up inside it.
 
     A path that does not exist yet is resolved through its deepest existing ancestor, the missing
     rest appended: that is where creating it would put it. A link that cannot be resolved (dangling,
-    a loop, too deep) resolves to nothing and so stays inside nothing: a write never follows it.
+    a loop, too deep) resolves to nothing and so stays inside nothing.
 
     Threads: stateless; any thread. It reads the file system only.
 */
@@ -24,8 +26,4 @@ struct RealPath
 
     /** True when file, resolved, is root itself or lies below it (root resolved too). */
     static bool staysInside (const juce::File& file, const juce::File& root);
-
-    /** True when no link lies on the way from root down to file (file included): its real path is
-        root's real path followed by the same names. root itself may be a link. */
-    static bool passesNoLink (const juce::File& file, const juce::File& root);
 };

@@ -237,11 +237,21 @@ void PresetBrowser::importArchive (const juce::File& archive)
     if (const auto checked = store.checkImport (info, replaceNeeded); checked.failed())
         return showError (checked);
 
+    // A bank imported without some of the archive's presets is told in a box as well as on the
+    // status line: the user must know that the bank is not the whole archive.
+    const auto finish = [this, leftSomeOut = ! info.leftOut.isEmpty()] (const juce::Result& result)
+    {
+        if (result.wasOk() && leftSomeOut)
+            return showError (store.statusText);
+
+        showError (result);
+    };
+
     if (! replaceNeeded)
-        return showError (store.importPresetArchive (archive, info, false));
+        return finish (store.importPresetArchive (archive, info, false));
 
     Dialogs::confirm (*this, "Overwrite Bank", "Bank \"" + info.bankName + "\" already exists. Replace it with the imported bank?",
-                      [this, archive, info] { showError (store.importPresetArchive (archive, info, true)); });
+                      [this, archive, info, finish] { finish (store.importPresetArchive (archive, info, true)); });
 }
 
 void PresetBrowser::choosePresetArchiveToExport()

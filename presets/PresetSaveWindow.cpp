@@ -3,7 +3,7 @@
 #include "framework/CorvelLookAndFeel.h"
 #include "framework/Dialogs.h"
 #include "framework/FileNameRules.h"
-#include "framework/RealPath.h"
+#include "presets/PresetRootCheck.h"
 #include "presets/PresetStore.h"
 
 namespace corvel
@@ -157,36 +157,21 @@ void PresetSaveWindow::open (const juce::String& currentPresetPath, std::functio
     if (! presetsRoot.isDirectory())
         presetsRoot.createDirectory();
 
+    // Placed where the store would find it: a preset named through a linked root is in its real
+    // bank, and one in a linked bank is in no bank of the presets folder at all.
     juce::String bank, category;
-    const auto path = currentPresetFile.getFullPathName();
 
-    auto partsBelow = [&path] (const juce::File& base)
+    if (const auto parts = PresetRootCheck::realPartsBelow (currentPresetFile, presetsRoot); parts.size() >= 2)
     {
-        juce::StringArray parts;
-        parts.addTokens (path.substring (base.getFullPathName().length() + 1), "/\\", {});
-        parts.removeEmptyStrings (true);
-        return parts;
-    };
-
-    auto isBelow = [&path] (const juce::File& base)
-    {
-        return base != juce::File() && path.startsWithIgnoreCase (juce::File::addTrailingSeparator (base.getFullPathName()));
-    };
-
-    if (currentPresetFile != juce::File() && isBelow (presetsRoot))
-    {
-        const auto parts = partsBelow (presetsRoot);
-        if (parts.size() >= 2)
-            bank = parts[0];
+        bank = parts[0];
         if (parts.size() >= 3)
             category = parts[1];
     }
-    else if (currentPresetFile != juce::File() && isBelow (factoryFolder))
+    else if (const auto factoryParts = PresetRootCheck::realPartsBelow (currentPresetFile, factoryFolder); ! factoryParts.isEmpty())
     {
-        const auto parts = partsBelow (factoryFolder);
         bank = factoryBankName;
-        if (parts.size() >= 2)
-            category = parts[0];
+        if (factoryParts.size() >= 2)
+            category = factoryParts[0];
     }
 
     // An edited factory sound is offered for the user's bank, never saved over the factory by default.
@@ -292,28 +277,18 @@ juce::StringArray PresetSaveWindow::getListedBanks() const
 
 juce::Result PresetSaveWindow::checkTarget (const SaveDetails& details, const juce::File& bankFolder) const
 {
-    // Presets go only into real folders below the root, as the browser lists them: a bank or
-    // category that is a link is refused wherever it leads, and so is a file name that is a link
-    // (to a file, or to nothing), which saving would either follow or replace.
-    if (bankFolder.isSymbolicLink())
-        return juce::Result::fail ("Bank \"" + details.bank + "\" is a symbolic link; presets are saved only into real folders");
-
-    if (details.category.isNotEmpty() && details.folder.isSymbolicLink())
-        return juce::Result::fail ("Category \"" + details.category + "\" is a symbolic link; presets are saved only into real folders");
+    // Presets go only into real folders below the root, as the browser lists them, by the store's
+    // own check; then the file's name must be free for a preset: a link there (to a file, or to
+    // nothing) would be followed or replaced, a folder cannot be.
+    if (const auto inside = PresetRootCheck::check (details.file, getRootFor (bankFolder), "Preset", PresetRootCheck::LastPart::mayBeLink);
+        inside.failed())
+        return inside;
 
     if (details.file.isSymbolicLink())
         return juce::Result::fail ("\"" + describeFile (details.file) + "\" is a symbolic link; it is never replaced. Choose another name");
 
     if (details.file.exists() && ! details.file.existsAsFile())
         return juce::Result::fail ("\"" + describeFile (details.file) + "\" is a folder. Choose another name");
-
-    const auto root = getRootFor (bankFolder);
-
-    if (! RealPath::staysInside (details.file, root))
-        return juce::Result::fail ("\"" + describeFile (details.folder) + "\" leads outside the presets folder through a symbolic link");
-
-    if (! RealPath::passesNoLink (details.file, root))
-        return juce::Result::fail ("\"" + describeFile (details.folder) + "\" goes through a symbolic link; presets are saved only into real folders");
 
     return juce::Result::ok();
 }

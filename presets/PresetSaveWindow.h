@@ -29,9 +29,14 @@ namespace corvel
     another path; a new bank follows the browser's rule (PresetStore::checkNewBankName). The overwrite
     question names the file that will be replaced.
 
+    The form opens on the bank and category where the current preset really lies, its folder's links
+    resolved as the store resolves them (PresetRootCheck::realPartsBelow): a preset named through a
+    linked presets folder opens on its own bank and category, one reached through a link that leads
+    out of the presets folder on "User" without a category.
+
     Like the browser, it lists and saves into real folders below the presets folder only: links are
-    not listed, and a bank, category or file name that is a link, or a target that would land outside
-    the presets folder with the links resolved, is refused with a message saying so.
+    not listed, a target below a link is refused by the store's own check (PresetRootCheck) with its
+    message, and a file name that is a link or a folder is refused as a name to choose again.
 
     Threads: message thread only.
 */

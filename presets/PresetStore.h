@@ -1,5 +1,7 @@
 #pragma once
 
+#include "presets/PresetRootCheck.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
@@ -27,9 +29,13 @@ namespace corvel
     Safety: every user-typed or file-supplied name goes through FileNameRules; built paths are checked
     to lie directly in the folder meant; folders are deleted or replaced only when the scan found them
     (FolderEntry::folder), never a root and never outside an editable root; symbolic links are never
-    followed when scanning, collecting or deleting. Every write (save, rename, move, new folders,
-    import, metadata, favourites) first resolves the links of its target (RealPath) and is refused
-    with a message naming the target when it would land outside its root or through a broken link.
+    followed when scanning, collecting or deleting. Every write, rename, move and delete (new banks
+    and categories, import, metadata) first passes checkInsideRoot, the one check the save window and
+    the top bar's Delete use too (PresetRootCheck): the path must lie below an editable root with no
+    symbolic link below the root on the way, wherever the link leads (the root itself may be one);
+    the refusal names the path, the link and where it leads. An archive's bank name follows the rule
+    for a new bank (checkNewBankName). The favourites file, in the settings folder, is written only
+    when it really lies inside that folder.
 
     Threads. The message thread calls every public operation and owns every public member. The scanner
     thread ("Preset Browser Scanner", started by rescanPresets) reads only the copies that
@@ -117,6 +123,7 @@ public:
         juce::File bankFolder;
         juce::String topFolder;
         juce::String refusal;   // not empty: the archive must not be imported, for this reason
+        juce::StringArray leftOut;   // entries named as presets that are not imported, each with why
         int presetCount = 0;
     };
 
@@ -305,13 +312,16 @@ public:
     juce::Result createPresetLocation (const PresetLocation& location, bool failIfExists, bool rescan);
     juce::Result createBank (const juce::String& name);
 
-    /** The one rule for a new bank's name, in the browser and the save window alike: the name rule,
-        then the names the browser keeps for itself ("All Presets", "Favorites" and the excluded
-        folders, which the scan never enters) refused with "Preset location is not valid", then a
-        name that differs from an existing bank only in letter case refused with a message naming
-        that bank (it would be a second bank that looks like the first). */
+    enum class BankNameUse { newBank, importedBank };
+
+    /** The one rule for a new bank's name, in the browser, the save window and an archive's import
+        alike: the name rule; then the names the browser keeps for itself ("All Presets", "Favorites"
+        and the excluded folders, which the scan never enters), in any letter case, each refused
+        with that reason; then a name that differs from an existing bank only in letter case,
+        refused with a message naming that bank (it would be a second bank that looks like the
+        first). An import's refusal names the archive's bank first. */
     static juce::Result checkNewBankName (const juce::String& name, const juce::StringArray& existingBanks,
-                                          const juce::StringArray& excludedNames);
+                                          const juce::StringArray& excludedNames, BankNameUse use = BankNameUse::newBank);
     juce::Result createCategory (const juce::String& name);
 
     /** The selected row's preset, else the current preset; fails "Select a preset first". */
@@ -359,6 +369,8 @@ public:
     juce::Result checkImport (const ArchiveInfo& info, bool& replaceNeeded) const;
     juce::Result importPresetArchive (const juce::File& archive, const ArchiveInfo& info, bool replaceExisting);
     juce::StringArray findPresetFiles (const juce::File& folder) const;
+    /** The bank an archive imports as, under the rule for a new bank's name (checkNewBankName). */
+    juce::Result checkImportedBankName (const juce::String& bankName) const;
 
     /** An entry name made safe, or empty when the entry must be ignored. */
     static juce::String normaliseEntryName (const juce::String& name);
@@ -399,12 +411,13 @@ private:
     void applyFavouriteFlags();
     void clearListsForFullScan();
     int findPresetIndex (const juce::File& file) const;
-    bool isInsideEditableRoot (const juce::File& file) const;
-    /** ok when writing target (creating, replacing or writing through it) stays inside its editable
-        root with every link resolved; otherwise a message naming target and why (what: "Preset",
-        "Preset location", "Bank"). */
-    juce::Result checkWriteTarget (const juce::File& target, const juce::String& what) const;
-    /** writePresetMetadata, for a preset of the lists, after checkWriteTarget. */
+    /** The one check of a path the store writes, creates, renames, moves or deletes: refused with
+        readOnlyRefusal when it lies in a root that cannot be edited, otherwise PresetRootCheck
+        against its root (outside every root: against the first), whose message names the path as
+        what ("Preset", "Bank", "Category") and says why. */
+    juce::Result checkInsideRoot (const juce::File& path, const juce::String& what, const juce::String& readOnlyRefusal,
+                                  PresetRootCheck::LastPart last = PresetRootCheck::LastPart::mustBeReal) const;
+    /** writePresetMetadata, for a preset of the lists, after checkInsideRoot. */
     juce::Result writeListedMetadata (const juce::File& presetFile, const MetadataFields& fields) const;
     /** ok when a renamed or moved preset may take target's place: nothing there (not even a link)
         and the place stays inside its root. */

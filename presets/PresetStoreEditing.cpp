@@ -116,8 +116,13 @@ juce::Result PresetStore::renamePreset (const juce::File& presetFile, const juce
 
     auto& entry = presets.getReference (index);
 
-    if (! entry.editable || ! isInsideEditableRoot (presetFile))
+    if (! entry.editable)
         return juce::Result::fail ("Factory presets cannot be renamed");
+
+    // A preset that is a link is renamed itself; the folders it lies in must be real.
+    if (const auto inside = checkInsideRoot (presetFile, "Preset", "Factory presets cannot be renamed", PresetRootCheck::LastPart::mayBeLink);
+        inside.failed())
+        return inside;
 
     const auto name = FileNameRules::take (newName);
 
@@ -177,115 +182,6 @@ juce::Result PresetStore::renamePreset (const juce::File& presetFile, const juce
     return juce::Result::ok();
 }
 
-//==============================================================================
-juce::Result PresetStore::createPresetLocation (const PresetLocation& location, bool failIfExists, bool rescan)
-{
-    if (location.bank.isEmpty() || location.folder == juce::File())
-        return juce::Result::fail ("Preset location is not valid");
-
-    if (location.bank == allPresetsName || location.bank == favoritesName)
-        return juce::Result::fail ("Preset location cannot be edited");
-
-    // A bank root is its own bank folder: usable as a place to move to, never created or replaced.
-    const auto rootIndex = findRootIndexForPath (location.folder);
-    const auto isEditableRoot = rootIndex >= 0 && roots.getReference (rootIndex).editable
-                                && roots.getReference (rootIndex).folder == location.folder;
-
-    if (isEditableRoot && ! failIfExists && location.folder.isDirectory())
-        return juce::Result::ok();
-
-    if (const auto inside = checkWriteTarget (location.folder, "Preset location"); inside.failed())
-        return inside;
-
-    if (! isInsideEditableRoot (location.folder))
-        return juce::Result::fail ("Preset location cannot be edited");
-
-    if (location.folder.exists())
-    {
-        if (failIfExists || ! location.folder.isDirectory())
-            return juce::Result::fail ("Preset location already exists");
-
-        return juce::Result::ok();
-    }
-
-    if (location.folder.createDirectory().failed())
-        return juce::Result::fail ("Could not create preset location");
-
-    if (rescan)
-        rescanPresets();
-
-    return juce::Result::ok();
-}
-
-juce::Result PresetStore::createBank (const juce::String& name)
-{
-    const auto text = FileNameRules::take (name);
-    juce::StringArray existing;
-
-    for (const auto& row : bankList)
-        existing.add (row.name);
-
-    if (const auto valid = checkNewBankName (text, existing, excludedFolderNames); valid.failed())
-        return valid;
-
-    const auto location = resolvePresetLocation (text, {});
-    const auto created = createPresetLocation (location, true, true);
-
-    if (created.wasOk())
-    {
-        selectedBank = location.bank;
-        selectedCategory = {};
-    }
-
-    return created;
-}
-
-juce::Result PresetStore::createCategory (const juce::String& name)
-{
-    const auto text = FileNameRules::take (name);
-
-    if (text.isEmpty())
-        return FileNameRules::check (text, "Category names");
-
-    if (selectedBank.isEmpty() || ! isBankEditable (selectedBank))
-        return juce::Result::fail ("Select an editable bank first");
-
-    const auto valid = FileNameRules::check (FileNameRules::take (text), "Category names");
-
-    if (valid.failed())
-        return valid;
-
-    const auto location = resolvePresetLocation (selectedBank, text);
-    const auto created = createPresetLocation (location, true, true);
-
-    if (created.wasOk())
-        selectedCategory = location.category;
-
-    return created;
-}
-
-juce::Result PresetStore::checkNewBankName (const juce::String& name, const juce::StringArray& existingBanks,
-                                            const juce::StringArray& excludedNames)
-{
-    if (const auto valid = FileNameRules::check (name, "Bank names"); valid.failed())
-        return valid;
-
-    // A preset saved into a folder the scan leaves out, or into a folder named like a list row,
-    // would never show in any bank.
-    if (name == allPresetsName || name == favoritesName)
-        return juce::Result::fail ("Preset location is not valid");
-
-    for (const auto& excluded : excludedNames)
-        if (name.equalsIgnoreCase (excluded.trim()))
-            return juce::Result::fail ("Preset location is not valid");
-
-    for (const auto& bank : existingBanks)
-        if (bank != name && bank.equalsIgnoreCase (name))
-            return juce::Result::fail ("Bank \"" + bank + "\" already exists: choose it, or give the new bank a name of its own");
-
-    return juce::Result::ok();
-}
-
 juce::Result PresetStore::checkFreePresetName (const juce::File& target) const
 {
     if (target.isSymbolicLink())
@@ -294,7 +190,7 @@ juce::Result PresetStore::checkFreePresetName (const juce::File& target) const
     if (target.exists())
         return juce::Result::fail ("A preset with this name already exists");
 
-    return checkWriteTarget (target, "Preset");
+    return checkInsideRoot (target, "Preset", "Preset location cannot be edited");
 }
 
 //==============================================================================
@@ -332,17 +228,25 @@ juce::Result PresetStore::prepareDeletePreset (juce::File& presetFile, juce::Str
     if (index < 0 || ! presets.getReference (index).editable)
         return juce::Result::fail ("Factory presets cannot be deleted");
 
+    if (const auto inside = checkInsideRoot (presetFile, "Preset", "Factory presets cannot be deleted", PresetRootCheck::LastPart::mayBeLink);
+        inside.failed())
+        return inside;
+
     question = "Delete preset \"" + presetFile.getFileNameWithoutExtension() + "\"?";
     return juce::Result::ok();
 }
 
 juce::Result PresetStore::deletePreset (const juce::File& presetFile)
 {
+    if (const auto inside = checkInsideRoot (presetFile, "Preset", "Factory presets cannot be deleted", PresetRootCheck::LastPart::mayBeLink);
+        inside.failed())
+        return inside;
+
     if (! presetFile.existsAsFile())
         return juce::Result::fail ("Preset file does not exist");
 
-    if (! isInsideEditableRoot (presetFile) || ! presetFile.hasFileExtension (presetExtension))
-        return juce::Result::fail ("Factory presets cannot be deleted");
+    if (! presetFile.hasFileExtension (presetExtension))
+        return juce::Result::fail ("\"" + presetFile.getFileName() + "\" is not a preset file");
 
     const auto key = getPresetKey (presetFile);
     const auto wasFavourite = favorites.contains (key);
@@ -361,132 +265,6 @@ juce::Result PresetStore::deletePreset (const juce::File& presetFile)
     }
 
     rescanPresets();
-    return juce::Result::ok();
-}
-
-//==============================================================================
-juce::Result PresetStore::findFolderToDelete (const juce::String& bank, const juce::String& category, juce::File& folder) const
-{
-    folder = juce::File();
-
-    if (bank.isEmpty() || bank == allPresetsName || bank == favoritesName)
-        return juce::Result::fail ("Preset location is not valid");
-
-    // Only a folder the scan found stands for a bank or category: a name is never turned into a path
-    // to delete.
-    folder = findScannedFolder (bank, category);
-
-    if (folder == juce::File())
-        return juce::Result::fail ("Preset location does not exist");
-
-    if (! folder.isDirectory() || folder.isSymbolicLink())
-        return juce::Result::fail ("Preset location does not exist");
-
-    if (! isInsideEditableRoot (folder))
-        return juce::Result::fail ("Preset location cannot be edited");
-
-    return juce::Result::ok();
-}
-
-int PresetStore::countFolderEntries (const juce::File& folder)
-{
-    if (! folder.isDirectory() || folder.isSymbolicLink())
-        return 0;
-
-    int count = 0;
-
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
-    {
-        juce::ignoreUnused (entry);
-        ++count;
-    }
-
-    return count;
-}
-
-void PresetStore::collectPresetFilesNoLinks (const juce::File& folder, juce::Array<juce::File>& found, int depth) const
-{
-    if (depth > 64)
-        return;
-
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
-    {
-        const auto& file = entry.getFile();
-
-        if (entry.isDirectory())
-        {
-            if (! file.isSymbolicLink())
-                collectPresetFilesNoLinks (file, found, depth + 1);
-        }
-        else if (file.hasFileExtension (presetExtension))
-        {
-            found.add (file);
-        }
-    }
-}
-
-bool PresetStore::deleteWithoutFollowingLinks (const juce::File& file)
-{
-    if (file.isSymbolicLink() || ! file.isDirectory())
-        return file.deleteFile();
-
-    bool worked = true;
-
-    for (const auto& child : file.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
-        worked = deleteWithoutFollowingLinks (child) && worked;
-
-    return file.deleteFile() && worked;
-}
-
-juce::Result PresetStore::deletePresetFolder (const juce::File& folder, bool isBank)
-{
-    bool known = false;
-
-    for (const auto& entry : folders)
-        known = known || entry.folder == folder;
-
-    if (! known || folder == juce::File())
-        return juce::Result::fail ("Preset location is not valid");
-
-    if (! folder.isDirectory() || folder.isSymbolicLink())
-        return juce::Result::fail ("Preset location does not exist");
-
-    if (! isInsideEditableRoot (folder))
-        return juce::Result::fail ("Preset location cannot be edited");
-
-    juce::Array<juce::File> files;
-    collectPresetFilesNoLinks (folder, files, 0);
-    juce::StringArray keys;
-
-    for (const auto& file : files)
-        if (favorites.contains (getPresetKey (file)))
-            keys.add (getPresetKey (file));
-
-    const auto prefix = juce::File::addTrailingSeparator (folder.getFullPathName()).replaceCharacter ('\\', '/');
-    const auto currentInside = currentPresetFile.isNotEmpty()
-                               && currentPresetFile.replaceCharacter ('\\', '/').startsWithIgnoreCase (prefix);
-
-    if (! deleteWithoutFollowingLinks (folder))
-    {
-        rescanPresets();
-        return juce::Result::fail ("Could not delete preset location");
-    }
-
-    if (currentInside)
-        setCurrentPreset ({});
-
-    if (! keys.isEmpty())
-    {
-        dropFavouriteKeys (keys);
-        saveFavorites();
-    }
-
-    rescanPresets();
-
-    if (isBank)
-        selectedBank = {};
-
-    selectedCategory = {};
     return juce::Result::ok();
 }
 
@@ -580,11 +358,12 @@ juce::Result PresetStore::movePreset (const juce::File& presetFile, int menuId)
 
     const auto location = moveTargets[targetIndex];
 
+    if (const auto inside = checkInsideRoot (presetFile, "Preset", "Factory presets cannot be moved", PresetRootCheck::LastPart::mayBeLink);
+        inside.failed())
+        return inside;
+
     if (! presetFile.existsAsFile())
         return juce::Result::fail ("Preset file does not exist");
-
-    if (! isInsideEditableRoot (presetFile))
-        return juce::Result::fail ("Factory presets cannot be moved");
 
     const auto ready = createPresetLocation (location, false, false);
 

@@ -6,6 +6,7 @@
 #include "framework/Utf8Text.h"
 
 #include <cstring>
+#include <strings.h>
 #include <unistd.h>
 
 namespace corvel
@@ -15,15 +16,72 @@ namespace
 using presetpath::slashed;
 using presetpath::splitPath;
 
-/** The normalised path of an archive entry that holds a preset; empty for anything else (links,
-    folders, other files, names that would leave their folder). */
-juce::String presetEntryPath (const juce::ZipFile::ZipEntry* entry)
+/** What an archive entry gives an import: the normalised path of a preset to unpack, or, for an
+    entry named as a preset that is not unpacked, the sentence saying which and why; neither for
+    anything else (folders and other files). */
+struct EntryVerdict
 {
-    if (entry == nullptr || entry->isSymbolicLink)
+    juce::String path;
+    juce::String leftOut;
+};
+
+EntryVerdict judgeEntry (const juce::ZipFile::ZipEntry* entry)
+{
+    if (entry == nullptr)
         return {};
 
-    const auto normalised = PresetStore::normaliseEntryName (entry->filename);
-    return normalised.endsWithIgnoreCase (PresetStore::presetExtension) ? normalised : juce::String();
+    // A name that is not UTF-8 is looked at only as bytes (see normaliseEntryName).
+    const auto* raw = entry->filename.toRawUTF8();
+    const auto length = std::strlen (raw);
+    const auto extensionLength = std::strlen (PresetStore::presetExtension);
+
+    if (length < extensionLength || ::strncasecmp (raw + length - extensionLength, PresetStore::presetExtension, extensionLength) != 0)
+        return {};
+
+    if (! Utf8Text::isWellFormed (raw, length))
+        return { {}, "An entry whose name is not UTF-8 text is left out" };
+
+    const auto shown = "\"" + slashed (entry->filename) + "\" is left out, as ";
+
+    if (entry->isSymbolicLink)
+        return { {}, shown + "it is a symbolic link" };
+
+    if (const auto normalised = PresetStore::normaliseEntryName (entry->filename); normalised.isEmpty())
+    {
+        const auto parts = splitPath (slashed (entry->filename));
+
+        for (int i = 0; i < parts.size(); ++i)
+        {
+            if (const auto named = FileNameRules::check (parts[i], i == parts.size() - 1 ? "Preset names" : "Folder names"); named.failed())
+            {
+                const auto reason = named.getErrorMessage();
+                return { {}, shown + reason.substring (0, 1).toLowerCase() + reason.substring (1) };
+            }
+        }
+
+        return { {}, shown + "its name leads nowhere" };
+    }
+    else if (entry->uncompressedSize == 0)
+    {
+        // An empty file holds no sound: loaded, it would only fail.
+        return { {}, shown + "it is empty" };
+    }
+    else
+    {
+        return { normalised, {} };
+    }
+}
+
+/** The entries left out, for a message: the first few, and how many more. */
+juce::String describeLeftOut (const juce::StringArray& leftOut)
+{
+    constexpr int shownAtMost = 3;
+    auto text = leftOut.joinIntoString ("; ", 0, shownAtMost);
+
+    if (leftOut.size() > shownAtMost)
+        text << "; and " << (leftOut.size() - shownAtMost) << " more";
+
+    return text;
 }
 
 /** A zip archive holding no entry is exactly its 22-byte end record (without a comment), which
@@ -124,7 +182,11 @@ PresetStore::ArchiveInfo PresetStore::inspectPresetArchive (const juce::File& ar
     for (int i = 0; i < zip.getNumEntries(); ++i)
     {
         const auto* entry = zip.getEntry (i);
-        const auto normalised = presetEntryPath (entry);
+        const auto verdict = judgeEntry (entry);
+        const auto& normalised = verdict.path;
+
+        if (verdict.leftOut.isNotEmpty())
+            info.leftOut.add (verdict.leftOut);
 
         if (normalised.isEmpty())
             continue;
@@ -153,7 +215,12 @@ PresetStore::ArchiveInfo PresetStore::inspectPresetArchive (const juce::File& ar
     }
 
     if (info.presetCount == 0)
+    {
+        if (! info.leftOut.isEmpty())
+            info.refusal = "No preset in the archive can be imported: " + describeLeftOut (info.leftOut);
+
         return info;
+    }
 
     info.topFolder = topFolders.size() == 1 && ! loosePreset ? topFolders[0] : juce::String();
 
@@ -197,8 +264,11 @@ juce::Result PresetStore::checkImport (const ArchiveInfo& info, bool& replaceNee
     if (info.bankName.isEmpty() || info.bankFolder == juce::File() || ! info.bankFolder.isAChildOf (importRoot))
         return juce::Result::fail ("Preset archive is empty");
 
-    if (info.bankFolder.isSymbolicLink())
-        return juce::Result::fail ("Bank \"" + info.bankName + "\" is a symbolic link and cannot be overwritten");
+    if (const auto named = checkImportedBankName (info.bankName); named.failed())
+        return named;
+
+    if (const auto inside = checkInsideRoot (info.bankFolder, "Bank", "No editable preset root"); inside.failed())
+        return inside;
 
     bool listed = false;
 
@@ -210,11 +280,21 @@ juce::Result PresetStore::checkImport (const ArchiveInfo& info, bool& replaceNee
 
     // Only a bank folder the scan found may be replaced: never an excluded folder such as the
     // patterns, nor anything the lists do not show.
-    if (isExcludedName (info.bankName) || (info.bankFolder.exists() && ! isScannedBankFolder (info.bankFolder)))
+    if (info.bankFolder.exists() && ! isScannedBankFolder (info.bankFolder))
         return juce::Result::fail ("Bank \"" + info.bankName + "\" already exists and cannot be overwritten");
 
     replaceNeeded = info.bankFolder.exists();
     return juce::Result::ok();
+}
+
+juce::Result PresetStore::checkImportedBankName (const juce::String& bankName) const
+{
+    juce::StringArray banks;
+
+    for (const auto& row : bankList)
+        banks.add (row.name);
+
+    return checkNewBankName (bankName, banks, excludedFolderNames, BankNameUse::importedBank);
 }
 
 juce::StringArray PresetStore::findPresetFiles (const juce::File& folder) const
@@ -251,7 +331,10 @@ juce::Result PresetStore::importPresetArchive (const juce::File& archive, const 
         || FileNameRules::childOf (importRoot, info.bankName) != info.bankFolder)
         return juce::Result::fail ("Preset archive is empty");
 
-    if (const auto inside = checkWriteTarget (bankFolder, "Bank"); inside.failed())
+    if (const auto named = checkImportedBankName (info.bankName); named.failed())
+        return named;
+
+    if (const auto inside = checkInsideRoot (bankFolder, "Bank", "No editable preset root"); inside.failed())
         return inside;
 
     juce::ZipFile zip (archive);
@@ -271,8 +354,7 @@ juce::Result PresetStore::importPresetArchive (const juce::File& archive, const 
     if (bankExists && ! replaceExisting)
         return juce::Result::fail ("Preset bank already exists");
 
-    if (isExcludedName (info.bankName)
-        || (bankExists && (! bankFolder.isDirectory() || ! isScannedBankFolder (bankFolder))))
+    if (bankExists && (! bankFolder.isDirectory() || ! isScannedBankFolder (bankFolder)))
         return juce::Result::fail ("Bank \"" + info.bankName + "\" already exists and cannot be overwritten");
 
     const auto staging = getTemporarySibling (bankFolder, ".importing");
@@ -294,7 +376,7 @@ juce::Result PresetStore::importPresetArchive (const juce::File& archive, const 
     for (int i = 0; i < zip.getNumEntries(); ++i)
     {
         const auto* entry = zip.getEntry (i);
-        const auto normalised = presetEntryPath (entry);
+        const auto normalised = judgeEntry (entry).path;
 
         if (normalised.isEmpty())
             continue;
@@ -414,7 +496,9 @@ juce::Result PresetStore::importPresetArchive (const juce::File& archive, const 
     selectedBank = info.bankName;
     selectedCategory = {};
 
-    setStatus ("Imported " + juce::String (count) + " presets");
+    // What was left out is said with the count, so the user knows the bank is not the whole archive.
+    setStatus ("Imported " + juce::String (count) + " presets"
+               + (inspected.leftOut.isEmpty() ? juce::String() : "; " + describeLeftOut (inspected.leftOut)));
     return juce::Result::ok();
 }
 } // namespace corvel

@@ -142,7 +142,9 @@ juce::Result PresetStore::saveFavorites()
     // The file is replaced whole, so a link there would be replaced by a file: one that leads out of
     // the settings folder (or nowhere) is left alone instead.
     if (! RealPath::staysInside (getFavoritesFile(), settings.getSettingsFolder()))
-        return juce::Result::fail ("The favourites file is a symbolic link that leads outside the settings folder");
+        return juce::Result::fail (RealPath::of (getFavoritesFile()) == juce::File()
+                                       ? "The favourites file is a symbolic link that leads nowhere"
+                                       : "The favourites file is a symbolic link that leads outside the settings folder");
 
     if (XmlDocumentFile::write (getFavoritesFile(), root).failed())
         return juce::Result::fail ("Could not write the favourites file");

@@ -3,7 +3,6 @@
 
 #include "framework/FileNameRules.h"
 #include "framework/GlobalSettings.h"
-#include "framework/RealPath.h"
 
 namespace corvel
 {
@@ -336,47 +335,21 @@ int PresetStore::findPresetIndex (const juce::File& file) const
     return -1;
 }
 
-bool PresetStore::isInsideEditableRoot (const juce::File& file) const
+juce::Result PresetStore::checkInsideRoot (const juce::File& path, const juce::String& what, const juce::String& readOnlyRefusal,
+                                           PresetRootCheck::LastPart last) const
 {
-    const auto index = findRootIndexForPath (file);
+    const auto index = findRootIndexForPath (path);
 
-    if (index < 0 || ! roots.getReference (index).editable)
-        return false;
+    if (index >= 0 && ! roots.getReference (index).editable)
+        return juce::Result::fail (readOnlyRefusal);
 
-    // The root itself is never acted on, only what lies below it; and the folder the file lies in
-    // must really be below the root, not reached through a link from somewhere else.
-    const auto& root = roots.getReference (index).folder;
-    return file != root && file.isAChildOf (root) && RealPath::staysInside (file.getParentDirectory(), root);
-}
-
-juce::Result PresetStore::checkWriteTarget (const juce::File& target, const juce::String& what) const
-{
-    const auto index = findRootIndexForPath (target);
-
-    if (index < 0 || ! roots.getReference (index).editable)
-        return juce::Result::fail ("Preset location cannot be edited");
-
-    const auto& root = roots.getReference (index).folder;
-
-    // The lists hold no links, so a link on the way means the disk changed since they were built;
-    // writes go only where the lists said, into real folders, even when a link stays inside.
-    if (RealPath::passesNoLink (target, root))
-        return juce::Result::ok();
-
-    const auto shown = what + " \"" + getRelativePresetPath (target) + "\" ";
-
-    if (RealPath::of (target) == juce::File())
-        return juce::Result::fail (shown + "goes through a symbolic link that leads nowhere");
-
-    if (! RealPath::staysInside (target, root))
-        return juce::Result::fail (shown + "leads outside the presets folder through a symbolic link");
-
-    return juce::Result::fail (shown + "goes through a symbolic link; presets are kept only in real folders");
+    const auto root = index >= 0 ? roots.getReference (index).folder : roots.isEmpty() ? juce::File() : roots.getReference (0).folder;
+    return PresetRootCheck::check (path, root, what, last);
 }
 
 juce::Result PresetStore::writeListedMetadata (const juce::File& presetFile, const MetadataFields& fields) const
 {
-    if (const auto checked = checkWriteTarget (presetFile, "Preset"); checked.failed())
+    if (const auto checked = checkInsideRoot (presetFile, "Preset", "Factory presets cannot be edited"); checked.failed())
         return checked;
 
     return writePresetMetadata (presetFile, fields);

@@ -275,7 +275,8 @@ public:
     // destruction, and the last instance's release destroys it.
     std::shared_ptr<SharedData> sharedData;
 
-    /** The look-and-feel every window of the editor draws with, made at the first call and kept
+    /** The look-and-feel of the editor's main window and the panels in it (the settings window and
+        the file dialog draw their controls with looks of their own), made at the first call and kept
         for the editors that follow; the editor is always destroyed before it. Message thread only:
         juce::LookAndFeel's constructor sets a process-wide font hook, which processors constructed
         at once on two threads (as hosts do) would both write. */

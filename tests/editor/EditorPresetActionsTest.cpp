@@ -190,3 +190,36 @@ TEST_F (EditorPresetActions, DeleteNamesThePresetItWouldDeleteOrSaysThereIsNothi
     pumpPendingMessages();
     EXPECT_TRUE (file.existsAsFile());
 }
+
+TEST_F (EditorPresetActions, DeleteRefusesAPresetWhoseBankBecameALinkAndNamesTheLink)
+{
+    const auto file = savePreset ("Doomed", 0.3f);
+    auto& box = window().presetMenu;
+    box.refreshMenu (false);
+    box.setCurrentPreset (file.getFullPathName(), false, false);
+    ASSERT_EQ (box.getCurrentPresetPath(), file.getFullPathName());
+
+    // While the window is open, the bank is moved elsewhere and a link takes its place.
+    const auto presets = GlobalSettings().getPresetsFolder();
+    const auto bank = presets.getChildFile ("User");
+    const auto elsewhere = presets.getSiblingFile ("Elsewhere");
+    ASSERT_TRUE (bank.moveFileTo (elsewhere));
+    ASSERT_TRUE (elsewhere.createSymbolicLink (bank, false));
+
+    window().deleteCurrentPresetConfirmed();
+    pumpMessagesUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }, 5000);
+    auto* alert = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+    ASSERT_NE (alert, nullptr);
+    // The box breaks a long message into lines (moving the blanks): its words are compared.
+    const juce::String expected = "\"Doomed\" was not deleted. Preset \"User/Doomed.olp\" goes through the symbolic link \"User\", "
+                                  "which leads outside the presets folder.";
+    EXPECT_TRUE (alert->getDescription().removeCharacters (" \n").endsWith (expected.removeCharacters (" \n")))
+        << alert->getDescription();
+    alert->exitModalState (0);
+    pumpPendingMessages();
+    EXPECT_TRUE (elsewhere.getChildFile ("Doomed.olp").existsAsFile());
+
+    // The bank goes back, for the tests that follow.
+    ASSERT_TRUE (bank.deleteFile());
+    ASSERT_TRUE (elsewhere.moveFileTo (bank));
+}

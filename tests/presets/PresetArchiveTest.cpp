@@ -38,6 +38,7 @@ struct ArchiveWorld  : PresetWorld
             return juce::Result::ok();
 
         const auto result = s.importPresetArchive (archive, info, replace);
+        importStatus = s.statusText;
         s.finishScanNow();
         return result;
     }
@@ -57,6 +58,7 @@ struct ArchiveWorld  : PresetWorld
     }
 
     juce::File incoming;
+    juce::String importStatus;   // the status line right after the import, before its rescan reports
 };
 } // namespace
 
@@ -258,9 +260,12 @@ TEST (PresetArchives, ArchivesWithNothingSafeAreRefusedWithoutTouchingTheDisk)
         { "CutOff.zip", "import zipfile\nz = zipfile.ZipFile(P, 'w')\nz.writestr('B/a.olp', 'a' * 5000)\nz.writestr('B/b.olp', 'b' * 5000)\nz.close()\n"
                         "d = open(P, 'rb').read()\nopen(P, 'wb').write(d[:len(d) // 2])\n", "Preset archive is damaged or is not a zip archive" },
         { "OnlyEvil.zip", "import zipfile\nz = zipfile.ZipFile(P, 'w')\nz.writestr('../x.olp', 'a')\nz.writestr('/../x.olp', 'a')\nz.writestr('C:\\\\x.olp', 'a')\nz.close()\n",
-          "Preset archive is empty" },
+          "No preset in the archive can be imported: \"../x.olp\" is left out, as folder names cannot begin with a dot; "
+          "\"/../x.olp\" is left out, as folder names cannot begin with a dot; "
+          "\"C:/x.olp\" is left out, as folder names cannot contain any of / \\ : * ? \" < > |" },
         { "Link.zip", "import zipfile\nz = zipfile.ZipFile(P, 'w')\ni = zipfile.ZipInfo('B/link.olp')\ni.external_attr = 0o120777 << 16\n"
-                      "z.writestr(i, '/etc/passwd')\nz.close()\n", "Preset archive is empty" },
+                      "z.writestr(i, '/etc/passwd')\nz.close()\n",
+          "No preset in the archive can be imported: \"B/link.olp\" is left out, as it is a symbolic link" },
         { "Bomb.zip", "import zipfile\nz = zipfile.ZipFile(P, 'w', zipfile.ZIP_DEFLATED)\nz.writestr('B/ok.olp', 'x')\n"
                       "z.writestr('B/bomb.olp', b'\\0' * (64 * 1024 * 1024))\nz.close()\n", "Preset archive holds a preset that is too large" },
         { "Many.zip", "import zipfile\nz = zipfile.ZipFile(P, 'w')\nfor i in range(20001): z.writestr('B/%d.olp' % i, '')\nz.close()\n",
@@ -334,8 +339,9 @@ TEST (PresetArchives, AnExistingBankIsReplacedOnlyWhenAgreed)
     EXPECT_EQ (s.importPresetArchive (archive, info, false).getErrorMessage(), "Preset bank already exists");
     EXPECT_EQ (w.snapshot(), before);
 
-    // A bank name the browser lists but no folder holds cannot be replaced.
-    EXPECT_EQ (w.import (favourites).getErrorMessage(), "Bank \"Favorites\" already exists and cannot be overwritten");
+    // A name the browser keeps for its own list is no bank an archive may bring.
+    EXPECT_EQ (w.import (favourites).getErrorMessage(), "Preset archive's bank \"Favorites\" cannot be imported: bank names cannot be "
+                                                        "\"Favorites\" in any letter case, as the browser's own list has that name");
     EXPECT_EQ (w.snapshot(), before);
 
     // A forged ArchiveInfo cannot point the import anywhere but a bank folder in the root.
@@ -363,14 +369,16 @@ TEST (PresetArchives, OnlyBankFoldersTheScanShowsCanBeReplaced)
                             + tumbalo::test::zipScript (lower, { "a.olp" })));
     const auto before = w.snapshot();
 
-    EXPECT_EQ (w.import (patterns).getErrorMessage(), "Bank \"Patterns\" already exists and cannot be overwritten");
-    EXPECT_EQ (w.import (lower).getErrorMessage(), "Bank \"patterns\" already exists and cannot be overwritten");
+    const juce::String why = "bank names cannot be \"Patterns\" in any letter case, as the browser leaves folders of that name out of its lists";
+    EXPECT_EQ (w.import (patterns).getErrorMessage(), "Preset archive's bank \"Patterns\" cannot be imported: " + why);
+    EXPECT_EQ (w.import (lower).getErrorMessage(), "Preset archive's bank \"patterns\" cannot be imported: " + why);
 
     auto forged = s.inspectPresetArchive (patterns, s.getImportRoot());
     EXPECT_TRUE (s.importPresetArchive (patterns, forged, true).failed());
     EXPECT_EQ (w.snapshot(), before);
 
-    EXPECT_EQ (s.createBank ("PATTERNS").getErrorMessage(), "Preset location is not valid");
+    EXPECT_EQ (s.createBank ("PATTERNS").getErrorMessage(),
+               "Bank names cannot be \"Patterns\" in any letter case, as the browser leaves folders of that name out of its lists");
     EXPECT_EQ (w.snapshot(), before);
 }
 
@@ -423,4 +431,108 @@ TEST (PresetArchives, ImportIntoAReadOnlyRootSaysNoEditablePresetRoot)
         GTEST_SKIP() << "this account can write into any folder";
 
     expectNoEditableRoot (w, "read-only root");
+}
+
+TEST (PresetArchives, AnArchivesBankFollowsTheNewBankRuleAndARefusalSaysWhichAndWhy)
+{
+    const auto ownList = [] (const char* name)
+    {
+        return juce::String ("bank names cannot be \"") + name + "\" in any letter case, as the browser's own list has that name";
+    };
+    const auto refused = [] (const char* bank, const juce::String& why)
+    {
+        return juce::String ("Preset archive's bank \"") + bank + "\" cannot be imported: " + why;
+    };
+
+    const struct { const char* archive; juce::StringArray entries; juce::String message; } cases[] = {
+        { "a.zip", { "ALL PRESETS/a.olp" }, refused ("ALL PRESETS", ownList ("All Presets")) },
+        { "b.zip", { "favorites/a.olp" }, refused ("favorites", ownList ("Favorites")) },
+        { "c.zip", { "Favorites/a.olp" }, refused ("Favorites", ownList ("Favorites")) },
+        { "d.zip", { "PATTERNS/a.olp" },
+          refused ("PATTERNS", "bank names cannot be \"Patterns\" in any letter case, as the browser leaves folders of that name out of its lists") },
+        // A second bank that differs from an existing one only in letter case.
+        { "e.zip", { "user/a.olp", "user/Pads/b.olp" }, refused ("user", "bank \"User\" already exists, and the two would differ only in letter case") },
+        { "f.zip", { "OTHER/a.olp" }, refused ("OTHER", "bank \"Other\" already exists, and the two would differ only in letter case") },
+        // Named after the archive: the same rule.
+        { "favorites.zip", { "a.olp" }, refused ("favorites", ownList ("Favorites")) },
+        { "All presets.zip", { "a.olp", "Kit/b.olp" }, refused ("All presets", ownList ("All Presets")) },
+    };
+
+    const auto zips = tumbalo::test::createUniqueTemporaryFolder ("tumbalo-zips");
+    juce::String script = "import zipfile\n";
+
+    for (const auto& c : cases)
+        script << tumbalo::test::zipScript (zips.getChildFile (c.archive), c.entries);
+
+    ASSERT_TRUE (runPython (script));
+
+    for (const auto& c : cases)
+    {
+        ArchiveWorld w;
+        auto& s = *w.store;
+        s.setExcludedFolders ({ "Patterns" }, false);
+        const auto archive = zips.getChildFile (c.archive);
+        const auto before = w.snapshot();
+
+        EXPECT_EQ (w.import (archive).getErrorMessage(), c.message) << c.archive;
+
+        // The import itself refuses too, even when called past the check.
+        const auto info = s.inspectPresetArchive (archive, s.getImportRoot());
+        EXPECT_EQ (s.importPresetArchive (archive, info, true).getErrorMessage(), c.message) << c.archive;
+        s.finishScanNow();
+        EXPECT_EQ (w.snapshot(), before) << c.archive;
+    }
+}
+
+TEST (PresetArchives, EmptyAndRefusedPresetEntriesAreLeftOutAndSaidWhileTheRestImports)
+{
+    const juce::String good = "'<Tumbalo_SETTINGS Version=\"1\"/>'";
+    const auto empty = [] (const char* entry) { return juce::String ("\"") + entry + "\" is left out, as it is empty"; };
+
+    const struct { const char* name; juce::String entries; const char* error; juce::String status; juce::StringArray files; } cases[] = {
+        { "Mixed.zip", "('Kit/a.olp', G), ('Kit/empty.olp', ''), ('Kit/Sub/zero.olp', ''), ('Kit/~x/b.olp', G), ('Kit/notes.txt', '')",
+          nullptr,
+          "Imported 1 presets; " + empty ("Kit/empty.olp") + "; " + empty ("Kit/Sub/zero.olp")
+              + "; \"Kit/~x/b.olp\" is left out, as folder names cannot begin with \"~\"",
+          { "Kit/a.olp" } },
+        { "Many.zip", "('Kit/a.olp', G), ('Kit/1.olp', ''), ('Kit/2.olp', ''), ('Kit/3.olp', ''), ('Kit/4.olp', ''), ('Kit/5.olp', '')",
+          nullptr,
+          "Imported 1 presets; " + empty ("Kit/1.olp") + "; " + empty ("Kit/2.olp") + "; " + empty ("Kit/3.olp") + "; and 2 more",
+          { "Kit/a.olp" } },
+        { "Whole.zip", "('Kit/a.olp', G), ('Kit/b.olp', G)", nullptr, "Imported 2 presets", { "Kit/a.olp", "Kit/b.olp" } },
+        { "OnlyEmpty.zip", "('Kit/empty.olp', '')", "No preset in the archive can be imported: \"Kit/empty.olp\" is left out, as it is empty",
+          {}, {} },
+    };
+
+    const auto zips = tumbalo::test::createUniqueTemporaryFolder ("tumbalo-zips");
+    juce::String script = "import zipfile\nG = " + good + "\n";
+
+    for (const auto& c : cases)
+        script << "z = zipfile.ZipFile(" << pythonString (zips.getChildFile (c.name).getFullPathName()) << ", 'w')\n"
+               << "for n, d in [" << c.entries << "]: z.writestr(n, d)\nz.close()\n";
+
+    ASSERT_TRUE (runPython (script));
+
+    for (const auto& c : cases)
+    {
+        ArchiveWorld w;
+        const auto before = w.snapshot();
+        const auto result = w.import (zips.getChildFile (c.name));
+
+        if (c.error != nullptr)
+        {
+            EXPECT_EQ (result.getErrorMessage(), c.error) << c.name;
+            EXPECT_EQ (w.snapshot(), before) << c.name;
+            continue;
+        }
+
+        ASSERT_TRUE (result.wasOk()) << c.name << ": " << result.getErrorMessage();
+        EXPECT_EQ (w.importStatus, c.status) << c.name;
+
+        juce::StringArray found;
+        for (const auto& file : w.root.getChildFile ("Kit").findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
+            found.add (file.getRelativePathFrom (w.root));
+        found.sort (false);
+        EXPECT_EQ (found, c.files) << c.name;
+    }
 }

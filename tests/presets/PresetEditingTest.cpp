@@ -175,8 +175,8 @@ TEST (PresetEditing, NewBanksAndCategoriesAreCheckedBeforeAnythingIsCreated)
         { "My:Bank", nullptr, "Bank names cannot contain any of / \\ : * ? \" < > |", nullptr },
         { "a/b", nullptr, "Bank names cannot contain any of / \\ : * ? \" < > |", nullptr },
         { "User", nullptr, "Preset location already exists", nullptr },
-        { "All Presets", nullptr, "Preset location is not valid", nullptr },
-        { "Favorites", nullptr, "Preset location is not valid", nullptr },
+        { "All Presets", nullptr, "Bank names cannot be \"All Presets\" in any letter case, as the browser's own list has that name", nullptr },
+        { "Favorites", nullptr, "Bank names cannot be \"Favorites\" in any letter case, as the browser's own list has that name", nullptr },
         // A second bank that differs from a listed one only in letter case is named, not made.
         { "user", nullptr, "Bank \"User\" already exists: choose it, or give the new bank a name of its own", nullptr },
         { "   ", nullptr, "Bank names cannot be empty", nullptr },
@@ -254,7 +254,8 @@ TEST (PresetEditing, DeletingAPresetOutsideTheRootIsRefused)
 {
     EditWorld w;
     const auto before = w.snapshot();
-    EXPECT_EQ (w.store->deletePreset (w.outside.getChildFile ("keep.txt")).getErrorMessage(), "Factory presets cannot be deleted");
+    EXPECT_EQ (w.store->deletePreset (w.outside.getChildFile ("keep.txt")).getErrorMessage(),
+               "Preset \"" + w.outside.getChildFile ("keep.txt").getFullPathName() + "\" is outside the presets folder");
     EXPECT_EQ (w.snapshot(), before);
 }
 

@@ -381,13 +381,13 @@ TEST (PresetSaveWindow, LinksAreNeitherListedNorSavedThroughAndEachRefusalSaysWh
 {
     enum Field { name, newBank, newCategory };
     const struct { const char* layout; Field field; const char* typed; const char* reason; } cases[] = {
-        { "linked bank", newBank, "LinkBankOut", "Bank \"LinkBankOut\" is a symbolic link; presets are saved only into real folders" },
-        { "linked category", newCategory, "LinkCat", "Category \"LinkCat\" is a symbolic link; presets are saved only into real folders" },
+        { "linked bank", newBank, "LinkBankOut", "Preset \"LinkBankOut/Pad.olp\" goes through the symbolic link \"LinkBankOut\", which leads outside the presets folder" },
+        { "linked category", newCategory, "LinkCat", "Preset \"User/LinkCat/Pad.olp\" goes through the symbolic link \"User/LinkCat\", which leads outside the presets folder" },
         { "link to a file", name, "ToFile", "\"User/ToFile.olp\" is a symbolic link; it is never replaced. Choose another name" },
         { "dangling link", name, "Dangling", "\"User/Dangling.olp\" is a symbolic link; it is never replaced" },
         { "link loop", name, "Loop", "\"User/Loop.olp\" is a symbolic link; it is never replaced" },
-        { "looping bank", newBank, "LoopBank", "Bank \"LoopBank\" is a symbolic link" },
-        { "link to a folder inside the root", newBank, "Alias", "Bank \"Alias\" is a symbolic link" },
+        { "looping bank", newBank, "LoopBank", "Preset \"LoopBank/Pad.olp\" goes through the symbolic link \"LoopBank\", which leads nowhere" },
+        { "link to a folder inside the root", newBank, "Alias", "Preset \"Alias/Pad.olp\" goes through the symbolic link \"Alias\"; presets are kept only in real folders" },
     };
 
     for (const auto& c : cases)
@@ -416,7 +416,9 @@ TEST (PresetSaveWindow, LinksAreNeitherListedNorSavedThroughAndEachRefusalSaysWh
         // One message box, the refusal: never an overwrite question about what lies behind a link.
         ASSERT_TRUE (tumbalo::test::runMessagesUntil ([] { return ! tumbalo::test::openAlertWindows().isEmpty(); }, 5000)) << c.layout;
         EXPECT_EQ (tumbalo::test::openAlertWindows().size(), 1) << c.layout;
-        EXPECT_TRUE (tumbalo::test::openAlertWindows().getFirst()->getDescription().endsWith (win.messageLabel.getText())) << c.layout;
+        // The box breaks a long message into lines (moving the blanks): its words are the label's.
+        EXPECT_TRUE (tumbalo::test::openAlertWindows().getFirst()->getDescription().removeCharacters (" \n")
+                         .endsWith (win.messageLabel.getText().removeCharacters (" \n"))) << c.layout;
         EXPECT_TRUE (win.messageLabel.getText().startsWith (c.reason)) << c.layout << ": " << win.messageLabel.getText();
         ASSERT_TRUE (tumbalo::test::BrowserWorld::answerAlert ("OK")) << c.layout;
         EXPECT_TRUE (w.saved.empty()) << c.layout;
@@ -425,43 +427,93 @@ TEST (PresetSaveWindow, LinksAreNeitherListedNorSavedThroughAndEachRefusalSaysWh
     }
 }
 
-TEST (PresetSaveWindow, APresetLoadedThroughALinkIsNeverSavedBackThroughIt)
+TEST (PresetSaveWindow, AfterARestoreTheFormOpensWhereThePresetReallyLiesAndNeverSavesThroughALink)
 {
-    const struct { const char* layout; const char* link; const char* current; const char* reason; } cases[] = {
-        { "linked category", "User/LinkCat", "User/LinkCat/Victim.olp", "Category \"LinkCat\" is a symbolic link" },
-        { "linked user bank", "User", "User/Victim.olp", "Bank \"User\" is a symbolic link" },
+    // The current preset as a host's saved state names it: through a linked bank or category, a
+    // link back inside the presets folder, or a link to the presets folder itself.
+    const struct { const char* layout; const char* current; const char* bank; const char* category; const char* result; } cases[] = {
+        { "preset in a linked bank's category", "<root>/LinkBankOut/Cat/Deep.olp", "User", "No Category", "saved User/Deep.olp" },
+        { "preset in a linked category", "<root>/User/LinkCat/Victim.olp", "User", "No Category", "saved User/Victim.olp" },
+        { "preset in a bank linked back inside", "<root>/Alias/Cat/Inner.olp", "Real", "Cat", "saved Real/Cat/Inner.olp" },
+        { "preset named through a linked presets folder", "<linked root>/Mine/Pads/Warm.olp", "Mine", "Pads", "saved Mine/Pads/Warm.olp" },
+        { "preset in a user bank become a link", "<root>/User/Victim.olp", "User", "No Category",
+          "Preset \"User/Victim.olp\" goes through the symbolic link \"User\", which leads outside the presets folder" },
     };
 
     for (const auto& c : cases)
     {
         LinkedSaveWorld w;
-        if (juce::String (c.link) == "User")
+        w.outside.getChildFile ("Cat").createDirectory();
+        w.root.getChildFile ("Real/Cat").createDirectory();
+        w.root.getChildFile ("Mine/Pads").createDirectory();
+        const auto linkedRoot = w.root.getSiblingFile ("Linked presets");
+        ASSERT_TRUE (tumbalo::test::makeLink (linkedRoot, w.root));
+
+        if (juce::String (c.layout).contains ("user bank become a link"))
         {
             w.root.getChildFile ("User").deleteRecursively();
             ASSERT_TRUE (tumbalo::test::makeLink (w.root.getChildFile ("User"), w.outside));
         }
 
-        w.open (w.root.getChildFile (c.current).getFullPathName());
-        const auto before = w.disk();
-        w.window.save();
+        w.open (juce::String (c.current).replace ("<root>", w.root.getFullPathName()).replace ("<linked root>", linkedRoot.getFullPathName()));
+        EXPECT_EQ (w.window.bankBox.getText(), c.bank) << c.layout;
+        EXPECT_EQ (w.window.categoryBox.getText(), c.category) << c.layout;
 
-        ASSERT_TRUE (tumbalo::test::runMessagesUntil ([] { return ! tumbalo::test::openAlertWindows().isEmpty(); }, 5000)) << c.layout;
-        EXPECT_TRUE (w.window.messageLabel.getText().startsWith (c.reason)) << c.layout << ": " << w.window.messageLabel.getText();
-        EXPECT_FALSE (tumbalo::test::openAlertWindows().getFirst()->getDescription().contains ("Overwrite")) << c.layout;
-        ASSERT_TRUE (tumbalo::test::BrowserWorld::answerAlert ("OK")) << c.layout;
-        EXPECT_TRUE (w.saved.empty()) << c.layout;
-        EXPECT_EQ (w.disk(), before) << c.layout;
-        EXPECT_EQ (w.outside.getChildFile ("Victim.olp").loadFileAsString(), "outside preset") << c.layout;
+        const auto before = w.disk();
+        const auto outsideBefore = before.second;
+        w.window.save();
+        tumbalo::test::runMessagesUntil ([&w] { return ! w.saved.empty() || ! tumbalo::test::openAlertWindows().isEmpty(); }, 5000);
+
+        if (juce::String (c.result).startsWith ("saved "))
+        {
+            ASSERT_EQ (w.saved.size(), 1u) << c.layout << ": " << w.window.messageLabel.getText();
+            EXPECT_EQ (w.saved[0].file, w.root.getChildFile (juce::String (c.result).fromFirstOccurrenceOf ("saved ", false, false))) << c.layout;
+            EXPECT_TRUE (tumbalo::test::openAlertWindows().isEmpty()) << c.layout;
+        }
+        else
+        {
+            EXPECT_EQ (w.window.messageLabel.getText(), c.result) << c.layout;
+            EXPECT_FALSE (tumbalo::test::openAlertWindows().getFirst()->getDescription().contains ("Overwrite")) << c.layout;
+            ASSERT_TRUE (tumbalo::test::BrowserWorld::answerAlert ("OK")) << c.layout;
+            EXPECT_TRUE (w.saved.empty()) << c.layout;
+            EXPECT_EQ (w.disk(), before) << c.layout;
+        }
+
+        // Nothing outside changed, and no category was made under "User" for a bank it is not.
+        EXPECT_EQ (w.disk().second, outsideBefore) << c.layout;
+        EXPECT_FALSE (w.root.getChildFile ("User").isDirectory() && ! w.root.getChildFile ("User").isSymbolicLink()
+                      && w.root.getChildFile ("User/Cat").exists()) << c.layout;
     }
+}
+
+TEST (PresetSaveWindow, APresetsFolderThatIsNoFolderIsNamedAsSuch)
+{
+    SaveWorld w;
+    w.open ("(Init)");
+    tumbalo::test::typeInto (w.window.presetNameEditor, "Pad");
+    ASSERT_TRUE (w.root.deleteRecursively());
+    ASSERT_TRUE (w.root.replaceWithText ("not a folder"));
+
+    w.window.save();
+    ASSERT_TRUE (tumbalo::test::runMessagesUntil ([] { return ! tumbalo::test::openAlertWindows().isEmpty(); }, 5000));
+    EXPECT_EQ (w.window.messageLabel.getText(), "The presets folder \"" + w.root.getFullPathName() + "\" is not a folder");
+    ASSERT_TRUE (tumbalo::test::BrowserWorld::answerAlert ("OK"));
+    EXPECT_TRUE (w.saved.empty());
+    EXPECT_EQ (w.root.loadFileAsString(), "not a folder");
 }
 
 TEST (PresetSaveWindow, NewBankFollowsTheBrowsersRuleForItsOwnNamesAndLetterCase)
 {
+    const auto patterns = "Bank names cannot be \"Patterns\" in any letter case, as the browser leaves folders of that name out of its lists";
+    const auto allPresets = "Bank names cannot be \"All Presets\" in any letter case, as the browser's own list has that name";
+    const auto favorites = "Bank names cannot be \"Favorites\" in any letter case, as the browser's own list has that name";
     const struct { const char* typed; const char* refusal; const char* savedAs; } cases[] = {
-        { "Patterns", "Preset location is not valid", nullptr },
-        { "patterns", "Preset location is not valid", nullptr },
-        { "All Presets", "Preset location is not valid", nullptr },
-        { "Favorites", "Preset location is not valid", nullptr },
+        { "Patterns", patterns, nullptr },
+        { "paTTerns", patterns, nullptr },
+        { "All Presets", allPresets, nullptr },
+        { "all PRESETS", allPresets, nullptr },
+        { "Favorites", favorites, nullptr },
+        { "FAVORITES", favorites, nullptr },
         { "factory", "Bank \"Factory\" already exists: choose it, or give the new bank a name of its own", nullptr },
         { "user", "Bank \"User\" already exists: choose it, or give the new bank a name of its own", nullptr },
         { "MINE", "Bank \"Mine\" already exists: choose it, or give the new bank a name of its own", nullptr },

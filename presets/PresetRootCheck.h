@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace corvel
+{
+/**
+    The one answer to "does this path really lie inside the presets folder, and if not, why": the
+    store's writes, renames, moves and deletes, the save window and the top bar's Delete all ask it,
+    and all show its message, so a refusal reads the same wherever it comes from.
+
+    A path passes when it lies below the root by name and no part of it below the root is a symbolic
+    link: presets are kept only in real folders, so a link is refused wherever it leads, even to a
+    folder inside the root. The root itself may be a link (a presets folder moved elsewhere and
+    linked back keeps working), and a root that does not exist yet passes (writing creates it). The
+    last part of the path may be a link only where the caller acts on the link itself (a delete or a
+    rename removes or moves the link, never what it leads to).
+
+    A refusal names the path (below the root, or whole when it lies outside), the link it goes
+    through when there is one, and where that link leads: outside the presets folder, nowhere (a
+    dangling link or a loop), or back inside.
+
+    Threads: stateless; any thread. It reads the file system only.
+*/
+struct PresetRootCheck
+{
+    enum class LastPart { mustBeReal, mayBeLink };
+
+    /** ok when path really lies inside root, as above; otherwise one sentence beginning with what
+        ("Preset", "Bank", "Category") and the path, or with "The presets folder" when the root
+        itself is unusable (a file, or a link that leads nowhere). */
+    static juce::Result check (const juce::File& path, const juce::File& root, const juce::String& what,
+                               LastPart last = LastPart::mustBeReal);
+
+    /** Where file really lies below root, its folder's links resolved, as the names below root's
+        real path ("Bank", "Category", "Preset.olp"); empty when it does not lie below root at all.
+        Used to place a preset named by another route (a linked root, a linked bank) where the
+        store would find it. */
+    static juce::StringArray realPartsBelow (const juce::File& file, const juce::File& root);
+};
+} // namespace corvel
