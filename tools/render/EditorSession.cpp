@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ostream>
 
+#include <poll.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -53,8 +54,8 @@ double monotonicSeconds()
 } // namespace
 
 EditorSession::EditorSession (HostedPlugin& p, const RenderOptions& o, std::ostream& stream,
-                              const std::atomic<bool>& finished, std::atomic<bool>& stop)
-    : plugin (p), options (o), out (stream), renderFinished (finished), stopRender (stop)
+                              const std::atomic<bool>& finished, std::atomic<bool>& stop, std::atomic<bool>& end)
+    : plugin (p), options (o), out (stream), renderFinished (finished), stopRender (stop), endRender (end)
 {
 }
 
@@ -123,7 +124,7 @@ void EditorSession::timerCallback()
     switch (phase)
     {
         case Phase::closed:
-            if (openingsDone < options.editorOpenings)
+            if (openingsDone < options.editorOpenings && ! inputEnded)
             {
                 openNext();
             }
@@ -198,7 +199,13 @@ void EditorSession::timerCallback()
                 }
             }
 
-            if (const auto remainingMs = juce::jmax (1.0, options.editorSeconds * 1000.0) - (now - announcedAtMs); remainingMs < 1.0)
+            if (options.editorUntilInputEnds && inputHasEnded())
+            {
+                inputEnded = true;
+                endRender = true;
+                closeCurrent();
+            }
+            else if (const auto remainingMs = juce::jmax (1.0, options.editorSeconds * 1000.0) - (now - announcedAtMs); remainingMs < 1.0)
             {
                 if (openingsDone + 1 >= options.editorOpenings && options.screenshotFile != juce::File())
                 {
@@ -271,6 +278,17 @@ void EditorSession::closeCurrent()
     phase = Phase::closed;
     startTimer (pollIntervalMs);
     out << "Editor closed: resident " << getResidentKiB() << " KiB" << std::endl;
+}
+
+bool EditorSession::inputHasEnded()
+{
+    pollfd input { STDIN_FILENO, POLLIN, 0 };
+    if (::poll (&input, 1, 0) <= 0)
+        return false;
+
+    // What is written is read and dropped; only the end counts.
+    char buffer[256];
+    return ::read (STDIN_FILENO, buffer, sizeof (buffer)) == 0;
 }
 
 void EditorSession::finish (juce::Result outcome)

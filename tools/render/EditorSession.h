@@ -28,13 +28,15 @@
 
     Threads: the host's message thread (the tool's main thread); run() turns the message loop
     until the last opening is over and renderFinished is set. A failure sets
-    stopRender, so that the render ends early.
+    stopRender, so that the render ends early. With --until-input-ends, the end of the tool's
+    standard input closes the editor for good and sets endRender, so that the render ends there.
 */
 class EditorSession final : private juce::Timer
 {
 public:
     EditorSession (HostedPlugin& plugin, const RenderOptions& options, std::ostream& out,
-                   const std::atomic<bool>& renderFinished, std::atomic<bool>& stopRender);
+                   const std::atomic<bool>& renderFinished, std::atomic<bool>& stopRender,
+                   std::atomic<bool>& endRender);
     ~EditorSession() override;
 
     juce::Result run();
@@ -57,12 +59,16 @@ private:
     void openNext();
     void closeCurrent();
     void finish (juce::Result outcome);
+    /** True once the tool's standard input has ended (read without waiting). */
+    bool inputHasEnded();
 
     HostedPlugin& plugin;
     const RenderOptions& options;
     std::ostream& out;
     const std::atomic<bool>& renderFinished;
     std::atomic<bool>& stopRender;
+    std::atomic<bool>& endRender;
+    bool inputEnded = false;
 
     Phase phase = Phase::closed;
     int openingsDone = 0;

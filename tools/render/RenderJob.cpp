@@ -164,13 +164,13 @@ RenderJob::ExitStatus RenderJob::play (HostedPlugin& plugin, const MidiSchedule&
     {
         // As in a host: the audio thread plays in real time while the message thread runs the
         // editor's window.
-        std::atomic<bool> renderFinished { false }, stopRender { false };
+        std::atomic<bool> renderFinished { false }, stopRender { false }, endRender { false };
         juce::Result renderResult = juce::Result::ok();
         std::thread audio ([&]
         {
             // Named, so that measurements can tell the audio work from the editor's.
             pthread_setname_np (pthread_self(), "tumbalo-audio");
-            renderResult = renderToFile (plugin, schedule, &stopRender);
+            renderResult = renderToFile (plugin, schedule, &stopRender, &endRender);
             renderFinished = true;
 
             // A baseline's message loop has nothing to watch and no timer of its own: it sleeps
@@ -179,7 +179,7 @@ RenderJob::ExitStatus RenderJob::play (HostedPlugin& plugin, const MidiSchedule&
                 juce::MessageManager::getInstance()->stopDispatchLoop();
         });
 
-        EditorSession session (plugin, options, out, renderFinished, stopRender);
+        EditorSession session (plugin, options, out, renderFinished, stopRender, endRender);
         session.setHostChanges (editorParameterValues);
         const auto editorResult = session.run();
         audio.join();
@@ -201,12 +201,14 @@ RenderJob::ExitStatus RenderJob::play (HostedPlugin& plugin, const MidiSchedule&
     return succeeded;
 }
 
-juce::Result RenderJob::renderToFile (HostedPlugin& plugin, const MidiSchedule& schedule, const std::atomic<bool>* stopFlag)
+juce::Result RenderJob::renderToFile (HostedPlugin& plugin, const MidiSchedule& schedule, const std::atomic<bool>* stopFlag,
+                                      const std::atomic<bool>* endFlag)
 {
     const TransportClock clock (options.sampleRate, options.bpm, options.numerator, options.denominator, options.playing);
     RenderSession session (plugin, schedule, clock, options.blockSize, options.numChannels);
     session.playInRealTime (options.showsEditor());
     session.setStopFlag (stopFlag);
+    session.setEndFlag (endFlag);
     session.setOtherInstances (otherInstances);
     const auto totalSamples = options.getTotalSamples();
 
@@ -235,7 +237,7 @@ juce::Result RenderJob::renderToFile (HostedPlugin& plugin, const MidiSchedule& 
     if (! temporary.overwriteTargetFileWithTemporary())
         return juce::Result::fail ("Cannot replace " + options.outFile.getFullPathName());
 
-    out << "Rendered " << totalSamples << " samples (" << options.numChannels << " channel(s), " << options.sampleRate
+    out << "Rendered " << session.getRenderedSamples() << " samples (" << options.numChannels << " channel(s), " << options.sampleRate
         << " Hz) to " << options.outFile.getFullPathName() << std::endl;
     return juce::Result::ok();
 }

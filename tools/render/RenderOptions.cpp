@@ -228,6 +228,7 @@ juce::Result RenderOptions::parse (const juce::StringArray& arguments, const juc
     const std::map<juce::String, std::function<void()>> flagOptions {
         { "--stopped", [&options] { options.playing = false; } },
         { "--baseline", [&options] { options.editorBaseline = true; } },
+        { "--until-input-ends", [&options] { options.editorUntilInputEnds = true; } },
         { "--info", [&options] { options.infoOnly = true; } },
         { "--help", [&options] { options.helpOnly = true; } },
     };
@@ -275,6 +276,9 @@ juce::Result RenderOptions::parse (const juce::StringArray& arguments, const juc
     if (! options.showsEditor() && (options.screenshotFile != juce::File() || options.editorScale > 0.0 || seen.count ("--editor-openings")
                                     || seen.count ("--host-resize") || options.editorBaseline))
         return juce::Result::fail ("--screenshot, --editor-scale, --editor-openings, --host-resize and --baseline need --editor SECONDS");
+
+    if (options.editorUntilInputEnds && (! options.showsEditor() || options.editorBaseline))
+        return juce::Result::fail ("--until-input-ends needs --editor SECONDS (without --baseline)");
 
     if (options.editorBaseline && (options.screenshotFile != juce::File() || options.editorScale > 0.0 || seen.count ("--editor-openings")))
         return juce::Result::fail ("--baseline never opens the editor: --screenshot, --editor-scale and --editor-openings do not go with it");
@@ -344,6 +348,10 @@ The editor in a real window (needs an X display):
                            S seconds as with the editor, but never open it; the host then starts no
                            timer and opens no X connection (what the host costs by itself, for
                            measurements: every other thread is the plug-in's)
+  --until-input-ends       with --editor S: also close the editor and end the render (as a whole
+                           one) when the tool's standard input ends, so that whoever drives the
+                           window decides when it is done; S and --seconds are then the longest
+                           the tool waits
   --help                   print this text
 
 After a render the tool prints what the plug-in reported to the host as edits of its own

@@ -71,6 +71,10 @@ public:
     // The same real-time render and message loop as with the editor, for editorSeconds, but the
     // editor is never opened: what the host costs by itself, to be taken from a measurement.
     bool editorBaseline = false;
+    // The editor also closes, and the render ends there as if it had been that long, once the
+    // tool's standard input ends: whoever drives the window closes it when done, and the times
+    // given are only what the tool waits at most.
+    bool editorUntilInputEnds = false;
     // Instances of the deliverable in this process, as on several tracks of one host. All are
     // prepared, given the same state, parameters, transport and MIDI, and played on the one audio
     // thread; the first one's audio is written and its state saved, and the editor is the first's.

@@ -38,11 +38,15 @@ juce::Result RenderSession::render (juce::int64 totalSamples, juce::AudioFormatW
     juce::int64 nonFinite = 0;
     const auto sampleRate = clock.getSampleRate();
     const auto startMs = juce::Time::getMillisecondCounterHiRes();
+    renderedSamples = 0;
 
     for (juce::int64 position = 0; position < totalSamples;)
     {
         if (stopFlag != nullptr && stopFlag->load())
             return juce::Result::fail ("The render was stopped after " + juce::String (position) + " samples");
+
+        if (endFlag != nullptr && endFlag->load())
+            break;
 
         if (realTime)
         {
@@ -74,6 +78,7 @@ juce::Result RenderSession::render (juce::int64 totalSamples, juce::AudioFormatW
             return juce::Result::fail ("Writing the audio failed after " + juce::String (position) + " samples");
 
         position += numSamples;
+        renderedSamples = position;
     }
 
     if (nonFinite > 0)

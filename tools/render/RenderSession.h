@@ -35,6 +35,12 @@ public:
     /** The render ends early (and fails) once this is set; any thread. */
     void setStopFlag (const std::atomic<bool>* flag) noexcept { stopFlag = flag; }
 
+    /** The render ends early, as a whole shorter one, once this is set; any thread. */
+    void setEndFlag (const std::atomic<bool>* flag) noexcept { endFlag = flag; }
+
+    /** How many samples the last render played (fewer than asked when it was ended early). */
+    juce::int64 getRenderedSamples() const noexcept { return renderedSamples; }
+
     /** Further prepared instances that play every block after the first, each into a buffer of its
         own, as the other tracks of a host do; their audio is checked but not written. */
     void setOtherInstances (std::vector<HostedPlugin*> others);
@@ -50,4 +56,6 @@ private:
     juce::AudioBuffer<float> otherBuffer;
     bool realTime = false;
     const std::atomic<bool>* stopFlag = nullptr;
+    const std::atomic<bool>* endFlag = nullptr;
+    juce::int64 renderedSamples = 0;
 };
