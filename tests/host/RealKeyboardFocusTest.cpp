@@ -229,7 +229,6 @@ TEST_P (RealKeyboardFocus, TheImportChooserOwnsTheKeysWhileItIsOpenAndEscapeClos
     EXPECT_TRUE (tool->click (at (445, 34)));
     ASSERT_TRUE (tool->waitForChange (before, panelArea)) << "the browser did not open";
     ASSERT_TRUE (tool->waitForStill (panelArea));
-    const auto browserOnly = tool->capture();
 
     const auto middle = area (300, 200, 300, 180);
     const auto openChooser = [&]
@@ -254,8 +253,9 @@ TEST_P (RealKeyboardFocus, TheImportChooserOwnsTheKeysWhileItIsOpenAndEscapeClos
     ASSERT_TRUE (tool->waitForStill (panelArea));
     const auto withBrowser = tool->capture();
     ASSERT_TRUE (openChooser()) << "the import chooser did not open again";
+    const auto withChooser = tool->capture();
     EXPECT_TRUE (keys (*tool, { "Escape" }));
-    ASSERT_TRUE (tool->waitForChange (tool->capture(), middle, 10000) || true);
+    ASSERT_TRUE (tool->waitForChange (withChooser, middle)) << "Escape did not close the chooser";
     ASSERT_TRUE (tool->waitForStill (panelArea));
     const auto after = tool->capture();
     int differing = 0;
@@ -263,7 +263,6 @@ TEST_P (RealKeyboardFocus, TheImportChooserOwnsTheKeysWhileItIsOpenAndEscapeClos
         for (int x = middle.getX(); x < middle.getRight(); ++x)
             differing += after.getPixelAt (x, y).getARGB() != withBrowser.getPixelAt (x, y).getARGB() ? 1 : 0;
     EXPECT_LT (differing, middle.getWidth() * middle.getHeight() / 50) << "the browser is not shown as before the chooser";
-    juce::ignoreUnused (browserOnly);
 
     ASSERT_EQ (tool->finish(), 0) << tool->getOutput() << tool->getErrors();
     for (int n = 1; n <= 3; ++n)
