@@ -241,7 +241,16 @@ TEST_P (RealKeyboardFocus, TheImportChooserOwnsTheKeysWhileItIsOpenAndEscapeClos
 
     // A click on the first row ("bank_1.zip"), two Downs: the chooser's selection moves to
     // "bank_3.zip", and Return imports that one.
-    EXPECT_TRUE (tool->click (at (300, 152)));
+    // The folder is read on a thread of its own: the row is clicked until it shows it is selected.
+    const auto firstRow = area (200, 147, 200, 10);
+    bool picked = false;
+    for (int attempt = 0; attempt < 20 && ! picked; ++attempt)
+    {
+        const auto unpicked = tool->capture();
+        EXPECT_TRUE (tool->click (at (300, 152)));
+        picked = tool->waitForChange (unpicked, firstRow, 1500);
+    }
+    ASSERT_TRUE (picked) << "the first row never showed as selected";
     EXPECT_TRUE (keys (*tool, { "Down", "Down" }));
     EXPECT_TRUE (keys (*tool, { "Return" }));
     EXPECT_TRUE (waitFor ([&] { return presets.getChildFile ("Keys Bank 3").isDirectory(); }))
