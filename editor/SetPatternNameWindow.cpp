@@ -26,6 +26,13 @@ SetPatternNameWindow::SetPatternNameWindow()
     // message box) typing goes on in the field.
     cancelButton.setMouseClickGrabsKeyboardFocus (false);
     saveButton.setMouseClickGrabsKeyboardFocus (false);
+
+    // Tab and Shift+Tab go round the field and the keys (Save only while there is a name to save)
+    // and never leave the window for the panel behind it.
+    setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
+    int order = 0;
+    for (auto* control : std::initializer_list<juce::Component*> { &nameEditor, &cancelButton, &saveButton })
+        control->setExplicitFocusOrder (++order);
 }
 
 SetPatternNameWindow::~SetPatternNameWindow()
@@ -127,13 +134,27 @@ void SetPatternNameWindow::mouseDown (const juce::MouseEvent&)
 
 bool SetPatternNameWindow::keyPressed (const juce::KeyPress& key)
 {
-    if (key == juce::KeyPress::escapeKey)
+    if (key.getKeyCode() == juce::KeyPress::tabKey)
+        moveFocus (! key.getModifiers().isShiftDown());
+    else if (key == juce::KeyPress::escapeKey)
         setVisible (false);
     else if (key == juce::KeyPress::returnKey)
         takeName();
 
     // Keys typed while the window shows are its own; a host never sees them.
     return true;
+}
+
+void SetPatternNameWindow::moveFocus (bool forwards)
+{
+    // Every key typed here is the window's own, Tab included: it moves the focus itself rather
+    // than leaving Tab to the host.
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+    if (focused != nullptr && isParentOf (focused))
+        focused->moveKeyboardFocusToSibling (forwards);
+    else
+        nameEditor.grabKeyboardFocus();
 }
 
 //==============================================================================

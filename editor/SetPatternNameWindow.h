@@ -12,7 +12,8 @@
     (showProblem) and the window stays open.
 
     The field keeps the keyboard while focused (a host never sees keys typed into it); Escape closes
-    the window without saving.
+    the window without saving. Tab and Shift+Tab move the focus round the field, "Cancel" and
+    "Save" (a focused key shows its amber ring; Return presses it).
 
     Threads: message thread only.
 */
@@ -70,6 +71,7 @@ public:
 
 private:
     void updateLayout();
+    void moveFocus (bool forwards);
     void takeName();
     void showPrompt();
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/TumbaloPluginWindow.h"
+#include "framework/KeyboardFocus.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -103,6 +104,9 @@ private:
     bool takingOwnSize = false;     // inside requestSize: the size is the user's
     bool fitting = false;           // inside fitInto: the size is the host's
     juce::Point<int> ownSize;       // the last size the editor took itself or was given as the user's
+    // A click on a field always lets the user type into it, wherever the host's window manager
+    // has put the X focus.
+    corvel::KeyboardFocus keyboardFocus { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TumbaloProcessorEditor)
 };

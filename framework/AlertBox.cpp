@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "framework/AlertBox.h"
+#include "framework/KeyboardFocus.h"
 
 namespace corvel
 {
@@ -59,6 +60,21 @@ bool hasProperty (::Display* display, ::Window window, ::Atom property)
     return None;
 }
 #endif
+
+/** The component that has the keyboard as the box is made. While the window has lost the X focus
+    (the click that asked for the box went to a window manager, which gave the focus to the host's
+    window) JUCE counts none as focused, and it is the one the window will give the keys back to. */
+juce::Component* keyboardHolder (juce::Component* associated)
+{
+    if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
+        return focused;
+
+    if (auto* peer = associated != nullptr ? associated->getPeer() : nullptr)
+        if (auto* last = peer->getLastFocusedSubcomponent(); last != &peer->getComponent())
+            return last;
+
+    return nullptr;
+}
 } // namespace
 
 AlertBox::AlertBox (const juce::String& title, const juce::String& message, const juce::String& messageToShow,
@@ -67,7 +83,7 @@ AlertBox::AlertBox (const juce::String& title, const juce::String& message, cons
       shownTitle (title),
       shownMessage (messageToShow),
       associated (associatedComponent),
-      focusedBefore (juce::Component::getCurrentlyFocusedComponent())
+      focusedBefore (keyboardHolder (associatedComponent))
 {
 }
 
@@ -145,7 +161,9 @@ void AlertBox::keepWithAssociatedWindow()
 void AlertBox::giveFocusBackWhenAnswered()
 {
     // The box becomes visible once it is modal, with the caller's callback attached; a callback
-    // attached after it runs before it.
+    // attached after it runs before it. It runs while the box's window is still there; a window
+    // manager may still give the X focus to the host's window when the box's window goes, and
+    // then it is taken back.
     if (focusCallbackAttached || ! isCurrentlyModal (false))
         return;
 
@@ -155,7 +173,7 @@ void AlertBox::giveFocusBackWhenAnswered()
         {
             if (auto* f = field.getComponent())
                 if (f->isShowing() && ! f->isCurrentlyBlockedByAnotherModalComponent())
-                    f->grabKeyboardFocus();
+                    KeyboardFocus::giveAfterWindowGoes (*f);
         }));
 }
 } // namespace corvel

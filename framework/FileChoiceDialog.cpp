@@ -1,5 +1,6 @@
 #include "framework/FileChoiceDialog.h"
 
+#include "framework/KeyboardFocus.h"
 #include "framework/PanelPalette.h"
 
 namespace corvel
@@ -34,6 +35,9 @@ FileChoiceDialog::~FileChoiceDialog()
     // The look is a member, gone before the component's own end.
     setLookAndFeel (nullptr);
     juce::Desktop::getInstance().removeFocusChangeListener (this);
+
+    if (auto* parent = getParentComponent())
+        parent->removeKeyListener (this);
 
     if (browser != nullptr)
     {
@@ -81,7 +85,13 @@ void FileChoiceDialog::launch (juce::Component& parent, const juce::String& titl
     resultFunction = std::move (onResult);
 
     if (getParentComponent() != &parent)
+    {
+        if (auto* previous = getParentComponent())
+            previous->removeKeyListener (this);
         parent.addChildComponent (this);
+        // Keys that reach the window behind while the dialog is open are the dialog's.
+        parent.addKeyListener (this);
+    }
 
     setBounds (parent.getLocalBounds());
     resized();
@@ -90,13 +100,20 @@ void FileChoiceDialog::launch (juce::Component& parent, const juce::String& titl
     toFront (true);
 
     // Saving starts from the suggested name, opening from the list.
-    if (isShowing())
-    {
-        if (auto* box = getFileNameBox(); box != nullptr && mode == Mode::save)
-            box->grabKeyboardFocus();
-        else if (auto* list = getFileList())
-            list->grabKeyboardFocus();
-    }
+    lastFocused = nullptr;
+    if (auto* start = getKeyTarget(); start != nullptr && isShowing())
+        KeyboardFocus::give (*start);
+}
+
+juce::Component* FileChoiceDialog::getKeyTarget() const
+{
+    if (auto* last = lastFocused.getComponent(); last != nullptr && last->isShowing())
+        return last;
+
+    if (auto* box = getFileNameBox(); box != nullptr && mode == Mode::save)
+        return box;
+
+    return getFileList();
 }
 
 void FileChoiceDialog::dressBrowser()
@@ -331,15 +348,56 @@ void FileChoiceDialog::globalFocusChanged (juce::Component* focused)
     // Escape must reach the dialog from whatever inside it has the focus, also from the editors
     // that the folder box opens while it is typed into; a key listener hears it before they do.
     if (focused != nullptr && isParentOf (focused))
+    {
         focused->addKeyListener (this);
+        lastFocused = focused;
+        return;
+    }
+
+    // While the dialog is open the focus belongs inside it: the window behind it gets it only when
+    // JUCE's window hands it back to what had it before the dialog opened (as it does when the X
+    // focus returns), and the dialog takes it back.
+    if (auto* parent = getParentComponent(); isOpen() && focused != nullptr && (focused == parent || (parent != nullptr && parent->isParentOf (focused))))
+        if (auto* target = getKeyTarget())
+            KeyboardFocus::give (*target);
 }
 
-bool FileChoiceDialog::keyPressed (const juce::KeyPress& key, juce::Component*)
+bool FileChoiceDialog::keyPressed (const juce::KeyPress& key, juce::Component* origin)
 {
-    if (key != juce::KeyPress::escapeKey || ! isOpen())
+    if (! isOpen())
+        return false;
+
+    if (origin != nullptr && origin == getParentComponent())
+        return takeKeyFromBehind (key);
+
+    if (key != juce::KeyPress::escapeKey)
         return false;
 
     cancel();
+    return true;
+}
+
+bool FileChoiceDialog::takeKeyFromBehind (const juce::KeyPress& key)
+{
+    // A key the dialog's own parts had first and left alone goes no further.
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (focused != nullptr && (focused == this || isParentOf (focused)))
+        return true;
+
+    // One that reached the window behind instead is handled where the dialog's focus is, as if it
+    // had been typed there (Escape then closes the dialog alone).
+    auto* target = getKeyTarget();
+    if (target == nullptr)
+        return true;
+
+    KeyboardFocus::give (*target);
+    const juce::Component::SafePointer<FileChoiceDialog> safeThis (this);
+    for (auto* c = target; c != nullptr && safeThis != nullptr; c = c->getParentComponent())
+    {
+        if (c->keyPressed (key) || c == this)
+            break;
+    }
+
     return true;
 }
 

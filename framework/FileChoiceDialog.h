@@ -29,6 +29,10 @@ namespace corvel
     after the shown folder changes the box holds no folder name: it is empty when opening, and holds
     the suggested name again when saving.
 
+    While it is open it owns the keys: the arrows, Return, Escape and typing work where its focus is
+    (the list, the name box), also when a key reaches the window behind it, which never acts on
+    one; Escape closes the dialog alone.
+
     The result function runs once: with the chosen file, or with an empty juce::File on Cancel,
     Escape (wherever in the dialog the keyboard focus is) or a press outside the panel. Launching
     again replaces an open choice (which then reports nothing), and deleting the dialog reports
@@ -105,6 +109,9 @@ private:
 
     void globalFocusChanged (juce::Component* focused) override;
     bool keyPressed (const juce::KeyPress&, juce::Component* origin) override;
+    bool takeKeyFromBehind (const juce::KeyPress&);
+    /** Where the dialog's keys go: what last had the focus inside it, or where it starts. */
+    juce::Component* getKeyTarget() const;
 
     int findRow (const juce::File& listed) const;
     void pickRow (int row);
@@ -122,6 +129,7 @@ private:
     ListEvents listEvents { *this };
     std::unique_ptr<juce::FileBrowserComponent> browser;
     ResultFunction resultFunction;
+    juce::Component::SafePointer<juce::Component> lastFocused;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FileChoiceDialog)
 };

@@ -3,6 +3,7 @@
 #include "framework/CorvelLookAndFeel.h"
 #include "framework/Dialogs.h"
 #include "framework/FileNameRules.h"
+#include "framework/KeyboardFocus.h"
 #include "presets/PresetRootCheck.h"
 #include "presets/PresetStore.h"
 
@@ -99,6 +100,11 @@ PresetSaveWindow::PresetSaveWindow()
     addAndMakeVisible (saveButton);
     saveButton.setButtonText ("Save");
     saveButton.onClick = [this] { save(); };
+
+    // A click on a key leaves the keyboard with the field that had it, so that after a box the
+    // save window shows (the overwrite question, a refusal) typing goes on where it was.
+    for (juce::Button* key : { (juce::Button*) &cancelButton, (juce::Button*) &saveButton, (juce::Button*) &closeButton })
+        key->setMouseClickGrabsKeyboardFocus (false);
 
     // Tab and Shift+Tab go round the form's own controls in reading order (a hidden "new" field is
     // skipped) and never leave the window for the panel behind it, so what is typed next lands in
@@ -201,7 +207,7 @@ void PresetSaveWindow::open (const juce::String& currentPresetPath, std::functio
     setVisible (true);
     toFront (true);
     animator.fadeIn (this, 35);
-    presetNameEditor.grabKeyboardFocus();
+    KeyboardFocus::give (presetNameEditor);
     presetNameEditor.selectAll();
 }
 

@@ -1,10 +1,12 @@
 // The pattern-name window: its "Save" button, Return and Escape, its closing clicks, and which
 // typed names become pattern files.
 
+#include "FocusedWindow.h"
 #include "OverlaySupport.h"
 #include "XWindowHints.h"
 
 #include "framework/AlertBox.h"
+#include "framework/PanelPalette.h"
 
 using namespace tumbalo::editortest;
 
@@ -242,4 +244,109 @@ TEST_F (PatternNameWindowTest, ItsMessageBoxStaysWithTheEditorAndTypingAfterOkGo
         peer->handleKeyPress (juce::KeyPress ('x', {}, 'x'));
         EXPECT_EQ (field.getText(), "a/bx");
     }
+}
+
+namespace
+{
+/** How many pixels along the edge of a key (in the editor's picture) have the amber hue of a
+    focused control (at small scales its ring is blended into the pixels around it). */
+int amberPixelsAround (const juce::Image& image, juce::Rectangle<int> key)
+{
+    const auto amber = juce::Colour (corvel::PanelPalette::amber);
+    const auto isAmber = [&amber] (juce::Colour c)
+    {
+        return std::abs (c.getHue() - amber.getHue()) < 0.05f && c.getSaturation() > 0.35f && c.getBrightness() > 0.3f;
+    };
+
+    int count = 0;
+    for (int x = key.getX(); x < key.getRight(); ++x)
+        for (auto y : { key.getY(), key.getY() + 1, key.getBottom() - 2, key.getBottom() - 1 })
+            count += isAmber (image.getPixelAt (x, y)) ? 1 : 0;
+    return count;
+}
+} // namespace
+
+TEST_F (PatternNameWindowTest, TabAndShiftTabGoRoundTheFieldAndItsKeysAndTheFocusedKeyShowsAnAmberRing)
+{
+    ASSERT_TRUE (tumbalo::test::showFocused (*editor));
+    window().showPatternNameWindow();
+    auto& field = names().nameEditor;
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return field.hasKeyboardFocus (false); }));
+    auto* peer = editor->getPeer();
+    const auto press = [peer] (const juce::KeyPress& key) { peer->handleKeyPress (key); pumpPendingMessages(); };
+    const juce::KeyPress tab (juce::KeyPress::tabKey), shiftTab (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0);
+
+    juce::Component* const fieldC = &field;
+    juce::Component* const cancel = &names().cancelButton;
+    juce::Component* const save = &names().saveButton;
+
+    struct Walk
+    {
+        const char* name;           // the field's text
+        juce::KeyPress key;
+        std::vector<juce::Component*> stops;
+    };
+    const Walk walks[] {
+        // With no name to save, Save is disabled and passed over.
+        { "", tab, { cancel, fieldC, cancel } },
+        { "", shiftTab, { cancel, fieldC, cancel } },
+        { "Groove", tab, { cancel, save, fieldC, cancel, save } },
+        { "Groove", shiftTab, { save, cancel, fieldC, save } },
+    };
+
+    for (const auto& walk : walks)
+    {
+        SCOPED_TRACE (juce::String ("\"") + walk.name + "\" " + walk.key.getTextDescription());
+        names().setPatternName (walk.name);
+        field.grabKeyboardFocus();
+        for (auto* expected : walk.stops)
+        {
+            press (walk.key);
+            EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), expected);
+        }
+    }
+
+    // A letter typed while a key has the focus never reaches the field, nor anything behind it.
+    names().setPatternName ("Groove");
+    field.grabKeyboardFocus();
+    press (tab);
+    ASSERT_TRUE (cancel->hasKeyboardFocus (false));
+    EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress ('x', {}, 'x')));
+    EXPECT_EQ (field.getText(), "Groove");
+
+    // The focused key shows the amber ring, the other none, at every editor scale.
+    for (auto scale : { 0.5, 1.0, 2.0 })
+    {
+        editor->setSize (juce::roundToInt (915 * scale), juce::roundToInt (585 * scale));
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return ! window().graphicsPending; }));
+        for (auto* focused : { cancel, save })
+        {
+            focused->grabKeyboardFocus();
+            pumpPendingMessages();
+            const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+            const auto keyArea = [&] (juce::Component* key)
+            {
+                return (editor->getLocalArea (key, key->getLocalBounds()).toFloat()).getSmallestIntegerContainer().expanded (1);
+            };
+            const auto name = juce::String (focused == cancel ? "cancel" : "save");
+            writePng (image, "pattern-name-focus-" + name + "-" + juce::String (scale, 1));
+            auto* other = focused == cancel ? save : cancel;
+            EXPECT_GT (amberPixelsAround (image, keyArea (focused)), keyArea (focused).getWidth()) << name << " at " << scale;
+            EXPECT_EQ (amberPixelsAround (image, keyArea (other)), 0) << name << " at " << scale;
+        }
+    }
+
+    // Return presses the focused key: Cancel closes the window, Save saves the name.
+    cancel->grabKeyboardFocus();
+    press (juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_FALSE (names().isVisible());
+
+    MessageCounter counter;
+    names().addActionListener (&counter);
+    window().showPatternNameWindow();
+    names().setPatternName ("Tabbed");
+    save->grabKeyboardFocus();
+    press (juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_EQ (counter.messages, juce::StringArray ({ "SavePatternButtonClicked" }));
+    names().removeActionListener (&counter);
 }

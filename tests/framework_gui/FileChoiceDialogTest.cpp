@@ -1,3 +1,4 @@
+#include "FocusedWindow.h"
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
 
@@ -298,6 +299,70 @@ TEST (FileChoiceDialog, EscapeCancelsWhateverInsideHasTheKeyboardFocus)
         EXPECT_EQ (w.answers, juce::Array<juce::File> ({ juce::File() })) << c.name;
     }
     EXPECT_EQ (w.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}
+
+namespace
+{
+/** A focusable part of the window behind the chooser that counts the keys it acts on. */
+struct KeysBehind : juce::Component
+{
+    KeysBehind() { setWantsKeyboardFocus (true); }
+    bool keyPressed (const juce::KeyPress& key) override
+    {
+        keys.add (key);
+        return true;
+    }
+    juce::Array<juce::KeyPress> keys;
+};
+} // namespace
+
+TEST (FileChoiceDialog, KeysThatReachTheWindowBehindAreTheChoosersAndEscapeClosesItAlone)
+{
+    // The chooser over a window of its own (a browser) inside the desktop window.
+    ChooserWindow w;
+    KeysBehind behind;
+    w.parent.addAndMakeVisible (behind);
+    behind.setBounds (w.parent.getLocalBounds());
+    ASSERT_TRUE (tumbalo::test::showFocused (w.parent));
+    for (auto name : { "bank_1.zip", "bank_2.zip", "bank_3.zip" })
+        entry (w.folder, name).replaceWithText ("a");
+
+    w.dialog->launch (behind, "Import Presets", corvel::FileChoiceDialog::Mode::open, w.folder, {}, "*.zip",
+                      [&w] (const juce::File& chosen) { w.answers.add (chosen); });
+    ASSERT_TRUE (w.waitForList (3));
+    w.clickRow (w.rowNamed ("bank_1.zip"));
+    ASSERT_EQ (w.nameBoxText(), "bank_1.zip");
+
+    // The window behind gets the focus back behind the chooser's back, as JUCE's window does when
+    // the X focus returns to it: the keys still work in the chooser, and the window behind never
+    // sees one.
+    const juce::KeyPress down (juce::KeyPress::downKey);
+    for (int i = 0; i < 2; ++i)
+    {
+        behind.grabKeyboardFocus();
+        ASSERT_TRUE (behind.hasKeyboardFocus (false));
+        EXPECT_TRUE (w.press (down));
+    }
+    EXPECT_EQ (w.nameBoxText(), "bank_3.zip");
+    EXPECT_TRUE (behind.keys.isEmpty());
+
+    // The focus itself goes back into the chooser, where it was.
+    behind.grabKeyboardFocus();
+    EXPECT_TRUE (tumbalo::test::runMessagesUntil ([&w] { return w.dialog->getFileList()->hasKeyboardFocus (true); }, 5000));
+
+    // Escape from behind closes the chooser alone.
+    behind.grabKeyboardFocus();
+    EXPECT_TRUE (w.press (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_TRUE (tumbalo::test::runMessagesUntil ([&w] { return ! w.dialog->isOpen(); }, 5000));
+    EXPECT_EQ (w.answers, juce::Array<juce::File> ({ juce::File() }));
+    EXPECT_TRUE (behind.keys.isEmpty());
+
+    // Once it is closed, the keys are the window's again.
+    behind.grabKeyboardFocus();
+    EXPECT_TRUE (w.press (down));
+    EXPECT_EQ (behind.keys.size(), 1);
+    w.dialog.reset();
+    w.parent.removeChildComponent (&behind);
 }
 
 TEST (FileChoiceDialog, NamesInAnyScriptAreDrawnWithRealGlyphsInTheListAndTheNameField)

@@ -30,7 +30,7 @@ if(TUMBALO_SANITIZE_THREAD)
     list(REMOVE_ITEM _host_test_sources ${CMAKE_CURRENT_LIST_DIR}/AudioThreadAllocationTest.cpp)
 endif()
 add_executable(tumbalo_host_tests ${_host_test_sources})
-target_link_libraries(tumbalo_host_tests PRIVATE tumbalo_test_main tumbalo_render_host)
+target_link_libraries(tumbalo_host_tests PRIVATE tumbalo_test_main tumbalo_render_host X11)
 tumbalo_precompile_juce(tumbalo_host_tests juce_audio_processors juce_gui_extra juce_audio_formats)
 # The audio-thread allocation test counts heap calls through its own malloc family; exporting them
 # makes the plug-ins it loads (and their C++ runtime) call those too.

@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <X11/Xlib.h>
+
 #include <cstring>
 #include <vector>
 
@@ -26,20 +28,38 @@ std::vector<char*> pointersTo (std::vector<std::string>& strings)
     return pointers;
 }
 
-int spawnAndWait (const std::vector<std::string>& command, std::vector<std::string> env)
+int spawnAndWait (const std::vector<std::string>& command, std::vector<std::string> env, juce::String* printed = nullptr)
 {
     std::vector<std::string> storage (command);
     auto argv = pointersTo (storage);
     auto envp = pointersTo (env);
 
-    // xdotool's own chatter stays out of the test log.
+    // xdotool's own chatter stays out of the test log; what is asked for is read from a pipe.
+    int fds[2] = { -1, -1 };
+    if (printed != nullptr && pipe2 (fds, O_CLOEXEC) != 0)
+        return -1;
+
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (printed != nullptr)
+        posix_spawn_file_actions_adddup2 (&actions, fds[1], 1);
+    else
+        posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
 
     pid_t child = 0;
     const auto spawned = posix_spawnp (&child, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy (&actions);
+    if (printed != nullptr)
+    {
+        ::close (fds[1]);
+        char buffer[1024];
+        for (ssize_t got; spawned == 0 && (got = ::read (fds[0], buffer, sizeof (buffer))) != 0;)
+            if (got > 0)
+                *printed += juce::String::fromUTF8 (buffer, (int) got);
+            else if (errno != EINTR)
+                break;
+        ::close (fds[0]);
+    }
     if (spawned != 0)
         return -1;
 
@@ -93,6 +113,59 @@ bool RealEditorWindow::startXServer()
     return true;
 }
 
+bool RealEditorWindow::startWindowManager()
+{
+    // Its settings and caches go to a folder of this test's, never to the user's home.
+    windowManagerHome = juce::File::createTempFile ("openbox-home");
+    if (! windowManagerHome.createDirectory())
+        return false;
+
+    auto env = environment();
+    for (const auto* name : { "HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME" })
+        env.push_back (std::string (name) + "=" + windowManagerHome.getFullPathName().toStdString());
+    auto envp = pointersTo (env);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> command { "openbox", "--sm-disable" };
+    auto argv = pointersTo (command);
+    const auto spawned = posix_spawnp (&windowManager, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy (&actions);
+    if (spawned != 0)
+    {
+        windowManager = 0;
+        return false;
+    }
+
+    // It manages the screen once it has named itself on the root window.
+    auto* connection = XOpenDisplay (display.toRawUTF8());
+    if (connection == nullptr)
+        return false;
+
+    bool running = false;
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 20000.0;
+    while (! running && juce::Time::getMillisecondCounterHiRes() < deadline && waitpid (windowManager, nullptr, WNOHANG) == 0)
+    {
+        const auto check = XInternAtom (connection, "_NET_SUPPORTING_WM_CHECK", False);
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty (connection, DefaultRootWindow (connection), check, 0, 1, False, AnyPropertyType, &type, &format,
+                                &count, &remaining, &data) == Success)
+            running = type != None && count > 0;
+        if (data != nullptr)
+            XFree (data);
+        if (! running)
+            juce::Thread::sleep (20);
+    }
+
+    XCloseDisplay (connection);
+    return running;
+}
+
 std::vector<std::string> RealEditorWindow::environment() const
 {
     std::vector<std::string> env;
@@ -103,11 +176,14 @@ std::vector<std::string> RealEditorWindow::environment() const
     return env;
 }
 
-RealEditorWindow::RealEditorWindow (const juce::StringArray& toolArguments)
+RealEditorWindow::RealEditorWindow (const juce::StringArray& toolArguments, WindowManager manager)
 {
     errFile = juce::File::createTempFile (".stderr.txt");
     if (! startXServer())
         return;
+
+    if (manager == WindowManager::openbox)
+        windowManagerReady = startWindowManager();
 
     std::vector<std::string> storage { TUMBALO_RENDER_PATH };
     for (const auto& argument : toolArguments)
@@ -149,6 +225,13 @@ RealEditorWindow::RealEditorWindow (const juce::StringArray& toolArguments)
     input = inputs[0];
 }
 
+void RealEditorWindow::endInput()
+{
+    if (input >= 0)
+        ::close (input);
+    input = -1;
+}
+
 RealEditorWindow::~RealEditorWindow()
 {
     if (pid > 0 && exitCode < 0)
@@ -158,10 +241,18 @@ RealEditorWindow::~RealEditorWindow()
         while (waitpid (pid, &status, 0) < 0 && errno == EINTR) {}
     }
 
+    endInput();
     if (outPipe >= 0)
         ::close (outPipe);
-    if (input >= 0)
-        ::close (input);
+
+    if (windowManager > 0)
+    {
+        ::kill (windowManager, SIGTERM);
+        int status = 0;
+        while (waitpid (windowManager, &status, 0) < 0 && errno == EINTR) {}
+    }
+    if (windowManagerHome != juce::File())
+        windowManagerHome.deleteRecursively();
 
     if (xServer > 0)
     {
@@ -239,12 +330,39 @@ int RealEditorWindow::xdotool (const juce::StringArray& arguments) const
     return spawnAndWait (command, environment());
 }
 
-juce::String RealEditorWindow::missingTools (bool needsXdotool)
+juce::String RealEditorWindow::xdotoolOutput (const juce::StringArray& arguments) const
+{
+    std::vector<std::string> command { "xdotool" };
+    for (const auto& argument : arguments)
+        command.push_back (argument.toStdString());
+    juce::String printed;
+    return spawnAndWait (command, environment(), &printed) == 0 ? printed : juce::String();
+}
+
+std::pair<juce::uint64, juce::Rectangle<int>> RealEditorWindow::findShownWindow (const juce::String& name) const
+{
+    // The newest shown window of that title (a window manager's frame bears none).
+    const auto ids = juce::StringArray::fromLines (xdotoolOutput ({ "search", "--onlyvisible", "--name", "^" + name + "$" }).trim());
+    for (int i = ids.size(); --i >= 0;)
+    {
+        juce::StringPairArray values;
+        for (const auto& line : juce::StringArray::fromLines (xdotoolOutput ({ "getwindowgeometry", "--shell", ids[i] })))
+            values.set (line.upToFirstOccurrenceOf ("=", false, false), line.fromFirstOccurrenceOf ("=", false, false));
+        const auto id = (juce::uint64) ids[i].getLargeIntValue();
+        if (id != 0 && values["WIDTH"].getIntValue() > 0)
+            return { id, { values["X"].getIntValue(), values["Y"].getIntValue(), values["WIDTH"].getIntValue(), values["HEIGHT"].getIntValue() } };
+    }
+    return { 0, {} };
+}
+
+juce::String RealEditorWindow::missingTools (bool needsXdotool, WindowManager manager)
 {
     if (! juce::File ("/usr/bin/Xvfb").existsAsFile())
         return "Xvfb is missing: tools/setup/install-deps.sh installs it";
     if (needsXdotool && ! haveXdotool())
         return "xdotool is missing: tools/setup/install-deps.sh installs it";
+    if (manager == WindowManager::openbox && ! juce::File ("/usr/bin/openbox").existsAsFile())
+        return "openbox is missing: tools/setup/install-deps.sh installs it";
     return {};
 }
 
@@ -445,11 +563,7 @@ bool RealEditorWindow::sendLine (const juce::String& line)
 
 int RealEditorWindow::finish (int timeoutMs)
 {
-    if (input >= 0)
-    {
-        ::close (input);
-        input = -1;
-    }
+    endInput();
 
     if (pid <= 0)
         return -1;

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -21,14 +22,29 @@ namespace tumbalo::host
     Each one runs the tool on an X server of its own (Xvfb), so that the real pointer it moves
     meets no other test's windows when tests run in parallel. Its screen (3840 x 2400) holds the
     largest editor window, 2 x 915 x 585 at a host scale of 2, so that it can be captured whole.
+    With WindowManager::openbox a window manager runs on that server, as in a desktop session: it
+    frames the host's window and moves the keyboard focus between windows as they come and go.
+
+    The tool's standard input is a socket of this object's: with the tool's --editor input, each
+    opening of the editor stays open until sendLine() is called, and the last one until endInput()
+    (or finish()) ends the input, however long the test takes.
 
     Threads: the test's thread only.
 */
 class RealEditorWindow
 {
 public:
-    explicit RealEditorWindow (const juce::StringArray& toolArguments);
+    enum class WindowManager { none, openbox };
+
+    explicit RealEditorWindow (const juce::StringArray& toolArguments, WindowManager = WindowManager::none);
     ~RealEditorWindow();
+
+    /** False when the window manager asked for is not running on the tool's display. */
+    bool hasWindowManagerAsked() const noexcept { return windowManagerReady; }
+
+    /** Ends the tool's standard input: with --editor input the open editor closes and no other
+        opening follows. */
+    void endInput();
 
     /** Waits for the next report line that starts with prefix; empty when the tool ended or the
         time ran out first. Earlier lines stay in getOutput(). */
@@ -90,18 +106,30 @@ public:
     /** Runs xdotool with these arguments on this window's X server; its exit code. */
     int xdotool (const juce::StringArray& arguments) const;
 
+    /** The same, returning what it printed (empty when it failed). */
+    juce::String xdotoolOutput (const juce::StringArray& arguments) const;
+
+    /** A shown window of this display whose title is name, with its place on the screen; an empty
+        optional-like pair (id 0) when there is none. */
+    std::pair<juce::uint64, juce::Rectangle<int>> findShownWindow (const juce::String& name) const;
+
     /** True when xdotool is installed. */
     static bool haveXdotool();
 
-    /** What is missing for real-window tests (Xvfb, xdotool), as a message; empty when nothing is. */
-    static juce::String missingTools (bool needsXdotool = true);
+    /** What is missing for real-window tests (Xvfb, xdotool, and openbox when it is asked for), as a
+        message; empty when nothing is. */
+    static juce::String missingTools (bool needsXdotool = true, WindowManager = WindowManager::none);
 
 private:
     bool readMore (int timeoutMs);
     bool startXServer();
+    bool startWindowManager();
     std::vector<std::string> environment() const;
 
     pid_t xServer = 0;
+    pid_t windowManager = 0;
+    bool windowManagerReady = true;
+    juce::File windowManagerHome;
     juce::String display;
 
     pid_t pid = 0;

@@ -3,6 +3,8 @@
 // field that has the focus.
 #include "PresetWindowTestSupport.h"
 
+#include "FocusedWindow.h"
+
 namespace
 {
 struct FocusWorld
@@ -46,6 +48,20 @@ struct FocusWorld
     {
         auto* peer = parent.getPeer();
         return peer != nullptr && peer->handleKeyPress (key);
+    }
+
+    /** A left click in the middle of a component, through the window's peer as X delivers it. */
+    void click (juce::Component& c)
+    {
+        auto* peer = parent.getPeer();
+        ASSERT_NE (peer, nullptr);
+        const auto at = parent.getLocalPoint (&c, c.getLocalBounds().getCentre()).toFloat();
+        for (auto mods : { juce::ModifierKeys(), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), juce::ModifierKeys() })
+        {
+            juce::ModifierKeys::currentModifiers = mods;
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods, juce::MouseInputSource::defaultPressure,
+                                    juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+        }
     }
 
     void type (const juce::String& text)
@@ -143,4 +159,56 @@ TEST (PresetSaveWindowFocus, ANewBankFieldTakesItsPlaceInTheOrderOnlyWhileItShow
     EXPECT_TRUE (win.newBankEditor.hasKeyboardFocus (false));
     w.press (juce::KeyPress (juce::KeyPress::tabKey));
     EXPECT_TRUE (win.categoryBox.hasKeyboardFocus (true));
+}
+
+TEST (PresetSaveWindowFocus, AfterEachBoxClosedEachWayTheNameFieldHasTheKeyboardAndTypingGoesOnThere)
+{
+    FocusWorld w;
+    auto& win = w.window;
+    ASSERT_TRUE (tumbalo::test::showFocused (w.parent));
+    ASSERT_TRUE (w.root.getChildFile ("User").createDirectory());
+    ASSERT_TRUE (w.root.getChildFile ("User/Alpha.olp").replaceWithText ("<Tumbalo_SETTINGS/>"));
+
+    // The overwrite question for an existing name, a refusal for an empty one; each closed by a
+    // key or a click on one of its buttons.
+    const struct { const char* name; const char* closing; const char* button; } cases[] = {
+        { "Alpha", "Escape", nullptr },
+        { "Alpha", "click", "Cancel" },
+        { "", "Return", nullptr },
+        { "", "Escape", nullptr },
+        { "", "click", "OK" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ("name \"") + c.name + "\", " + c.closing + (c.button != nullptr ? juce::String (" ") + c.button : juce::String()));
+        win.presetNameEditor.grabKeyboardFocus();
+        win.presetNameEditor.setText (c.name, true);
+
+        // The user clicks the window's Save key, as a mouse does.
+        w.click (win.saveButton);
+        ASSERT_TRUE (tumbalo::test::runMessagesUntil ([] { return ! tumbalo::test::openAlertWindows().isEmpty(); }, 5000));
+        auto* box = tumbalo::test::openAlertWindows().getFirst();
+
+        if (c.button != nullptr)
+        {
+            auto* button = tumbalo::test::findButton (*box, c.button);
+            ASSERT_NE (button, nullptr);
+            button->triggerClick();
+        }
+        else
+        {
+            ASSERT_NE (box->getPeer(), nullptr);
+            box->getPeer()->handleKeyPress (juce::KeyPress (juce::String (c.closing) == "Escape" ? juce::KeyPress::escapeKey
+                                                                                                   : juce::KeyPress::returnKey));
+        }
+        ASSERT_TRUE (tumbalo::test::runMessagesUntil ([] { return tumbalo::test::openAlertWindows().isEmpty(); }, 5000));
+
+        EXPECT_TRUE (win.presetNameEditor.hasKeyboardFocus (false)) << "the name field has the keyboard again";
+        EXPECT_TRUE (w.parent.getPeer()->isFocused()) << "and its window the X focus";
+        w.press (juce::KeyPress ('a', juce::ModifierKeys::commandModifier, 0));
+        w.type ("Typed");
+        EXPECT_EQ (win.presetNameEditor.getText(), "Typed");
+    }
+    EXPECT_TRUE (w.saved.empty());
 }

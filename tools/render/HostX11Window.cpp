@@ -33,11 +33,10 @@ std::unique_ptr<HostX11Window> HostX11Window::create (int width, int height, juc
     XSetWindowAttributes attributes {};
     attributes.background_pixel = 0;       // black in the default TrueColor visual
     attributes.border_pixel = 0;
-    attributes.override_redirect = True;   // a temporary window, as JUCE's host windows are
     const auto handle = x11->xCreateWindow (display, x11->xRootWindow (display, screen), 0, 0,
                                             (unsigned int) result->bounds.getWidth(), (unsigned int) result->bounds.getHeight(), 0,
                                             CopyFromParent, InputOutput, nullptr,
-                                            CWBackPixel | CWBorderPixel | CWOverrideRedirect, &attributes);
+                                            CWBackPixel | CWBorderPixel, &attributes);
     if (handle == 0)
     {
         error = "the host could not make a window for the editor";

@@ -10,7 +10,9 @@
     rate and a first-use set-up of JUCE's desktop, which this window, which never paints anything
     itself, does not need. Measurements of a plug-in's editor then see the editor's cost rather
     than the host's. It lies at the screen's corner, so that even the largest editor is wholly on
-    screen (and can be captured), and is black until the plug-in's view covers it.
+    screen (and can be captured), and is black until the plug-in's view covers it. It is a plain
+    top-level window, as a host's plug-in window is: a window manager running on the display
+    manages it (frames it, moves the keyboard focus to and from it) as it would any host's.
 
     Threads: the host's message thread, which owns JUCE's X display connection.
 */
