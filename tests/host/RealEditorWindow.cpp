@@ -116,12 +116,21 @@ RealEditorWindow::RealEditorWindow (const juce::StringArray& toolArguments)
         argv.push_back (s.data());
     argv.push_back (nullptr);
 
-    int fds[2] = { -1, -1 };
+    // Both ends are closed on exec, so that no other program this process starts (xdotool, xwd,
+    // another tool) holds the input open: closing inPipe alone ends an editor kept until then.
+    int fds[2] = { -1, -1 }, input[2] = { -1, -1 };
     if (pipe2 (fds, O_CLOEXEC) != 0)
         return;
+    if (pipe2 (input, O_CLOEXEC) != 0)
+    {
+        ::close (fds[0]);
+        ::close (fds[1]);
+        return;
+    }
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_adddup2 (&actions, input[0], 0);
     posix_spawn_file_actions_adddup2 (&actions, fds[1], 1);
     posix_spawn_file_actions_addopen (&actions, 2, errFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 
@@ -132,7 +141,16 @@ RealEditorWindow::RealEditorWindow (const juce::StringArray& toolArguments)
 
     posix_spawn_file_actions_destroy (&actions);
     ::close (fds[1]);
+    ::close (input[0]);
     outPipe = fds[0];
+    inPipe = input[1];
+}
+
+void RealEditorWindow::endEditor()
+{
+    if (inPipe >= 0)
+        ::close (inPipe);
+    inPipe = -1;
 }
 
 RealEditorWindow::~RealEditorWindow()
@@ -144,6 +162,7 @@ RealEditorWindow::~RealEditorWindow()
         while (waitpid (pid, &status, 0) < 0 && errno == EINTR) {}
     }
 
+    endEditor();
     if (outPipe >= 0)
         ::close (outPipe);
 
@@ -429,6 +448,7 @@ int RealEditorWindow::finish (int timeoutMs)
     if (exitCode >= 0)
         return exitCode;
 
+    endEditor();
     const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
     while (outPipe >= 0 && juce::Time::getMillisecondCounterHiRes() < deadline)
         readMore (200);
@@ -450,6 +470,23 @@ int RealEditorWindow::finish (int timeoutMs)
 
     exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
     return exitCode;
+}
+
+bool RealEditorWindow::waitForHostEdits (int values, int gestureEnds, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    for (;;)
+    {
+        for (const auto& line : juce::StringArray::fromLines (output))
+            if (line.startsWith ("Editor host edits: ")
+                && line.fromFirstOccurrenceOf ("edits: ", false, false).getIntValue() >= values
+                && line.fromFirstOccurrenceOf ("gesture begins, ", false, false).getIntValue() >= gestureEnds)
+                return true;
+
+        const auto left = deadline - juce::Time::getMillisecondCounterHiRes();
+        if (left <= 0 || ! readMore ((int) left))
+            return false;
+    }
 }
 
 juce::String RealEditorWindow::getErrors() const

@@ -18,6 +18,16 @@ namespace tumbalo::host
     click() and drag() in the editor's own pixels, then finish() and look at the saved state and
     the tool's report.
 
+    Give the tool "--editor", "stdin", never a number of seconds, for a window
+    the test drives or looks at: the editor then stays open, with the render playing, for as long
+    as the test needs it, however slow the machine, and finish() ends it (it closes the tool's
+    standard input; the tool then takes its screenshot, closes the editor, saves its state and
+    exits). A test that dies ends it the same way. So before finish(), wait for what the input
+    must have done: a picture (waitForPicture, waitForChange), a report line (waitForLine), or the
+    host having heard the edits (waitForHostEdits); never for a time. A timed editor
+    (--editor S) is only for runs that nothing watches while they last, such as many short
+    openings in a row.
+
     Each one runs the tool on an X server of its own (Xvfb), so that the real pointer it moves
     meets no other test's windows when tests run in parallel. Its screen (3840 x 2400) holds the
     largest editor window, 2 x 915 x 585 at a host scale of 2, so that it can be captured whole.
@@ -34,6 +44,12 @@ public:
         time ran out first. Earlier lines stay in getOutput(). */
     juce::String waitForLine (const juce::String& prefix, int timeoutMs = 20000);
 
+    /** Waits until the tool reports that the plug-in has told the host of at least this many
+        edits made by hand (parameter values) and ended at least this many gestures (a knob's drag
+        ends with its mouse button up), so that input is known to have reached the host before
+        finish() ends the editor. */
+    bool waitForHostEdits (int values, int gestureEnds = 0, int timeoutMs = 60000);
+
     /** After waitForLine ("Editor opened:") or ("Editor window:"): the window's id and size. */
     juce::uint64 getWindowId() const noexcept { return windowId; }
     juce::Rectangle<int> getWindowSize() const noexcept { return windowSize; }
@@ -48,8 +64,10 @@ public:
         as fast as X takes them, a quick swipe). */
     bool drag (juce::Point<int> from, juce::Point<int> to, int moves, double pauseSeconds);
 
-    /** Waits for the tool to end; its exit code (128 + signal after a crash). */
-    int finish (int timeoutMs = 60000);
+    /** Ends an editor kept open until finish() (closes the tool's standard input), then waits for
+        the tool to end; its exit code (128 + signal after a crash). timeoutMs only bounds the wait
+        for a tool that hangs. */
+    int finish (int timeoutMs = 120000);
 
     const juce::String& getOutput() const noexcept { return output; }
     juce::String getErrors() const;
@@ -95,12 +113,14 @@ private:
     bool readMore (int timeoutMs);
     bool startXServer();
     std::vector<std::string> environment() const;
+    void endEditor();
 
     pid_t xServer = 0;
     juce::String display;
 
     pid_t pid = 0;
     int outPipe = -1;
+    int inPipe = -1;    // the tool's standard input, closed to end an editor kept until finish()
     juce::File errFile;
     juce::String output;
     juce::String pending;

@@ -194,6 +194,10 @@ TEST (RenderOptions, RefusesBadArgumentsWithAMessageNamingThem)
         { "--plugin a.so --out o.wav --audio-thread-check sometimes", "--audio-thread-check" },
         { "--plugin a.so --out o.wav --editor 1 --baseline --screenshot s.png", "never opens the editor" },
         { "--plugin a.so --out o.wav --editor 1 --baseline --editor-openings 2", "never opens the editor" },
+        { "--plugin a.so --out o.wav --editor stdout", "--editor" },
+        { "--plugin a.so --editor stdin --seconds 2", "--seconds, --editor-openings and --baseline do not go with it" },
+        { "--plugin a.so --editor stdin --editor-openings 2", "--seconds, --editor-openings and --baseline do not go with it" },
+        { "--plugin a.so --editor stdin --baseline", "--seconds, --editor-openings and --baseline do not go with it" },
     };
 
     for (const auto& c : cases)
@@ -203,6 +207,22 @@ TEST (RenderOptions, RefusesBadArgumentsWithAMessageNamingThem)
         ASSERT_TRUE (result.failed()) << c.arguments;
         EXPECT_TRUE (result.getErrorMessage().contains (c.messagePart)) << c.arguments << " gave: " << result.getErrorMessage();
     }
+}
+
+TEST (RenderOptions, AnEditorKeptUntilTheInputEndsPlaysUntilThenWithNoLengthOfItsOwn)
+{
+    RenderOptions options;
+    ASSERT_TRUE (parse ("--plugin a.so --editor stdin --editor-scale 2 --screenshot s.png --save-state s.bin", options).wasOk());
+    EXPECT_TRUE (options.editorUntilInputEnds);
+    EXPECT_TRUE (options.showsEditor());
+    EXPECT_EQ (options.editorSeconds, 0.0);
+    EXPECT_EQ (options.editorOpenings, 1);
+    // The render's length is only a bound for giving up; the editor's end ends it.
+    EXPECT_EQ (options.seconds, RenderOptions::maximumSeconds);
+
+    ASSERT_TRUE (parse ("--plugin a.so --editor 2", options).wasOk());
+    EXPECT_FALSE (options.editorUntilInputEnds);
+    EXPECT_TRUE (RenderOptions::getUsage().contains ("--editor S|stdin"));
 }
 
 TEST (RenderOptions, AnEmptyFileNameIsRefused)

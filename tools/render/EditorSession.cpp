@@ -2,9 +2,11 @@
 
 #include "WindowCapture.h"
 
+#include <cerrno>
 #include <cstring>
 #include <ostream>
 
+#include <poll.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -53,8 +55,8 @@ double monotonicSeconds()
 } // namespace
 
 EditorSession::EditorSession (HostedPlugin& p, const RenderOptions& o, std::ostream& stream,
-                              const std::atomic<bool>& finished, std::atomic<bool>& stop)
-    : plugin (p), options (o), out (stream), renderFinished (finished), stopRender (stop)
+                              const std::atomic<bool>& finished, std::atomic<bool>& stop, std::atomic<bool>& editorDone)
+    : plugin (p), options (o), out (stream), renderFinished (finished), stopRender (stop), editorFinished (editorDone)
 {
 }
 
@@ -82,6 +84,7 @@ juce::Result EditorSession::run()
     if (options.editorBaseline)
     {
         phase = Phase::finished;
+        editorFinished = true;
     }
     else
     {
@@ -101,6 +104,24 @@ juce::int64 EditorSession::getResidentKiB()
         return 0;
 
     return fields[1].getLargeIntValue() * (juce::int64) ::sysconf (_SC_PAGESIZE) / 1024;
+}
+
+bool EditorSession::standardInputHasEnded()
+{
+    pollfd input { STDIN_FILENO, POLLIN, 0 };
+    while (::poll (&input, 1, 0) > 0)
+    {
+        if ((input.revents & POLLNVAL) != 0)
+            return true;
+
+        char buffer[256];
+        const auto got = ::read (STDIN_FILENO, buffer, sizeof (buffer));
+        if (got == 0)
+            return true;
+        if (got < 0)
+            return errno != EINTR && errno != EAGAIN;
+    }
+    return false;
 }
 
 bool EditorSession::showsPicture (const juce::Image& row)
@@ -131,6 +152,7 @@ void EditorSession::timerCallback()
             {
                 // Waiting for the render to end needs no fine steps.
                 phase = Phase::finished;
+                editorFinished = true;
                 startTimer (openPollIntervalMs);
             }
             break;
@@ -168,11 +190,14 @@ void EditorSession::timerCallback()
         }
 
         case Phase::open:
+        {
             // Announced once the view has painted, so that whoever drives the window finds it ready,
             // and again whenever the window takes a new size; the editor then stays for its whole
             // time, however long a loaded machine took to get there.
             for (const auto& request : plugin.takeEditorResizeRequests())
                 out << "Editor resize request: " << request << std::endl;
+
+            reportNewEdits();
 
             if (plugin.followEditorSize() || ! announced)
             {
@@ -198,7 +223,9 @@ void EditorSession::timerCallback()
                 }
             }
 
-            if (const auto remainingMs = juce::jmax (1.0, options.editorSeconds * 1000.0) - (now - announcedAtMs); remainingMs < 1.0)
+            const auto remainingMs = options.editorUntilInputEnds ? (double) openPollIntervalMs
+                                                                  : juce::jmax (1.0, options.editorSeconds * 1000.0) - (now - announcedAtMs);
+            if (options.editorUntilInputEnds ? standardInputHasEnded() : remainingMs < 1.0)
             {
                 if (openingsDone + 1 >= options.editorOpenings && options.screenshotFile != juce::File())
                 {
@@ -216,6 +243,7 @@ void EditorSession::timerCallback()
                 // changes: a check of a few flags every 50 ms, next to nothing against the editor.
                 startTimer (juce::jmin (openPollIntervalMs, juce::roundToInt (remainingMs) + 1));
             break;
+        }
 
         case Phase::settling:
         {
@@ -243,6 +271,18 @@ void EditorSession::timerCallback()
             }
             break;
     }
+}
+
+void EditorSession::reportNewEdits()
+{
+    const auto edits = plugin.getEditReports();
+    if (edits.values == reportedEdits.values && edits.gestureBegins == reportedEdits.gestureBegins
+        && edits.gestureEnds == reportedEdits.gestureEnds)
+        return;
+
+    reportedEdits = edits;
+    out << "Editor host edits: " << edits.values << " values, " << edits.gestureBegins << " gesture begins, "
+        << edits.gestureEnds << " gesture ends" << std::endl;
 }
 
 void EditorSession::openNext()
@@ -279,4 +319,5 @@ void EditorSession::finish (juce::Result outcome)
     stopRender = true;
     plugin.closeEditor();
     phase = Phase::finished;
+    editorFinished = true;
 }

@@ -24,17 +24,24 @@
         Editor first-frame screenshot: <file>   (with a screenshot: the first picture of the first opening)
         Editor window: 0x<id> <width>x<height>     (again each time the window's size changes)
         Editor resize request: <width>x<height> accepted|declined     (CLAP: each request_resize)
+        Editor host edits: <V> values, <B> gesture begins, <E> gesture ends   (the plug-in's own
+                                  edits so far, whenever they change while the editor is open,
+                                  so that a test knows when its input has reached the host)
         Editor closed: resident <KiB> KiB
 
+    With --editor stdin the one opening lasts until the tool's standard input ends, which the
+    host checks each time it looks at the window; whatever the input brings before its end is read
+    and dropped.
+
     Threads: the host's message thread (the tool's main thread); run() turns the message loop
-    until the last opening is over and renderFinished is set. A failure sets
-    stopRender, so that the render ends early.
+    until the last opening is over (then it sets editorFinished) and renderFinished is set. A
+    failure sets stopRender, so that the render ends early.
 */
 class EditorSession final : private juce::Timer
 {
 public:
     EditorSession (HostedPlugin& plugin, const RenderOptions& options, std::ostream& out,
-                   const std::atomic<bool>& renderFinished, std::atomic<bool>& stopRender);
+                   const std::atomic<bool>& renderFinished, std::atomic<bool>& stopRender, std::atomic<bool>& editorFinished);
     ~EditorSession() override;
 
     juce::Result run();
@@ -50,6 +57,10 @@ public:
         painted into the host's (black) window. */
     static bool showsPicture (const juce::Image& row);
 
+    /** True once the process's standard input has reached its end (or is closed); reads and drops
+        whatever is waiting before it, never blocks. */
+    static bool standardInputHasEnded();
+
 private:
     enum class Phase { closed, waitingForPicture, open, settling, finished };
 
@@ -57,12 +68,14 @@ private:
     void openNext();
     void closeCurrent();
     void finish (juce::Result outcome);
+    void reportNewEdits();
 
     HostedPlugin& plugin;
     const RenderOptions& options;
     std::ostream& out;
     const std::atomic<bool>& renderFinished;
     std::atomic<bool>& stopRender;
+    std::atomic<bool>& editorFinished;
 
     Phase phase = Phase::closed;
     int openingsDone = 0;
@@ -72,6 +85,7 @@ private:
     bool hostChangesMade = false;
     bool announced = false;
     double settleStartedAtMs = 0.0;
+    HostedPlugin::EditReports reportedEdits;
     juce::Image lastLook;
     int sameLooks = 0;
     juce::Result result = juce::Result::ok();

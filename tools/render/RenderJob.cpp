@@ -2,6 +2,7 @@
 
 #include "EditorSession.h"
 #include "MidiSchedule.h"
+#include "OutputFile.h"
 #include "PluginInfo.h"
 #include "RenderSession.h"
 #include "StateFile.h"
@@ -44,6 +45,15 @@ RenderJob::ExitStatus RenderJob::fail (ExitStatus status, const juce::String& me
 RenderJob::ExitStatus RenderJob::run()
 {
     juce::String error;
+
+    // An output that can never be written fails now, not after the render and the editor's time.
+    for (const auto& output : { options.outFile, options.saveStateFile, options.screenshotFile })
+    {
+        bool plainFile = true;
+        if (output != juce::File() && OutputFile::resolve (output, plainFile, error) == juce::File())
+            return fail (failed, "Cannot write " + output.getFullPathName() + ": " + error);
+    }
+
     auto plugin = HostedPlugin::load (options.plugin, error, hostOptions());
     if (plugin == nullptr)
         return fail (failed, error);
@@ -164,13 +174,14 @@ RenderJob::ExitStatus RenderJob::play (HostedPlugin& plugin, const MidiSchedule&
     {
         // As in a host: the audio thread plays in real time while the message thread runs the
         // editor's window.
-        std::atomic<bool> renderFinished { false }, stopRender { false };
+        std::atomic<bool> renderFinished { false }, stopRender { false }, editorFinished { false };
         juce::Result renderResult = juce::Result::ok();
         std::thread audio ([&]
         {
             // Named, so that measurements can tell the audio work from the editor's.
             pthread_setname_np (pthread_self(), "tumbalo-audio");
-            renderResult = renderToFile (plugin, schedule, &stopRender);
+            // An editor kept open until the input ends ends the render with it.
+            renderResult = renderToFile (plugin, schedule, &stopRender, options.editorUntilInputEnds ? &editorFinished : nullptr);
             renderFinished = true;
 
             // A baseline's message loop has nothing to watch and no timer of its own: it sleeps
@@ -179,7 +190,7 @@ RenderJob::ExitStatus RenderJob::play (HostedPlugin& plugin, const MidiSchedule&
                 juce::MessageManager::getInstance()->stopDispatchLoop();
         });
 
-        EditorSession session (plugin, options, out, renderFinished, stopRender);
+        EditorSession session (plugin, options, out, renderFinished, stopRender, editorFinished);
         session.setHostChanges (editorParameterValues);
         const auto editorResult = session.run();
         audio.join();
@@ -201,22 +212,26 @@ RenderJob::ExitStatus RenderJob::play (HostedPlugin& plugin, const MidiSchedule&
     return succeeded;
 }
 
-juce::Result RenderJob::renderToFile (HostedPlugin& plugin, const MidiSchedule& schedule, const std::atomic<bool>* stopFlag)
+juce::Result RenderJob::renderToFile (HostedPlugin& plugin, const MidiSchedule& schedule, const std::atomic<bool>* stopFlag,
+                                      const std::atomic<bool>* endFlag)
 {
     const TransportClock clock (options.sampleRate, options.bpm, options.numerator, options.denominator, options.playing);
     RenderSession session (plugin, schedule, clock, options.blockSize, options.numChannels);
     session.playInRealTime (options.showsEditor());
     session.setStopFlag (stopFlag);
+    session.setEndFlag (endFlag);
     session.setOtherInstances (otherInstances);
     const auto totalSamples = options.getTotalSamples();
 
     if (options.outFile == juce::File())
         return session.render (totalSamples, nullptr);
 
-    // Written next to the target and moved over it only when complete: a failed render leaves
-    // an existing file untouched.
-    juce::TemporaryFile temporary (options.outFile);
-    auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
+    // Written whole before it reaches the target: a failed render leaves an existing file untouched.
+    OutputFile output (options.outFile);
+    if (auto prepared = output.prepare(); prepared.failed())
+        return prepared;
+
+    auto stream = std::make_unique<juce::FileOutputStream> (output.getWorkFile());
     if (! stream->openedOk())
         return juce::Result::fail ("Cannot write " + options.outFile.getFullPathName() + ": " + stream->getStatus().getErrorMessage());
 
@@ -232,10 +247,10 @@ juce::Result RenderJob::renderToFile (HostedPlugin& plugin, const MidiSchedule& 
 
     writer.reset(); // completes the header
 
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return juce::Result::fail ("Cannot replace " + options.outFile.getFullPathName());
+    if (auto committed = output.commit(); committed.failed())
+        return committed;
 
-    out << "Rendered " << totalSamples << " samples (" << options.numChannels << " channel(s), " << options.sampleRate
+    out << "Rendered " << session.getSamplesRendered() << " samples (" << options.numChannels << " channel(s), " << options.sampleRate
         << " Hz) to " << options.outFile.getFullPathName() << std::endl;
     return juce::Result::ok();
 }

@@ -38,7 +38,8 @@ private:
     /** Plays the prepared instances: in real time beside the editor's window, or as fast as it goes. */
     ExitStatus play (HostedPlugin& plugin, const class MidiSchedule& schedule,
                      const std::vector<std::pair<int, double>>& editorParameterValues);
-    juce::Result renderToFile (HostedPlugin& plugin, const class MidiSchedule& schedule, const std::atomic<bool>* stopFlag = nullptr);
+    juce::Result renderToFile (HostedPlugin& plugin, const class MidiSchedule& schedule, const std::atomic<bool>* stopFlag = nullptr,
+                               const std::atomic<bool>* endFlag = nullptr);
 
     const RenderOptions& options;
     std::ostream& out;

@@ -151,8 +151,13 @@ juce::Result RenderOptions::parse (const juce::StringArray& arguments, const juc
         { "--screenshot", fileOption (options.screenshotFile) },
         { "--editor", [&options] (const juce::String& value)
           {
+              if (value == "stdin")
+              {
+                  options.editorUntilInputEnds = true;
+                  return juce::Result::ok();
+              }
               if (! parseNumber (value, options.editorSeconds) || options.editorSeconds <= 0.0 || options.editorSeconds > maximumSeconds)
-                  return invalid ("--editor", value, "expected a number of seconds above 0, at most " + juce::String (maximumSeconds));
+                  return invalid ("--editor", value, "expected stdin or a number of seconds above 0, at most " + juce::String (maximumSeconds));
               return juce::Result::ok();
           } },
         { "--editor-openings", [&options] (const juce::String& value)
@@ -270,14 +275,24 @@ juce::Result RenderOptions::parse (const juce::StringArray& arguments, const juc
         return juce::Result::fail ("--load-state and --state-xml both give the state; use one of them");
 
     if (! options.infoOnly && options.outFile == juce::File() && options.saveStateFile == juce::File() && ! options.showsEditor())
-        return juce::Result::fail ("Nothing to do: give --out FILE.wav, --save-state FILE, --editor S or --info");
+        return juce::Result::fail ("Nothing to do: give --out FILE.wav, --save-state FILE, --editor S|stdin or --info");
 
     if (! options.showsEditor() && (options.screenshotFile != juce::File() || options.editorScale > 0.0 || seen.count ("--editor-openings")
                                     || seen.count ("--host-resize") || options.editorBaseline))
-        return juce::Result::fail ("--screenshot, --editor-scale, --editor-openings, --host-resize and --baseline need --editor SECONDS");
+        return juce::Result::fail ("--screenshot, --editor-scale, --editor-openings, --host-resize and --baseline need --editor S|stdin");
 
     if (options.editorBaseline && (options.screenshotFile != juce::File() || options.editorScale > 0.0 || seen.count ("--editor-openings")))
         return juce::Result::fail ("--baseline never opens the editor: --screenshot, --editor-scale and --editor-openings do not go with it");
+
+    if (options.editorUntilInputEnds)
+    {
+        if (seen.count ("--seconds") || seen.count ("--editor-openings") || options.editorBaseline)
+            return juce::Result::fail ("--editor stdin keeps one editor open, with the render playing, until the input ends: "
+                                       "--seconds, --editor-openings and --baseline do not go with it");
+
+        // Only a bound for giving up: the editor's end ends the render.
+        options.seconds = maximumSeconds;
+    }
 
     if (options.screenshotFile != juce::File() && ! options.screenshotFile.hasFileExtension ("png"))
         return juce::Result::fail ("--screenshot " + options.screenshotFile.getFullPathName() + ": the screenshot is a .png file");
@@ -321,11 +336,14 @@ it with the given transport and MIDI, and writes what it renders to a 24-bit WAV
   --info                   print the plug-in's identity and parameters, then exit
 
 The editor in a real window (needs an X display):
-  --editor S               open the plug-in's editor in a top-level window for S seconds while the
+  --editor S|stdin         open the plug-in's editor in a top-level window for S seconds while the
                            render plays in real time on an audio thread of its own; prints
                            "Editor window: ID WIDTHxHEIGHT" when it shows, again whenever the
                            window's size changes, and "Editor closed" after, so that X tools
-                           (xdotool) can drive it meanwhile
+                           (xdotool) can drive it meanwhile. stdin: keep it open until the tool's
+                           standard input ends (the program that started the tool closes its end
+                           of the pipe, or ends; Ctrl-D at a terminal); the render plays until
+                           then (no --seconds), and the screenshot and the state are still saved
   --editor-openings N      open and close the editor N times in a row, S seconds each (default 1)
   --editor-scale X         the host's display scale X, 0.5 to 2, given before the editor opens
                            (CLAP: set_scale, the window sized from get_size, or set_size when
@@ -339,12 +357,19 @@ The editor in a real window (needs an X display):
   --editor-param ID=VALUE  with --editor S: the host sets the parameter half a second after the
                            window shows, behind the editor's back (repeatable)
   --screenshot FILE.png    save a picture of the editor's window at the end of its time, once the
-                           picture has stopped changing
+                           picture has stopped changing, and its first picture next to the name
+                           given, as FILE-first-frame.png
   --baseline               with --editor S: play in real time and run the host's message loop for
                            S seconds as with the editor, but never open it; the host then starts no
                            timer and opens no X connection (what the host costs by itself, for
                            measurements: every other thread is the plug-in's)
   --help                   print this text
+
+Output files (--out, --save-state, --screenshot) are written whole before they reach their target:
+a plain file is replaced atomically (written as a hidden sibling, then renamed over it), so a
+failed run leaves it as it was; a symbolic link is followed to the file it names, which is replaced
+the same way in its own folder, and the link stays; a device or a FIFO (/dev/null, a pipe's
+reader) is written into directly and stays what it is; a folder is refused.
 
 After a render the tool prints what the plug-in reported to the host as edits of its own
 (VST2 automate, begin-edit and end-edit calls; CLAP parameter value and gesture events):

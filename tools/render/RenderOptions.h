@@ -64,6 +64,9 @@ public:
     // The editor in a real top-level window: each opening lasts editorSeconds (0 = no editor),
     // editorOpenings times in a row, while the render plays in real time on an audio thread.
     double editorSeconds = 0.0;
+    // --editor stdin: the one opening lasts until the tool's standard input ends (whoever started
+    // the tool closes its end of the pipe, or dies), and the render plays until then.
+    bool editorUntilInputEnds = false;
     int editorOpenings = 1;
     double editorScale = 0.0;   // the host's display scale; 0 = none given
     // How the host answers the editor's own resize requests (CLAP request_resize, VST2 audioMasterSizeWindow).
@@ -89,7 +92,7 @@ public:
     /** The length of the render in samples: seconds x rate, rounded. */
     juce::int64 getTotalSamples() const noexcept;
 
-    bool showsEditor() const noexcept { return editorSeconds > 0.0; }
+    bool showsEditor() const noexcept { return editorSeconds > 0.0 || editorUntilInputEnds; }
 
     static juce::String getUsage();
 };

@@ -39,10 +39,15 @@ juce::Result RenderSession::render (juce::int64 totalSamples, juce::AudioFormatW
     const auto sampleRate = clock.getSampleRate();
     const auto startMs = juce::Time::getMillisecondCounterHiRes();
 
-    for (juce::int64 position = 0; position < totalSamples;)
+    samplesRendered = 0;
+
+    for (juce::int64 position = 0; position < totalSamples; samplesRendered = position)
     {
         if (stopFlag != nullptr && stopFlag->load())
             return juce::Result::fail ("The render was stopped after " + juce::String (position) + " samples");
+
+        if (endFlag != nullptr && endFlag->load())
+            break;
 
         if (realTime)
         {

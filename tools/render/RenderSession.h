@@ -35,6 +35,13 @@ public:
     /** The render ends early (and fails) once this is set; any thread. */
     void setStopFlag (const std::atomic<bool>* flag) noexcept { stopFlag = flag; }
 
+    /** The render ends early, complete and successful, once this is set (at the next block); any
+        thread. */
+    void setEndFlag (const std::atomic<bool>* flag) noexcept { endFlag = flag; }
+
+    /** The samples the last render played. */
+    juce::int64 getSamplesRendered() const noexcept { return samplesRendered; }
+
     /** Further prepared instances that play every block after the first, each into a buffer of its
         own, as the other tracks of a host do; their audio is checked but not written. */
     void setOtherInstances (std::vector<HostedPlugin*> others);
@@ -50,4 +57,6 @@ private:
     juce::AudioBuffer<float> otherBuffer;
     bool realTime = false;
     const std::atomic<bool>* stopFlag = nullptr;
+    const std::atomic<bool>* endFlag = nullptr;
+    juce::int64 samplesRendered = 0;
 };
