@@ -9,20 +9,6 @@
 
 namespace
 {
-juce::String kindOf (const juce::File& file)
-{
-    struct stat info {};
-    if (::lstat (file.getFullPathName().toRawUTF8(), &info) != 0)
-        return "nothing";
-    if (S_ISLNK (info.st_mode))
-        return "link";
-    if (S_ISFIFO (info.st_mode))
-        return "fifo";
-    if (S_ISDIR (info.st_mode))
-        return "folder";
-    return S_ISREG (info.st_mode) ? "file" : "other";
-}
-
 struct TargetCase
 {
     const char* name;
@@ -47,7 +33,7 @@ TEST_P (AtomicFileTargets, ReplaceOnlyPlainFilesAndLeaveEverythingElseAsItWas)
     ASSERT_TRUE (c.make (target, other));
 
     EXPECT_EQ (AtomicFile::replaceWithText (target, "new"), c.written);
-    EXPECT_EQ (kindOf (target), juce::String (c.kindAfter));
+    EXPECT_EQ (tumbalo::test::kindOfFile (target), juce::String (c.kindAfter));
     if (c.written)
     {
         EXPECT_EQ (target.loadFileAsString(), "new");

@@ -5,6 +5,7 @@
 
 #include "HostTestSupport.h"
 #include "RealEditorWindow.h"
+#include "TestSupport.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -22,20 +23,6 @@ using namespace tumbalo::host;
 
 namespace
 {
-juce::String kindOf (const juce::File& file)
-{
-    struct stat info {};
-    if (::lstat (file.getFullPathName().toRawUTF8(), &info) != 0)
-        return "nothing";
-    if (S_ISLNK (info.st_mode))
-        return "link";
-    if (S_ISFIFO (info.st_mode))
-        return "fifo";
-    if (S_ISCHR (info.st_mode))
-        return "device";
-    return S_ISREG (info.st_mode) ? "file" : "other";
-}
-
 /** Reads everything written into a FIFO, from before the writer opens it until it closes it; a
     writer that never comes leaves it empty, and the test never hangs. */
 class FifoReader
@@ -196,8 +183,8 @@ TEST_P (ToolOutputTargets, ReplaceOnlyPlainFilesAndWriteThroughLinksFifosAndDevi
     ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
 
     EXPECT_EQ (run.exitCode, target.succeeds ? 0 : 1) << run.out << run.err;
-    EXPECT_EQ (kindOf (name), juce::String (target.kindAfter));
-    EXPECT_EQ (kindOf (juce::File ("/dev/null")), "device");
+    EXPECT_EQ (tumbalo::test::kindOfFile (name), juce::String (target.kindAfter));
+    EXPECT_EQ (tumbalo::test::kindOfFile (juce::File ("/dev/null")), "device");
 
     if (target.succeeds && target.written != nullptr)
     {
