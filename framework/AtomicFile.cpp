@@ -1,8 +1,22 @@
 #include "framework/AtomicFile.h"
 
+#include <cerrno>
+
+#include <sys/stat.h>
+
+bool AtomicFile::isReplaceable (const juce::File& target)
+{
+    // lstat: the name itself, not what a link there names.
+    struct stat info {};
+    if (::lstat (target.getFullPathName().toRawUTF8(), &info) != 0)
+        return errno == ENOENT;
+
+    return S_ISREG (info.st_mode);
+}
+
 bool AtomicFile::replaceWithData (const juce::File& target, const void* data, size_t numBytes)
 {
-    if (target.isDirectory())
+    if (! isReplaceable (target))
         return false;
 
     juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdlib>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tumbalo::test
@@ -38,5 +39,21 @@ juce::File useFreshDataFolder()
     auto folder = createUniqueTemporaryFolder ("tumbalo-test-data");
     ::setenv ("XDG_DATA_HOME", folder.getFullPathName().toRawUTF8(), 1);
     return folder;
+}
+
+juce::String kindOfFile (const juce::File& file)
+{
+    struct stat info {};
+    if (::lstat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return "nothing";
+    if (S_ISLNK (info.st_mode))
+        return "link";
+    if (S_ISFIFO (info.st_mode))
+        return "fifo";
+    if (S_ISCHR (info.st_mode))
+        return "device";
+    if (S_ISDIR (info.st_mode))
+        return "folder";
+    return S_ISREG (info.st_mode) ? "file" : "other";
 }
 } // namespace tumbalo::test

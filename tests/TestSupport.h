@@ -18,4 +18,8 @@ juce::File screenshotFolder (const juce::String& area);
 /** The file called name directly inside folder, whatever name begins with: juce::File::getChildFile
     reads a name that begins with "~" as a path from the home or working folder. */
 juce::File childNamed (const juce::File& folder, const juce::String& name);
+
+/** What lies at a name itself, a link not followed: "file", "link", "fifo", "device", "folder",
+    "other" or "nothing". */
+juce::String kindOfFile (const juce::File& file);
 } // namespace tumbalo::test

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The sanitizer stage of CI: builds the core, the unit tests and the fuzzers with AddressSanitizer
-# and UndefinedBehaviorSanitizer (clang, build-asan), runs the unit tests, then every fuzzer for a
+# The sanitizer stage of CI: builds the core, the deliverables, the unit tests and the fuzzers with
+# AddressSanitizer and UndefinedBehaviorSanitizer (clang, build-asan), runs the unit tests (the CLAP
+# layer's and the tools' among them, which load the instrumented Tumbalo.clap), then every fuzzer for a
 # fixed number of executions from its committed corpus, so that the same code always gets the same
 # verdict. Long, open-ended fuzzing runs use tools/run-fuzzers.sh directly.
 #

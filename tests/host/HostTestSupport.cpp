@@ -104,13 +104,16 @@ juce::int64 processAndCountNonFinite (HostedPlugin& plugin, double sampleRate, i
     return nonFinite;
 }
 
-ToolRun runTool (const juce::StringArray& arguments)
+ToolRun runTool (const juce::StringArray& arguments, const juce::StringArray& launcher)
 {
     TemporaryFolder temp;
     const auto outFile = temp.getFile ("stdout.txt");
     const auto errFile = temp.getFile ("stderr.txt");
 
-    std::vector<std::string> storage { TUMBALO_RENDER_PATH };
+    std::vector<std::string> storage;
+    for (const auto& part : launcher)
+        storage.push_back (part.toStdString());
+    storage.push_back (TUMBALO_RENDER_PATH);
     for (const auto& argument : arguments)
         storage.push_back (argument.toStdString());
     std::vector<char*> argv;
@@ -120,6 +123,8 @@ ToolRun runTool (const juce::StringArray& arguments)
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
+    // No input: an editor kept open until the input ends (--editor input) closes at once.
+    posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen (&actions, 1, outFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen (&actions, 2, errFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 

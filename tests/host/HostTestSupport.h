@@ -32,8 +32,9 @@ struct ToolRun
     juce::String err;
 };
 
-/** Runs the built tumbalo-render with these arguments and waits for it. */
-ToolRun runTool (const juce::StringArray& arguments);
+/** Runs the built tumbalo-render with these arguments and waits for it; with a launcher (an absolute
+    program path and its arguments), through that program. */
+ToolRun runTool (const juce::StringArray& arguments, const juce::StringArray& launcher = {});
 
 /** The records of `tumbalo-render --info`: the header values by key, and the parameter lines. */
 struct InfoRecords

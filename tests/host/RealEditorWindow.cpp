@@ -198,7 +198,8 @@ RealEditorWindow::RealEditorWindow (const juce::StringArray& toolArguments, Wind
         return;
 
     // A socket rather than a pipe, so that a line sent after the tool has gone fails instead of
-    // raising SIGPIPE in the test.
+    // raising SIGPIPE in the test. Both ends are closed on exec, so that no other program this
+    // process starts (xdotool, xwd, another tool) holds the input open: endInput() alone ends it.
     int inputs[2] = { -1, -1 };
     if (::socketpair (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, inputs) != 0)
     {
@@ -592,6 +593,23 @@ int RealEditorWindow::finish (int timeoutMs)
 
     exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
     return exitCode;
+}
+
+bool RealEditorWindow::waitForHostEdits (int values, int gestureEnds, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    for (;;)
+    {
+        for (const auto& line : juce::StringArray::fromLines (output))
+            if (line.startsWith ("Editor host edits: ")
+                && line.fromFirstOccurrenceOf ("edits: ", false, false).getIntValue() >= values
+                && line.fromFirstOccurrenceOf ("gesture begins, ", false, false).getIntValue() >= gestureEnds)
+                return true;
+
+        const auto left = deadline - juce::Time::getMillisecondCounterHiRes();
+        if (left <= 0 || ! readMore ((int) left))
+            return false;
+    }
 }
 
 juce::String RealEditorWindow::getErrors() const

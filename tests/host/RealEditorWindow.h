@@ -19,15 +19,22 @@ namespace tumbalo::host
     click() and drag() in the editor's own pixels, then finish() and look at the saved state and
     the tool's report.
 
+    Give the tool "--editor", "input", never a number of seconds, for a window the test drives or
+    looks at: the editor then stays open, with the render playing, for as long as the test needs
+    it, however slow the machine; sendLine() closes one opening (with --editor-openings N, the next
+    one follows), and finish() ends the tool's standard input: the tool then takes its screenshot,
+    closes the editor, plays --seconds more if given, saves its state and exits. A test that dies
+    ends it the same way. So before finish(), wait for what the input
+    must have done: a picture (waitForPicture, waitForChange), a report line (waitForLine), or the
+    host having heard the edits (waitForHostEdits); never for a time. A timed editor
+    (--editor S) is only for runs that nothing watches while they last, such as many short
+    openings in a row.
+
     Each one runs the tool on an X server of its own (Xvfb), so that the real pointer it moves
     meets no other test's windows when tests run in parallel. Its screen (3840 x 2400) holds the
     largest editor window, 2 x 915 x 585 at a host scale of 2, so that it can be captured whole.
     With WindowManager::openbox a window manager runs on that server, as in a desktop session: it
     frames the host's window and moves the keyboard focus between windows as they come and go.
-
-    The tool's standard input is a socket of this object's: with the tool's --editor input, each
-    opening of the editor stays open until sendLine() is called, and the last one until endInput()
-    (or finish()) ends the input, however long the test takes.
 
     Threads: the test's thread only.
 */
@@ -50,6 +57,12 @@ public:
         time ran out first. Earlier lines stay in getOutput(). */
     juce::String waitForLine (const juce::String& prefix, int timeoutMs = 20000);
 
+    /** Waits until the tool reports that the plug-in has told the host of at least this many
+        edits made by hand (parameter values) and ended at least this many gestures (a knob's drag
+        ends with its mouse button up), so that input is known to have reached the host before
+        finish() ends the editor. */
+    bool waitForHostEdits (int values, int gestureEnds = 0, int timeoutMs = 60000);
+
     /** After waitForLine ("Editor opened:") or ("Editor window:"): the window's id and size. */
     juce::uint64 getWindowId() const noexcept { return windowId; }
     juce::Rectangle<int> getWindowSize() const noexcept { return windowSize; }
@@ -69,8 +82,9 @@ public:
     bool sendLine (const juce::String& line);
 
     /** Ends the tool's standard input (--editor input: no more openings; the render plays its
-        last seconds), then waits for the tool to end; its exit code (128 + signal after a crash). */
-    int finish (int timeoutMs = 60000);
+        last seconds), then waits for the tool to end; its exit code (128 + signal after a crash).
+        timeoutMs only bounds the wait for a tool that hangs. */
+    int finish (int timeoutMs = 120000);
 
     const juce::String& getOutput() const noexcept { return output; }
     juce::String getErrors() const;

@@ -58,7 +58,7 @@ TEST_P (RealWindow, EditorShowsInATopLevelWindowAtEachScaleAndSavesItsPicture)
         const auto picture = screenshotFolder().getChildFile ("editor-" + format().toLowerCase() + "-" + juce::String (c.scale, 1) + ".png");
         picture.deleteFile();
 
-        RealEditorWindow tool (toolArguments ({ "--seconds", "2", "--editor", "1.5", "--editor-scale", juce::String (c.scale),
+        RealEditorWindow tool (toolArguments ({ "--editor", "input", "--editor-scale", juce::String (c.scale),
                                                 "--screenshot", picture.getFullPathName() }));
         ASSERT_TRUE (tool.waitForLine ("Editor window:").isNotEmpty()) << tool.getOutput() << tool.getErrors();
         ASSERT_EQ (tool.finish(), 0) << tool.getOutput() << tool.getErrors();
@@ -109,7 +109,7 @@ TEST_P (RealWindow, WithoutAWindowManagerTheEditorSendsTheHostsXErrorHandlerNoth
 
 TEST_P (RealWindow, RealMouseInputReachesTheWindowWhileItPlays)
 {
-    RealEditorWindow tool (toolArguments ({ "--seconds", "10", "--editor", "8" }));
+    RealEditorWindow tool (toolArguments ({ "--editor", "input" }));
     ASSERT_TRUE (tool.waitForLine ("Editor window:").isNotEmpty()) << tool.getOutput() << tool.getErrors();
     ASSERT_NE (tool.getWindowId(), 0u);
 
@@ -136,8 +136,7 @@ TEST_P (RealWindow, ABypassClickAndAKnobDragInTheRealWindowReachTheSavedStateAnd
     EXPECT_EQ (reportedEdits (project.out).gestureBegins, 0) << project.out;
 
     const auto stateFile = temp.getFile ("state.bin");
-    // The editor stays long enough for a busy machine to decode the pictures and deliver the input.
-    RealEditorWindow tool (toolArguments ({ "--seconds", "21", "--editor", "20", "--load-state", projectFile.getFullPathName(),
+    RealEditorWindow tool (toolArguments ({ "--editor", "input", "--load-state", projectFile.getFullPathName(),
                                             "--save-state", stateFile.getFullPathName() }));
     ASSERT_TRUE (tool.waitForLine ("Editor window:").isNotEmpty()) << tool.getOutput() << tool.getErrors();
 
@@ -147,6 +146,7 @@ TEST_P (RealWindow, ABypassClickAndAKnobDragInTheRealWindowReachTheSavedStateAnd
 
     EXPECT_TRUE (tool.click (at (879, 35)));                       // the bypass button
     EXPECT_TRUE (tool.drag (at (819, 336), at (819, 276)));        // Master Gain, dragged upwards
+    EXPECT_TRUE (tool.waitForHostEdits (2, 2)) << tool.getOutput();
 
     ASSERT_EQ (tool.finish(), 0) << tool.getOutput() << tool.getErrors();
     EXPECT_EQ (reportedXErrors (tool.getOutput()), 0) << tool.getOutput();
@@ -171,13 +171,14 @@ TEST_P (RealWindow, AClickMadeOnTheVeryFirstFrameReachesItsControl)
 {
     TemporaryFolder temp;
     const auto stateFile = temp.getFile ("state.bin");
-    RealEditorWindow tool (toolArguments ({ "--seconds", "6", "--editor", "4", "--stopped", "--save-state", stateFile.getFullPathName() }));
+    RealEditorWindow tool (toolArguments ({ "--editor", "input", "--stopped", "--save-state", stateFile.getFullPathName() }));
     ASSERT_TRUE (tool.waitForLine ("Editor opened:").isNotEmpty()) << tool.getOutput() << tool.getErrors();
     ASSERT_TRUE (tool.waitForLine ("Editor first frame:").isNotEmpty()) << tool.getOutput() << tool.getErrors();
 
     // At once, as a user who clicks as soon as the window shows: the bass drum's mute button.
     const auto scale = tool.getWindowSize().getWidth() / 915.0;
     EXPECT_TRUE (tool.click ({ juce::roundToInt (109 * scale), juce::roundToInt (542 * scale) }));
+    EXPECT_TRUE (tool.waitForHostEdits (1)) << tool.getOutput();
 
     ASSERT_EQ (tool.finish(), 0) << tool.getOutput() << tool.getErrors();
     juce::MemoryBlock chunk;
@@ -191,7 +192,8 @@ TEST_P (RealWindow, TheFirstFrameOfAFreshProcessIsTheWholePanel)
 {
     TemporaryFolder temp;
     const auto last = temp.getFile ("editor.png");
-    RealEditorWindow tool (toolArguments ({ "--seconds", "3", "--editor", "1.5", "--stopped", "--screenshot", last.getFullPathName() }));
+    RealEditorWindow tool (toolArguments ({ "--editor", "input", "--stopped", "--screenshot", last.getFullPathName() }));
+    ASSERT_TRUE (tool.waitForLine ("Editor window:").isNotEmpty()) << tool.getOutput() << tool.getErrors();
     ASSERT_EQ (tool.finish(), 0) << tool.getOutput() << tool.getErrors();
 
     // The picture the host saw first, and the one after the editor had been open for a while.

@@ -37,7 +37,7 @@ TEST_P (RealFileChooser, EscapeInTheExportChoosersNameFieldClosesItAndWritesNoth
     const auto zipsBefore = zipsIn (home.getChildFile ("Documents")) + zipsIn (temp);
     const auto homeZipsBefore = home.findChildFiles (juce::File::findFiles, false, "*.zip").size();
 
-    RealEditorWindow tool ({ "--plugin", deliverable().getFullPathName(), "--seconds", "24", "--editor", "23" });
+    RealEditorWindow tool ({ "--plugin", deliverable().getFullPathName(), "--editor", "input" });
     ASSERT_TRUE (tool.waitForLine ("Editor window:").isNotEmpty()) << tool.getOutput() << tool.getErrors();
     ASSERT_TRUE (tool.waitForWholePanel (15000)) << "the panel never showed whole";
 

@@ -10,28 +10,6 @@ using namespace tumbalo::host;
 
 namespace
 {
-class RealHostChange : public HostDeliverable
-{
-protected:
-    void SetUp() override
-    {
-        if (const auto missing = RealEditorWindow::missingTools (false); missing.isNotEmpty())
-            GTEST_FAIL() << missing;
-    }
-
-    /** The window's picture just before it closes, with the given start values and host changes. */
-    juce::Image pictureWith (const juce::File& file, double scale, const juce::StringArray& parameters)
-    {
-        juce::StringArray arguments { "--plugin", deliverable().getFullPathName(), "--stopped", "--seconds", "4", "--editor", "3",
-                                      "--editor-scale", juce::String (scale), "--screenshot", file.getFullPathName() };
-        arguments.addArray (parameters);
-
-        RealEditorWindow tool (arguments);
-        EXPECT_EQ (tool.finish(), 0) << tool.getOutput() << tool.getErrors();
-        return juce::ImageFileFormat::loadFrom (file);
-    }
-};
-
 /** The pixels whose colours differ by more than a rounding step, and the box around them. */
 std::pair<int, juce::Rectangle<int>> differences (const juce::Image& a, const juce::Image& b)
 {
@@ -49,6 +27,39 @@ std::pair<int, juce::Rectangle<int>> differences (const juce::Image& a, const ju
         }
     return { count, box };
 }
+
+class RealHostChange : public HostDeliverable
+{
+protected:
+    void SetUp() override
+    {
+        if (const auto missing = RealEditorWindow::missingTools (false); missing.isNotEmpty())
+            GTEST_FAIL() << missing;
+    }
+
+    /** The window's picture as the tool saves it when the test ends it, with the given start
+        values and host changes. With an expected picture, the test first waits (up to a give-up
+        bound) for the window to show it: a busy machine may repaint late, but only a repaint that
+        never comes leaves the old picture in the saved one. */
+    juce::Image pictureWith (const juce::File& file, double scale, const juce::StringArray& parameters, const juce::Image& expected = {})
+    {
+        juce::StringArray arguments { "--plugin", deliverable().getFullPathName(), "--stopped", "--editor", "input",
+                                      "--editor-scale", juce::String (scale), "--screenshot", file.getFullPathName() };
+        arguments.addArray (parameters);
+
+        RealEditorWindow tool (arguments);
+        EXPECT_TRUE (tool.waitForLine ("Editor window:").isNotEmpty()) << tool.getOutput() << tool.getErrors();
+        EXPECT_TRUE (tool.waitForWholePanel()) << "the panel never showed whole";
+        if (parameters.contains ("--editor-param"))
+            EXPECT_TRUE (tool.waitForLine ("Editor host change:").isNotEmpty()) << tool.getOutput() << tool.getErrors();
+        if (expected.isValid())
+            tool.waitForPicture ([&expected] (const juce::Image& picture) { return differences (picture, expected).first == 0; }, 60000);
+
+        EXPECT_EQ (tool.finish(), 0) << tool.getOutput() << tool.getErrors();
+        return juce::ImageFileFormat::loadFrom (file);
+    }
+};
+
 } // namespace
 
 TEST_P (RealHostChange, BypassAndKnobChangesFromTheHostLeaveNoOldPictureBehind)
@@ -59,10 +70,11 @@ TEST_P (RealHostChange, BypassAndKnobChangesFromTheHostLeaveNoOldPictureBehind)
     {
         SCOPED_TRACE ("scale " + juce::String (scale));
         // Bypass (27) on, Master Gain (26) and a small pan knob (Bass Drum Pan, 1) moved, by the host.
+        const auto opened = pictureWith (temp.getFile ("opened.png"), scale, { "--param", "27=1", "--param", "26=0.9", "--param", "1=0.0" });
         const auto changed = pictureWith (temp.getFile ("changed.png"), scale,
                                           { "--param", "27=0", "--param", "26=0.2", "--param", "1=0.5",
-                                            "--editor-param", "27=1", "--editor-param", "26=0.9", "--editor-param", "1=0.0" });
-        const auto opened = pictureWith (temp.getFile ("opened.png"), scale, { "--param", "27=1", "--param", "26=0.9", "--param", "1=0.0" });
+                                            "--editor-param", "27=1", "--editor-param", "26=0.9", "--editor-param", "1=0.0" },
+                                          opened);
         const auto before = pictureWith (temp.getFile ("before.png"), scale, { "--param", "27=0", "--param", "26=0.2", "--param", "1=0.5" });
         ASSERT_TRUE (changed.isValid() && opened.isValid() && before.isValid());
         ASSERT_EQ (changed.getBounds(), opened.getBounds());

@@ -84,9 +84,7 @@ TEST_P (RealBrowser, PickingAPresetWithTheMouseLoadsItIntoTheProcessor)
 
     TemporaryFolder temp;
     const auto stateFile = temp.getFile ("state.bin");
-    // The editor stays long enough for a busy machine to decode the pictures and deliver the input.
-    RealEditorWindow tool ({ "--plugin", deliverable().getFullPathName(), "--seconds", "21", "--editor", "20",
-                             "--save-state", stateFile.getFullPathName() });
+    RealEditorWindow tool ({ "--plugin", deliverable().getFullPathName(), "--editor", "input", "--save-state", stateFile.getFullPathName() });
     ASSERT_TRUE (tool.waitForLine ("Editor window:").isNotEmpty()) << tool.getOutput() << tool.getErrors();
 
     const auto scale = tool.getWindowSize().getWidth() / 915.0;
@@ -109,7 +107,10 @@ TEST_P (RealBrowser, PickingAPresetWithTheMouseLoadsItIntoTheProcessor)
     EXPECT_EQ (tool.xdotool ({ "type", "--delay", "30", "Loud" }), 0);
     ASSERT_TRUE (tool.waitForChange (before, tableArea)) << "the search did not narrow the table";
     ASSERT_TRUE (tool.waitForStill (tableArea));
+    before = tool.capture();
     EXPECT_TRUE (tool.click (at (460, 163)));
+    // The click has reached the browser once its row shows it.
+    ASSERT_TRUE (tool.waitForChange (before, panelArea)) << "the click on the preset showed nothing";
 
     ASSERT_EQ (tool.finish(), 0) << tool.getOutput() << tool.getErrors();
 

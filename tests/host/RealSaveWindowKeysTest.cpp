@@ -40,7 +40,7 @@ TEST_P (RealSaveWindow, TabAndShiftTabWalkTheFieldsAndEachKeepsWhatIsTyped)
     const auto preset = GlobalSettings().getPresetsFolder().getChildFile ("User/" + name + ".olp");
     preset.deleteFile();
 
-    RealEditorWindow tool ({ "--plugin", deliverable().getFullPathName(), "--seconds", "20", "--editor", "19" });
+    RealEditorWindow tool ({ "--plugin", deliverable().getFullPathName(), "--editor", "input" });
     ASSERT_TRUE (tool.waitForLine ("Editor window:").isNotEmpty()) << tool.getOutput() << tool.getErrors();
 
     const auto scale = tool.getWindowSize().getWidth() / 915.0;

@@ -6,7 +6,9 @@
 namespace tumbalo::host
 {
 /** The fixture of the tests that drive a deliverable's editor in a real window of tumbalo-render:
-    they need Xvfb and xdotool, and start the tool on the deliverable. */
+    they need Xvfb and xdotool, and start the tool on the deliverable. The window stays open until
+    the test ends it: toolArguments ({ "--editor", "input", ... }), then RealEditorWindow::finish()
+    once what the test waited for has shown (see RealEditorWindow). */
 class RealWindowFixture : public HostDeliverable
 {
 protected:

@@ -114,9 +114,6 @@ protected:
         return tool.xdotool ({ "mousemove", "--window", juce::String (tool.getWindowId()), juce::String (away.x), juce::String (away.y) }) == 0;
     }
 
-    /** How long the editor stays open: room for a busy machine; the input itself takes seconds. */
-    static constexpr int editorSeconds = 60;
-
     KeepDataFolder keepDataFolder;
     TemporaryFolder temp;
     double scale = 1.0;
@@ -127,8 +124,7 @@ TEST_P (RealWindowMenus, AClickThatClosesAMenuReachesNothingBeneathIt)
 {
     const auto start = temp.getFile ("start.bin"), end = temp.getFile ("end.bin");
     RealEditorWindow tool ({ "--plugin", deliverable().getFullPathName(), "--load-state", start.getFullPathName(), "--stopped",
-                             "--seconds", juce::String (editorSeconds + 1), "--editor", juce::String (editorSeconds),
-                             "--save-state", end.getFullPathName() });
+                             "--editor", "input", "--save-state", end.getFullPathName() });
     ASSERT_TRUE (tool.waitForLine ("Editor window:").isNotEmpty()) << tool.getOutput() << tool.getErrors();
     scale = tool.getWindowSize().getWidth() / 915.0;
     ASSERT_NEAR (scale, windowSize(), 0.01);
@@ -195,7 +191,7 @@ TEST_P (RealWindowMenus, AClickThatClosesAMenuReachesNothingBeneathIt)
         EXPECT_TRUE (tool.waitForChange (before, area)) << "the control did not switch";
     }
 
-    ASSERT_EQ (tool.finish (120000), 0) << tool.getOutput() << tool.getErrors();
+    ASSERT_EQ (tool.finish(), 0) << tool.getOutput() << tool.getErrors();
 
     // Only the three clicks without a menu changed the saved state.
     juce::StringArray expected;

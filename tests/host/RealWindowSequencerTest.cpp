@@ -91,7 +91,7 @@ protected:
     {
         auto tool = std::make_unique<RealEditorWindow> (juce::StringArray { "--plugin", deliverable().getFullPathName(),
                                                                             "--load-state", startState().getFullPathName(),
-                                                                            "--seconds", juce::String (editorSeconds + 1), "--editor", juce::String (editorSeconds),
+                                                                            "--editor", "input",
                                                                             "--save-state", endState().getFullPathName() });
         if (tool->waitForLine ("Editor window:").isEmpty())
         {
@@ -121,7 +121,7 @@ protected:
     /** Ends the tool and reads the pattern it saved. */
     std::optional<Pattern> finish (RealEditorWindow& tool)
     {
-        if (tool.finish (120000) != 0)
+        if (tool.finish() != 0)
         {
             ADD_FAILURE() << tool.getOutput() << tool.getErrors();
             return {};
@@ -167,10 +167,6 @@ protected:
     {
         return RealEditorWindow::differingPixels (a, b, { at (0, 410).y, at (0, 436).y });
     }
-
-    /** How long the editor stays open: the whole test's input took under 3 seconds with a load
-        average of 23 on 8 cores; the rest is room for a busier machine. */
-    static constexpr int editorSeconds = 20;
 
     TemporaryFolder temp;
     Pattern startPattern {};

@@ -82,6 +82,27 @@ void expectWholePicture (const juce::File& picture, juce::Point<int> windowSize)
     EXPECT_LT (blackShare (false), 0.1) << "bottom edge of " << picture.getFullPathName();
 }
 
+/** Waits until the editor has stored a size within expected and the tool has reported its window
+    at that size times the host's scale: a drag or a menu choice has been taken whole, so the tool
+    may be ended. */
+bool waitForStoredSize (RealEditorWindow& tool, double hostScale, juce::Range<double> expected, int timeoutMs = 60000)
+{
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    for (;;)
+    {
+        const auto stored = storedSize();
+        const auto sizes = reportedSizes (tool.getOutput());
+        if (expected.contains (stored) && ! sizes.isEmpty() && sizes.getLast().y == juce::roundToInt (stored * 585.0 * hostScale))
+            return true;
+
+        const auto left = deadline - juce::Time::getMillisecondCounterHiRes();
+        if (left <= 0)
+            return false;
+        // Reads the tool's further reports meanwhile.
+        tool.waitForLine ("Editor window:", (int) juce::jmin (200.0, left));
+    }
+}
+
 juce::File screenshot (const juce::String& name)
 {
     return juce::File (TUMBALO_SCREENSHOT_DIR).getChildFile (name + ".png");
@@ -105,7 +126,7 @@ void expectOpensAt (const juce::File& plugin, juce::Point<int> size)
         return;
 
     SCOPED_TRACE ("reopened in " + plugin.getFileName().toStdString());
-    RealEditorWindow tool ({ "--plugin", plugin.getFullPathName(), "--seconds", "2", "--editor", "1", "--editor-scale", "1" });
+    RealEditorWindow tool ({ "--plugin", plugin.getFullPathName(), "--editor", "input", "--editor-scale", "1" });
     ASSERT_TRUE (tool.waitForLine ("Editor window:").isNotEmpty()) << tool.getOutput() << tool.getErrors();
     EXPECT_EQ (juce::Point<int> (tool.getWindowSize().getWidth(), tool.getWindowSize().getHeight()), size);
     ASSERT_EQ (tool.finish(), 0) << tool.getOutput() << tool.getErrors();
@@ -139,7 +160,7 @@ TEST_P (RealWindowSize, TheWindowIsTheStoredSizeTimesTheHostScaleAndTheScaleIsNe
         const auto picture = screenshot (name);
         picture.deleteFile();
 
-        RealEditorWindow tool (toolArguments ({ "--seconds", "2", "--editor", "1", "--editor-scale", juce::String (c.hostScale),
+        RealEditorWindow tool (toolArguments ({ "--editor", "input", "--editor-scale", juce::String (c.hostScale),
                                                 "--screenshot", picture.getFullPathName() }));
         ASSERT_TRUE (tool.waitForLine ("Editor window:").isNotEmpty()) << tool.getOutput() << tool.getErrors();
         EXPECT_EQ (tool.getWindowSize().getWidth(), c.width);
@@ -164,14 +185,15 @@ TEST_P (RealWindowSize, ACornerDragIsAskedOfTheHostAndTakenOnlyWhenItAgrees)
         const auto picture = screenshot ("corner-drag-" + format().toLowerCase() + (accepts ? "-accepted" : "-declined"));
         picture.deleteFile();
 
-        RealEditorWindow tool (toolArguments ({ "--seconds", "8", "--editor", "6", "--host-resize", accepts ? "accept" : "decline",
+        RealEditorWindow tool (toolArguments ({ "--editor", "input", "--host-resize", accepts ? "accept" : "decline",
                                                 "--screenshot", picture.getFullPathName() }));
         ASSERT_TRUE (tool.waitForLine ("Editor window:").isNotEmpty()) << tool.getOutput() << tool.getErrors();
         ASSERT_EQ (tool.getWindowSize().getWidth(), 915);
 
         ASSERT_TRUE (dragCorner (tool, -229, -146));
         if (accepts)
-            EXPECT_TRUE (tool.waitForLine ("Editor window:").isNotEmpty()) << tool.getOutput() << tool.getErrors();
+            // Narrower than 800 and at least half the size: the checks below.
+            EXPECT_TRUE (waitForStoredSize (tool, 1.0, { 457.0 / 915.0, 800.0 / 915.0 })) << tool.getOutput() << tool.getErrors();
         else
             EXPECT_TRUE (tool.waitForLine ("Editor resize request:").endsWith (" declined")) << tool.getOutput() << tool.getErrors();
 
@@ -219,13 +241,13 @@ TEST (RealWindowSizeAcrossFormats, ASizeDraggedInAClapHostAtScaleTwoOpensAVst2Ho
     juce::Point<int> clapWindow;
 
     {
-        RealEditorWindow clap ({ "--plugin", getClapDeliverable().getFullPathName(), "--seconds", "8", "--editor", "6", "--editor-scale", "2" });
+        RealEditorWindow clap ({ "--plugin", getClapDeliverable().getFullPathName(), "--editor", "input", "--editor-scale", "2" });
         ASSERT_TRUE (clap.waitForLine ("Editor window:").isNotEmpty()) << clap.getOutput() << clap.getErrors();
         ASSERT_EQ (clap.getWindowSize().getWidth(), 1830);
 
         // Half the window's width off: the editor's own size goes from 915 to about 686.
         ASSERT_TRUE (dragCorner (clap, -458, -292));
-        ASSERT_TRUE (clap.waitForLine ("Editor window:").isNotEmpty()) << clap.getOutput() << clap.getErrors();
+        ASSERT_TRUE (waitForStoredSize (clap, 2.0, { 0.6, 0.9 })) << clap.getOutput() << clap.getErrors();
         ASSERT_EQ (clap.finish(), 0) << clap.getOutput() << clap.getErrors();
         clapWindow = reportedSizes (clap.getOutput()).getLast();
     }
@@ -259,7 +281,7 @@ TEST_P (RealWindowSize, WindowSizeMenuItemsAreAskedOfTheHostAndTakenOnlyWhenItAg
         const auto picture = screenshot (juce::String ("menu-") + c.item + "-" + format().toLowerCase() + (c.accepts ? "-accepted" : "-declined"));
         picture.deleteFile();
 
-        RealEditorWindow tool (toolArguments ({ "--seconds", "14", "--editor", "12", "--host-resize", c.accepts ? "accept" : "decline",
+        RealEditorWindow tool (toolArguments ({ "--editor", "input", "--host-resize", c.accepts ? "accept" : "decline",
                                                 "--screenshot", picture.getFullPathName() }));
         ASSERT_TRUE (tool.waitForLine ("Editor window:").isNotEmpty()) << tool.getOutput() << tool.getErrors();
 
@@ -293,8 +315,8 @@ TEST_P (RealWindowSize, WindowSizeMenuItemsAreAskedOfTheHostAndTakenOnlyWhenItAg
         if (format() == "CLAP")
             EXPECT_TRUE (heard.endsWith (c.accepts ? " accepted" : " declined")) << heard;
 
-        if (c.accepts && format() == "CLAP")
-            EXPECT_TRUE (tool.waitForLine ("Editor window:").isNotEmpty()) << tool.getOutput() << tool.getErrors();
+        if (c.accepts)
+            EXPECT_TRUE (waitForStoredSize (tool, 1.0, { c.stored - 1.0e-9, c.stored + 1.0e-9 })) << tool.getOutput() << tool.getErrors();
 
         ASSERT_EQ (tool.finish(), 0) << tool.getOutput() << tool.getErrors();
         const auto sizes = reportedSizes (tool.getOutput());

@@ -21,7 +21,7 @@ protected:
 
 TEST_P (RealWindowTooltips, RestingOnAMuteButtonShowsItsTipUntilThePointerLeaves)
 {
-    RealEditorWindow tool ({ "--plugin", deliverable().getFullPathName(), "--stopped", "--seconds", "41", "--editor", "40" });
+    RealEditorWindow tool ({ "--plugin", deliverable().getFullPathName(), "--stopped", "--editor", "input" });
     ASSERT_TRUE (tool.waitForLine ("Editor window:").isNotEmpty()) << tool.getOutput() << tool.getErrors();
     ASSERT_TRUE (tool.waitForWholePanel());
 
@@ -60,7 +60,7 @@ TEST_P (RealWindowTooltips, RestingOnAMuteButtonShowsItsTipUntilThePointerLeaves
     EXPECT_TRUE (tool.waitForPicture ([&] (const juce::Image& picture) { return tipPixels (before, picture) == 0; }))
         << "the tip stayed after the pointer left";
 
-    EXPECT_EQ (tool.finish (120000), 0) << tool.getOutput() << tool.getErrors();
+    EXPECT_EQ (tool.finish(), 0) << tool.getOutput() << tool.getErrors();
 }
 
 INSTANTIATE_TEST_SUITE_P (Deliverables, RealWindowTooltips, ::testing::ValuesIn (getDeliverables()), DeliverableName());

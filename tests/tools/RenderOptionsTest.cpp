@@ -117,6 +117,12 @@ TEST (RenderOptions, AnEditorDrivenByInputLastsUntilToldAndTheRenderPlaysOnAfter
     EXPECT_EQ (options.editorOpenings, 2);
     EXPECT_EQ (options.getTotalSamples(), 88200);
 
+    // Without --seconds the render ends with the editor's last closing.
+    RenderOptions untilClosed;
+    ASSERT_TRUE (parse ("--plugin a.so --editor input --editor-scale 2 --screenshot s.png --save-state s.bin", untilClosed).wasOk());
+    EXPECT_TRUE (untilClosed.showsEditor());
+    EXPECT_EQ (untilClosed.getTotalSamples(), 0);
+
     RenderOptions timed;
     ASSERT_TRUE (parse ("--plugin a.so --editor 2", timed).wasOk());
     EXPECT_FALSE (timed.editorUntilInput);
@@ -219,6 +225,7 @@ TEST (RenderOptions, RefusesBadArgumentsWithAMessageNamingThem)
         { "--plugin a.so --out o.wav --audio-thread-check sometimes", "--audio-thread-check" },
         { "--plugin a.so --out o.wav --editor 1 --baseline --screenshot s.png", "never opens the editor" },
         { "--plugin a.so --out o.wav --editor 1 --baseline --editor-openings 2", "never opens the editor" },
+        { "--plugin a.so --out o.wav --editor stdout", "--editor" },
     };
 
     for (const auto& c : cases)

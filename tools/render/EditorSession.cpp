@@ -3,6 +3,7 @@
 #include "WindowCapture.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <ostream>
 
@@ -174,11 +175,14 @@ void EditorSession::timerCallback()
         }
 
         case Phase::open:
+        {
             // Announced once the view has painted, so that whoever drives the window finds it ready,
             // and again whenever the window takes a new size; the editor then stays for its whole
             // time, however long a loaded machine took to get there.
             for (const auto& request : plugin.takeEditorResizeRequests())
                 out << "Editor resize request: " << request << std::endl;
+
+            reportNewEdits();
 
             if (plugin.followEditorSize() || ! announced)
             {
@@ -224,6 +228,7 @@ void EditorSession::timerCallback()
                 // changes: a check of a few flags every 50 ms, next to nothing against the editor.
                 startTimer (juce::jmin (openPollIntervalMs, juce::roundToInt (remainingMs) + 1));
             break;
+        }
 
         case Phase::settling:
         {
@@ -251,6 +256,18 @@ void EditorSession::timerCallback()
             }
             break;
     }
+}
+
+void EditorSession::reportNewEdits()
+{
+    const auto edits = plugin.getEditReports();
+    if (edits.values == reportedEdits.values && edits.gestureBegins == reportedEdits.gestureBegins
+        && edits.gestureEnds == reportedEdits.gestureEnds)
+        return;
+
+    reportedEdits = edits;
+    out << "Editor host edits: " << edits.values << " values, " << edits.gestureBegins << " gesture begins, "
+        << edits.gestureEnds << " gesture ends" << std::endl;
 }
 
 void EditorSession::openNext()
@@ -288,11 +305,18 @@ bool EditorSession::toldToClose()
     pollfd input { STDIN_FILENO, POLLIN, 0 };
     while (! inputEnded && ::poll (&input, 1, 0) > 0)
     {
-        const auto got = ::read (STDIN_FILENO, buffer, sizeof (buffer));
-        if (got <= 0)
+        // A closed or missing input counts as its end, as does a read error other than a retry.
+        if ((input.revents & POLLNVAL) != 0)
+        {
             inputEnded = true;
-        else
+            break;
+        }
+
+        const auto got = ::read (STDIN_FILENO, buffer, sizeof (buffer));
+        if (got > 0)
             linesToldToClose += (int) std::count (buffer, buffer + got, '\n');
+        else if (got == 0 || (errno != EINTR && errno != EAGAIN))
+            inputEnded = true;
     }
 
     if (linesToldToClose > 0)

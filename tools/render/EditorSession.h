@@ -26,11 +26,14 @@
         Editor first-frame screenshot: <file>   (with a screenshot: the first picture of the first opening)
         Editor window: 0x<id> <width>x<height>     (again each time the window's size changes)
         Editor resize request: <width>x<height> accepted|declined     (CLAP: each request_resize)
+        Editor host edits: <V> values, <B> gesture begins, <E> gesture ends   (the plug-in's own
+                                  edits so far, whenever they change while the editor is open,
+                                  so that a test knows when its input has reached the host)
         Editor closed: resident <KiB> KiB, render at sample <samples rendered so far>
 
     Threads: the host's message thread (the tool's main thread); run() turns the message loop
-    until the last opening is over and renderFinished is set. A failure sets
-    stopRender, so that the render ends early.
+    until the last opening is over and renderFinished is set. A failure sets stopRender, so that
+    the render ends early.
 */
 class EditorSession final : private juce::Timer
 {
@@ -77,6 +80,7 @@ private:
     bool hostChangesMade = false;
     bool announced = false;
     double settleStartedAtMs = 0.0;
+    HostedPlugin::EditReports reportedEdits;
     juce::Image lastLook;
     int sameLooks = 0;
     int linesToldToClose = 0;

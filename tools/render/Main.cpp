@@ -6,6 +6,8 @@
 
 #include <iostream>
 
+#include <csignal>
+
 namespace
 {
 // JUCE's VST2 host narrates every load ("Attempting to load VST: ..."); the tool's output is only
@@ -34,6 +36,9 @@ int main (int argc, char** argv)
         std::cout << RenderOptions::getUsage();
         return RenderJob::succeeded;
     }
+
+    // A FIFO whose reader went away fails the write with a message instead of ending the tool.
+    std::signal (SIGPIPE, SIG_IGN);
 
     // The hosted plug-in expects a host with JUCE's message thread: this one.
     X11HostSupport::prepareProcess();

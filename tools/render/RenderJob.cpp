@@ -2,6 +2,7 @@
 
 #include "EditorSession.h"
 #include "MidiSchedule.h"
+#include "OutputFile.h"
 #include "PluginInfo.h"
 #include "RenderSession.h"
 #include "StateFile.h"
@@ -45,6 +46,15 @@ RenderJob::ExitStatus RenderJob::fail (ExitStatus status, const juce::String& me
 RenderJob::ExitStatus RenderJob::run()
 {
     juce::String error;
+
+    // An output that can never be written fails now, not after the render and the editor's time.
+    for (const auto& output : { options.outFile, options.saveStateFile, options.screenshotFile })
+    {
+        bool plainFile = true;
+        if (output != juce::File() && OutputFile::resolve (output, plainFile, error) == juce::File())
+            return fail (failed, "Cannot write " + output.getFullPathName() + ": " + error);
+    }
+
     auto plugin = HostedPlugin::load (options.plugin, error, hostOptions());
     if (plugin == nullptr)
         return fail (failed, error);
@@ -219,10 +229,12 @@ juce::Result RenderJob::renderToFile (HostedPlugin& plugin, const MidiSchedule& 
     if (options.outFile == juce::File())
         return session.render (totalSamples, nullptr);
 
-    // Written next to the target and moved over it only when complete: a failed render leaves
-    // an existing file untouched.
-    juce::TemporaryFile temporary (options.outFile);
-    auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
+    // Written whole before it reaches the target: a failed render leaves an existing file untouched.
+    OutputFile output (options.outFile);
+    if (auto prepared = output.prepare(); prepared.failed())
+        return prepared;
+
+    auto stream = std::make_unique<juce::FileOutputStream> (output.getWorkFile());
     if (! stream->openedOk())
         return juce::Result::fail ("Cannot write " + options.outFile.getFullPathName() + ": " + stream->getStatus().getErrorMessage());
 
@@ -238,8 +250,8 @@ juce::Result RenderJob::renderToFile (HostedPlugin& plugin, const MidiSchedule& 
 
     writer.reset(); // completes the header
 
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return juce::Result::fail ("Cannot replace " + options.outFile.getFullPathName());
+    if (auto committed = output.commit(); committed.failed())
+        return committed;
 
     out << "Rendered " << session.getRenderedSamples() << " samples (" << options.numChannels << " channel(s), " << options.sampleRate
         << " Hz) to " << options.outFile.getFullPathName() << std::endl;

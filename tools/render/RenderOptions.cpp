@@ -272,7 +272,7 @@ juce::Result RenderOptions::parse (const juce::StringArray& arguments, const juc
         return juce::Result::fail ("--load-state and --state-xml both give the state; use one of them");
 
     if (! options.infoOnly && options.outFile == juce::File() && options.saveStateFile == juce::File() && ! options.showsEditor())
-        return juce::Result::fail ("Nothing to do: give --out FILE.wav, --save-state FILE, --editor S or --info");
+        return juce::Result::fail ("Nothing to do: give --out FILE.wav, --save-state FILE, --editor S (or input) or --info");
 
     if (! options.showsEditor() && (options.screenshotFile != juce::File() || options.editorScale > 0.0 || seen.count ("--editor-openings")
                                     || seen.count ("--host-resize") || options.editorBaseline))
@@ -284,10 +284,14 @@ juce::Result RenderOptions::parse (const juce::StringArray& arguments, const juc
     if (options.editorBaseline && (options.screenshotFile != juce::File() || options.editorScale > 0.0 || seen.count ("--editor-openings")))
         return juce::Result::fail ("--baseline never opens the editor: --screenshot, --editor-scale and --editor-openings do not go with it");
 
+    // Driven from outside, the render ends with the editor's last closing unless told to play on.
+    if (options.editorUntilInput && ! seen.count ("--seconds"))
+        options.seconds = 0.0;
+
     if (options.screenshotFile != juce::File() && ! options.screenshotFile.hasFileExtension ("png"))
         return juce::Result::fail ("--screenshot " + options.screenshotFile.getFullPathName() + ": the screenshot is a .png file");
 
-    if (options.getTotalSamples() < 1)
+    if (options.getTotalSamples() < 1 && ! (options.editorUntilInput && options.seconds == 0.0))
         return juce::Result::fail ("--seconds " + juce::String (options.seconds) + " is shorter than one sample at "
                                    + juce::String (options.sampleRate) + " Hz");
 
@@ -333,8 +337,11 @@ The editor in a real window (needs an X display):
                            at sample N" after, so that X tools (xdotool) can drive it meanwhile
   --editor input           as --editor S, but each opening lasts until a line arrives on the
                            tool's standard input (or it ends: then no more openings follow), and
-                           the render plays on for --seconds S after the last closing (3600 s in
-                           all at most); for tests that drive the window at their own pace
+                           the render plays on for --seconds S after the last closing (none
+                           without --seconds; 3600 s in all at most); the screenshot and the
+                           state are saved as with S; for tests and scripts that drive the
+                           window at their own pace (a program that starts the tool and dies
+                           ends its input, and so the tool)
   --editor-openings N      open and close the editor N times in a row, S seconds each (default 1)
   --editor-scale X         the host's display scale X, 0.5 to 2, given before the editor opens
                            (CLAP: set_scale, the window sized from get_size, or set_size when
@@ -348,12 +355,19 @@ The editor in a real window (needs an X display):
   --editor-param ID=VALUE  with --editor S: the host sets the parameter half a second after the
                            window shows, behind the editor's back (repeatable)
   --screenshot FILE.png    save a picture of the editor's window at the end of its time, once the
-                           picture has stopped changing
+                           picture has stopped changing, and its first picture next to the name
+                           given, as FILE-first-frame.png
   --baseline               with --editor S: play in real time and run the host's message loop for
                            S seconds as with the editor, but never open it; the host then starts no
                            timer and opens no X connection (what the host costs by itself, for
                            measurements: every other thread is the plug-in's)
   --help                   print this text
+
+Output files (--out, --save-state, --screenshot) are written whole before they reach their target:
+a plain file is replaced atomically (written as a hidden sibling, then renamed over it), so a
+failed run leaves it as it was; a symbolic link is followed to the file it names, which is replaced
+the same way in its own folder, and the link stays; a device or a FIFO (/dev/null, a pipe's
+reader) is written into directly and stays what it is; a folder is refused.
 
 After a render the tool prints what the plug-in reported to the host as edits of its own
 (VST2 automate, begin-edit and end-edit calls; CLAP parameter value and gesture events):

@@ -1,5 +1,7 @@
 #include "StateFile.h"
 
+#include "OutputFile.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace
@@ -53,22 +55,8 @@ juce::Result StateFile::readXmlAsChunk (const juce::File& file, juce::MemoryBloc
 
 juce::Result StateFile::write (const juce::File& file, const juce::MemoryBlock& data)
 {
-    juce::TemporaryFile temporary (file);
+    return OutputFile::write (file, [&data] (juce::OutputStream& stream)
     {
-        juce::FileOutputStream stream (temporary.getFile());
-        if (! stream.openedOk())
-            return juce::Result::fail ("Cannot write " + file.getFullPathName() + ": " + stream.getStatus().getErrorMessage());
-
-        if (! data.isEmpty() && ! stream.write (data.getData(), data.getSize()))
-            return juce::Result::fail ("Cannot write " + file.getFullPathName() + ": " + stream.getStatus().getErrorMessage());
-
-        stream.flush();
-        if (stream.getStatus().failed())
-            return juce::Result::fail ("Cannot write " + file.getFullPathName() + ": " + stream.getStatus().getErrorMessage());
-    }
-
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return juce::Result::fail ("Cannot replace " + file.getFullPathName());
-
-    return juce::Result::ok();
+        return data.isEmpty() || stream.write (data.getData(), data.getSize());
+    });
 }

@@ -7,8 +7,8 @@
     settings element given as XML text and turned into the chunk a plug-in saves
     (juce::AudioProcessor::copyXmlToBinary).
 
-    Every read is size-checked before anything is loaded; writes go to a temporary sibling first,
-    so a failed write leaves the old file as it was.
+    Every read is size-checked before anything is loaded; writes go through OutputFile, so a failed
+    write leaves the old file as it was and a link, a FIFO or a device is never replaced.
 
     Threads: message thread (file work).
 */

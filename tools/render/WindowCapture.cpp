@@ -4,6 +4,8 @@
 
 #include "WindowCapture.h"
 
+#include "OutputFile.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 bool WindowCapture::connect()
@@ -60,20 +62,8 @@ juce::Result WindowCapture::saveAsPng (const juce::Image& image, const juce::Fil
     if (! image.isValid())
         return juce::Result::fail ("Cannot read the editor window's picture for " + file.getFullPathName());
 
-    juce::TemporaryFile temporary (file);
+    return OutputFile::write (file, [&image] (juce::OutputStream& stream)
     {
-        juce::FileOutputStream stream (temporary.getFile());
-        juce::PNGImageFormat png;
-        if (! stream.openedOk() || ! png.writeImageToStream (image, stream))
-            return juce::Result::fail ("Cannot write " + file.getFullPathName());
-
-        stream.flush();
-        if (stream.getStatus().failed())
-            return juce::Result::fail ("Cannot write " + file.getFullPathName());
-    }
-
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return juce::Result::fail ("Cannot replace " + file.getFullPathName());
-
-    return juce::Result::ok();
+        return juce::PNGImageFormat().writeImageToStream (image, stream);
+    });
 }

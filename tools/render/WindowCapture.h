@@ -20,7 +20,7 @@ public:
         window, so that the first opening of an editor does not pay for it. False without a display. */
     static bool connect();
 
-    /** Saves the window's picture as a PNG file (written whole, then moved into place). */
+    /** Saves the window's picture as a PNG file, through OutputFile. */
     static juce::Result saveAsPng (juce::uint64 windowId, const juce::File& file);
 
     /** Saves a picture already captured, the same way. */
