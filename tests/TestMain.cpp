@@ -8,12 +8,13 @@
 
 namespace
 {
-/** Each test starts with a data folder of its own (settings, presets, patterns), so that what one
-    test leaves behind (a brightness, a preset) is never what the next one starts from, in whatever
-    order or process the tests run. */
+/** Each test starts with a data folder and a home folder of its own (settings, presets, patterns,
+    the chooser's Documents), so that what one test leaves behind (a brightness, a preset, an
+    archive) is never what the next one starts from, in whatever order or process the tests run,
+    and no test writes into the real user's folders. */
 class FreshDataFolderPerTest final : public ::testing::EmptyTestEventListener
 {
-    void OnTestStart (const ::testing::TestInfo&) override { folder = tumbalo::test::useFreshDataFolder(); }
+    void OnTestStart (const ::testing::TestInfo&) override { folder = tumbalo::test::useFreshUserFolders(); }
     void OnTestEnd (const ::testing::TestInfo&) override { folder.deleteRecursively(); }
 
     juce::File folder;
@@ -24,8 +25,8 @@ int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
 
-    // Nothing a test does may touch the real user's data folder.
-    tumbalo::test::useFreshDataFolder();
+    // Nothing a test does may touch the real user's data or home folder.
+    const auto processFolder = tumbalo::test::useFreshUserFolders();
     ::testing::UnitTest::GetInstance()->listeners().Append (new FreshDataFolderPerTest());
 
     // Asked for (TUMBALO_OWN_DISPLAY=1), the process gets an X display of its own, so that tests
@@ -38,5 +39,7 @@ int main (int argc, char** argv)
     tumbalo::test::internWindowManagerAtoms();
 
     juce::ScopedJuceInitialiser_GUI juce;
-    return RUN_ALL_TESTS();
+    const auto result = RUN_ALL_TESTS();
+    processFolder.deleteRecursively();
+    return result;
 }

@@ -56,4 +56,13 @@ juce::String kindOfFile (const juce::File& file)
         return "folder";
     return S_ISREG (info.st_mode) ? "file" : "other";
 }
+
+juce::File useFreshUserFolders()
+{
+    auto folder = useFreshDataFolder();
+    const auto home = folder.getChildFile ("home");
+    home.createDirectory();
+    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    return folder;
+}
 } // namespace tumbalo::test

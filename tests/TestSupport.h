@@ -7,6 +7,11 @@ namespace tumbalo::test
 /** Points XDG_DATA_HOME at a new, empty temporary folder and returns it. */
 juce::File useFreshDataFolder();
 
+/** Points XDG_DATA_HOME at a new, empty temporary folder and HOME at a "home" folder inside it,
+    and returns it: what a test or the host it starts writes under the user's home (a file
+    chooser's Documents, a desktop tool's cache) stays inside that test's own folder. */
+juce::File useFreshUserFolders();
+
 /** Makes a new, empty folder under the temporary folder whose name no other process can pick at
     the same time (tests run in parallel processes), and returns it. */
 juce::File createUniqueTemporaryFolder (const juce::String& prefix);

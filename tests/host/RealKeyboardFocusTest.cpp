@@ -177,14 +177,27 @@ TEST_P (RealKeyboardFocus, TypingGoesOnInTheNameFieldAfterEveryBoxClosedEveryWay
                                     "click", "1" }) == 0;
         };
 
-        switch (c.close)
+        const auto boxHasGone = [&] (int timeoutMs) { return waitFor ([&] { return tool->findShownWindow (c.box).first == 0; }, timeoutMs); };
+        if (c.close == Close::escape || c.close == Close::returnKey)
         {
-            case Close::escape:      EXPECT_TRUE (keys (*tool, { "Escape" })); break;
-            case Close::returnKey:   EXPECT_TRUE (keys (*tool, { "Return" })); break;
-            case Close::clickOk:     EXPECT_TRUE (clickInBox (okX, keyY)); break;
-            case Close::clickCancel: EXPECT_TRUE (clickInBox (cancelX, keyY)); break;
+            EXPECT_TRUE (keys (*tool, { c.close == Close::escape ? "Escape" : "Return" }));
+            ASSERT_TRUE (boxHasGone (20000)) << "the box did not close";
         }
-        ASSERT_TRUE (waitFor ([&] { return tool->findShownWindow (c.box).first == 0; })) << "the box did not close";
+        else
+        {
+            // A window manager may still be placing a box that has just shown, so that a click at
+            // where it was finds no key: such a click is given again where the box now lies.
+            bool gone = false;
+            for (int attempt = 0; attempt < 10 && ! gone; ++attempt)
+            {
+                if (attempt > 0)
+                    box = tool->findShownWindow (c.box);
+                if (box.first != 0)
+                    EXPECT_TRUE (clickInBox (c.close == Close::clickOk ? okX : cancelX, keyY));
+                gone = boxHasGone (3000);
+            }
+            ASSERT_TRUE (gone) << "the box did not close";
+        }
 
         if (c.clickFieldFirst)
             EXPECT_TRUE (tool->click (at (495, 223)));

@@ -64,6 +64,8 @@ private:
     void finish (juce::Result outcome);
     /** With --editor input: true once a line has come (each one counts once) or the input has ended. */
     bool toldToClose();
+    /** Prints "Editor host edits: ..." when the plug-in's own edits have changed since the last look. */
+    void reportNewEdits();
 
     HostedPlugin& plugin;
     const RenderOptions& options;
