@@ -19,6 +19,15 @@
     and the extension). Trailing dots and inner blanks are kept: this file system stores them as they
     are, and what the user typed is what they get.
 
+    Also refused: the invisible format characters (zero-width space, non-joiner and joiner, word
+    joiner, byte order mark). They show as nothing, so "Favo" + U+200B + "rites" would read as a
+    second "Favorites", and two presets could look alike while being different files.
+
+    No-break spaces (U+00A0, U+2007, U+202F) are blanks like a plain space wherever the rule looks at
+    blanks: take() trims them with the others, check() sees " .." behind one, and sameName() compares
+    names with them as plain spaces, so "patterns" + U+00A0 is the reserved "patterns" as
+    "patterns " is. Inside a name they are kept as typed.
+
     childOf() is the only way such a name becomes a file: it checks the name and then checks that the
     file it built lies directly in the folder meant, so even a rule missed here cannot point anywhere
     else.
@@ -29,8 +38,14 @@ struct FileNameRules
 {
     static constexpr size_t maximumNameBytes = 200;
 
-    /** The name as the user gave it: the text with the blanks around it removed, nothing else. */
+    /** The name as the user gave it: the text with the blanks around it (no-break spaces too)
+        removed, nothing else. */
     static juce::String take (const juce::String& text);
+
+    /** True when the two names read the same apart from letter case: compared taken (see take()),
+        no-break spaces as plain spaces, ignoring case. The test for a name the browser keeps for
+        itself and for a second bank that would look like the first. */
+    static bool sameName (const juce::String& a, const juce::String& b);
 
     /** ok, or a failure whose message is one sentence saying which rule the name breaks; it begins
         with what ("Preset names", "Bank names" ...). */

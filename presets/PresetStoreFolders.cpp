@@ -107,24 +107,27 @@ juce::Result PresetStore::checkNewBankName (const juce::String& name, const juce
         return refuse (valid.getErrorMessage());
 
     // A preset saved into a folder named like a list row, or into a folder the scan leaves out,
-    // would never show in any bank; in any letter case, as it would read as that row.
+    // would never show in any bank; in any letter case, and with no-break spaces read as the plain
+    // blanks they look like, as it would read as that row.
     for (const auto* own : { allPresetsName, favoritesName })
-        if (name.equalsIgnoreCase (own))
+        if (FileNameRules::sameName (name, own))
             return refuse ("Bank names cannot be \"" + juce::String (own) + "\" in any letter case, as the browser's own list has that name");
 
     for (const auto& excluded : excludedNames)
-        if (excluded.trim().isNotEmpty() && name.equalsIgnoreCase (excluded.trim()))
+        if (excluded.trim().isNotEmpty() && FileNameRules::sameName (name, excluded))
             return refuse ("Bank names cannot be \"" + excluded.trim()
                            + "\" in any letter case, as the browser leaves folders of that name out of its lists");
 
     // A bank of exactly this name is the one meant (created again it fails as existing, imported it
-    // is replaced after asking); only a second bank that differs in letter case is refused.
+    // is replaced after asking); only a second bank that differs in letter case or in no-break
+    // spaces is refused.
     if (existingBanks.contains (name))
         return juce::Result::ok();
 
     for (const auto& bank : existingBanks)
-        if (bank.equalsIgnoreCase (name))
-            return importing ? refuse ("Bank \"" + bank + "\" already exists, and the two would differ only in letter case")
+        if (FileNameRules::sameName (bank, name))
+            return importing ? refuse ("Bank \"" + bank + "\" already exists, and the two would differ only in letter case"
+                                       + juce::String (bank.equalsIgnoreCase (name) ? "" : " or in no-break spaces"))
                              : juce::Result::fail ("Bank \"" + bank + "\" already exists: choose it, or give the new bank a name of its own");
 
     return juce::Result::ok();

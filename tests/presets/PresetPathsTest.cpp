@@ -5,6 +5,14 @@
 using corvel::PresetStore;
 using tumbalo::test::PresetWorld;
 
+namespace
+{
+juce::String utf8 (const char* text)
+{
+    return juce::String (juce::CharPointer_UTF8 (text));
+}
+} // namespace
+
 TEST (FileNameRules, ANameIsTakenWholeOrRefusedWithItsReason)
 {
     const auto longAscii = juce::String::repeatedString ("a", 200);
@@ -20,6 +28,14 @@ TEST (FileNameRules, ANameIsTakenWholeOrRefusedWithItsReason)
         { "What?", "cannot contain any of" }, { "C:", "cannot contain any of" },
         { "tab\there", "control characters" }, { "line\nbreak", "control characters" },
         { longAscii + "a", "longer than 200 bytes" }, { twoByte + "a", "longer than 200 bytes" },
+        // Invisible format characters would make a name look like another; no-break spaces are
+        // blanks like a plain space (kept inside a name, and no cover for a leading dot).
+        { utf8 ("Favo\u200brites"), "invisible characters" }, { utf8 ("Ki\u200cck"), "invisible characters" },
+        { utf8 ("Ki\u200dck"), "invisible characters" }, { utf8 ("\u2060Kick"), "invisible characters" },
+        { utf8 ("Kick\ufeff"), "invisible characters" },
+        { utf8 ("Pad\u00a0One"), nullptr }, { utf8 ("Pad\u202fOne"), nullptr }, { utf8 ("Pad\u2007One"), nullptr },
+        { utf8 ("\u00a0"), "cannot be empty" }, { utf8 (" \u202f\u2007"), "cannot be empty" },
+        { utf8 ("\u00a0.."), "begin with a dot" }, { utf8 ("\u202f~x"), "begin with \"~\"" },
     };
 
     for (const auto& c : cases)
@@ -36,6 +52,19 @@ TEST (FileNameRules, ANameIsTakenWholeOrRefusedWithItsReason)
     // Only the blanks around a name go.
     EXPECT_EQ (FileNameRules::take ("  Pad 1.2  "), "Pad 1.2");
     EXPECT_EQ (FileNameRules::take ("a/b"), "a/b");
+    EXPECT_EQ (FileNameRules::take (utf8 ("\u00a0 Pad\u00a0One\u202f\u2007")), utf8 ("Pad\u00a0One"));
+}
+
+TEST (FileNameRules, NamesThatReadAlikeAreTheSameNameWhateverTheirSpacesAndCase)
+{
+    const struct { juce::String a, b; bool same; } cases[] = {
+        { "Favorites", "FAVORITES", true }, { "patterns", utf8 ("patterns\u00a0"), true }, { "patterns", utf8 ("\u202fPatterns "), true },
+        { "All Presets", utf8 ("All\u00a0Presets"), true }, { "All Presets", utf8 ("all\u2007presets"), true },
+        { "Favorites", utf8 ("Favo\u200brites"), false }, { "Mine", "Mine 2", false }, { "All Presets", "AllPresets", false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (FileNameRules::sameName (c.a, c.b), c.same) << c.a << " / " << c.b;
 }
 
 TEST (FileNameRules, ChildOfStaysDirectlyInItsFolder)

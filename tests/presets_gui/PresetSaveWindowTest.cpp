@@ -507,19 +507,31 @@ TEST (PresetSaveWindow, NewBankFollowsTheBrowsersRuleForItsOwnNamesAndLetterCase
     const auto patterns = "Bank names cannot be \"Patterns\" in any letter case, as the browser leaves folders of that name out of its lists";
     const auto allPresets = "Bank names cannot be \"All Presets\" in any letter case, as the browser's own list has that name";
     const auto favorites = "Bank names cannot be \"Favorites\" in any letter case, as the browser's own list has that name";
-    const struct { const char* typed; const char* refusal; const char* savedAs; } cases[] = {
-        { "Patterns", patterns, nullptr },
-        { "paTTerns", patterns, nullptr },
-        { "All Presets", allPresets, nullptr },
-        { "all PRESETS", allPresets, nullptr },
-        { "Favorites", favorites, nullptr },
-        { "FAVORITES", favorites, nullptr },
-        { "factory", "Bank \"Factory\" already exists: choose it, or give the new bank a name of its own", nullptr },
-        { "user", "Bank \"User\" already exists: choose it, or give the new bank a name of its own", nullptr },
-        { "MINE", "Bank \"Mine\" already exists: choose it, or give the new bank a name of its own", nullptr },
+    const auto utf8 = [] (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); };
+    const auto invisible = "Bank names cannot contain invisible characters (zero-width spaces, joiners or byte order marks)";
+    const struct { juce::String typed; const char* refusal; juce::String savedAs; } cases[] = {
+        { "Patterns", patterns, {} },
+        { "paTTerns", patterns, {} },
+        { "All Presets", allPresets, {} },
+        { "all PRESETS", allPresets, {} },
+        { "Favorites", favorites, {} },
+        { "FAVORITES", favorites, {} },
+        { "factory", "Bank \"Factory\" already exists: choose it, or give the new bank a name of its own", {} },
+        { "user", "Bank \"User\" already exists: choose it, or give the new bank a name of its own", {} },
+        { "MINE", "Bank \"Mine\" already exists: choose it, or give the new bank a name of its own", {} },
         { "Factory", nullptr, "Factory/Pad.olp" },
         { "Mine", nullptr, "Mine/Pad.olp" },
         { "Mine 2", nullptr, "Mine 2/Pad.olp" },
+        // Names that only look like the browser's own or an existing bank: invisible characters are
+        // refused, and no-break spaces are the blanks they look like.
+        { utf8 ("Favo\u200brites"), invisible, {} },
+        { utf8 ("Pat\u2060terns"), invisible, {} },
+        { utf8 ("patterns\u00a0"), patterns, {} },
+        { utf8 ("\u00a0Favorites"), favorites, {} },
+        { utf8 ("All\u00a0Presets"), allPresets, {} },
+        { utf8 ("user\u202f"), "Bank \"User\" already exists: choose it, or give the new bank a name of its own", {} },
+        { utf8 ("Mine\u2007"), nullptr, "Mine/Pad.olp" },
+        { utf8 ("Mi\u00a0ne"), nullptr, utf8 ("Mi\u00a0ne/Pad.olp") },
     };
 
     for (const auto& c : cases)
