@@ -1,4 +1,5 @@
 #include "presets/PresetBrowser.h"
+#include "presets/PresetArchiveEntries.h"
 
 #include "framework/Dialogs.h"
 
@@ -250,7 +251,9 @@ void PresetBrowser::importArchive (const juce::File& archive)
     if (! replaceNeeded)
         return finish (store.importPresetArchive (archive, info, false));
 
-    Dialogs::confirm (*this, "Overwrite Bank", "Bank \"" + info.bankName + "\" already exists. Replace it with the imported bank?",
+    // What the archive leaves out is said before the old bank goes, so the user can still cancel
+    // and keep what the replaced bank holds.
+    Dialogs::confirm (*this, "Overwrite Bank", PresetArchiveEntries::replaceQuestion (info.bankName, info.leftOut),
                       [this, archive, info, finish] { finish (store.importPresetArchive (archive, info, true)); });
 }
 

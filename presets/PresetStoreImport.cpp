@@ -1,4 +1,5 @@
 #include "presets/PresetStore.h"
+#include "presets/PresetArchiveEntries.h"
 #include "presets/PresetPathText.h"
 
 #include "framework/FileNameRules.h"
@@ -6,7 +7,6 @@
 #include "framework/Utf8Text.h"
 
 #include <cstring>
-#include <strings.h>
 #include <unistd.h>
 
 namespace corvel
@@ -15,74 +15,6 @@ namespace
 {
 using presetpath::slashed;
 using presetpath::splitPath;
-
-/** What an archive entry gives an import: the normalised path of a preset to unpack, or, for an
-    entry named as a preset that is not unpacked, the sentence saying which and why; neither for
-    anything else (folders and other files). */
-struct EntryVerdict
-{
-    juce::String path;
-    juce::String leftOut;
-};
-
-EntryVerdict judgeEntry (const juce::ZipFile::ZipEntry* entry)
-{
-    if (entry == nullptr)
-        return {};
-
-    // A name that is not UTF-8 is looked at only as bytes (see normaliseEntryName).
-    const auto* raw = entry->filename.toRawUTF8();
-    const auto length = std::strlen (raw);
-    const auto extensionLength = std::strlen (PresetStore::presetExtension);
-
-    if (length < extensionLength || ::strncasecmp (raw + length - extensionLength, PresetStore::presetExtension, extensionLength) != 0)
-        return {};
-
-    if (! Utf8Text::isWellFormed (raw, length))
-        return { {}, "An entry whose name is not UTF-8 text is left out" };
-
-    const auto shown = "\"" + slashed (entry->filename) + "\" is left out, as ";
-
-    if (entry->isSymbolicLink)
-        return { {}, shown + "it is a symbolic link" };
-
-    if (const auto normalised = PresetStore::normaliseEntryName (entry->filename); normalised.isEmpty())
-    {
-        const auto parts = splitPath (slashed (entry->filename));
-
-        for (int i = 0; i < parts.size(); ++i)
-        {
-            if (const auto named = FileNameRules::check (parts[i], i == parts.size() - 1 ? "Preset names" : "Folder names"); named.failed())
-            {
-                const auto reason = named.getErrorMessage();
-                return { {}, shown + reason.substring (0, 1).toLowerCase() + reason.substring (1) };
-            }
-        }
-
-        return { {}, shown + "its name leads nowhere" };
-    }
-    else if (entry->uncompressedSize == 0)
-    {
-        // An empty file holds no sound: loaded, it would only fail.
-        return { {}, shown + "it is empty" };
-    }
-    else
-    {
-        return { normalised, {} };
-    }
-}
-
-/** The entries left out, for a message: the first few, and how many more. */
-juce::String describeLeftOut (const juce::StringArray& leftOut)
-{
-    constexpr int shownAtMost = 3;
-    auto text = leftOut.joinIntoString ("; ", 0, shownAtMost);
-
-    if (leftOut.size() > shownAtMost)
-        text << "; and " << (leftOut.size() - shownAtMost) << " more";
-
-    return text;
-}
 
 /** A zip archive holding no entry is exactly its 22-byte end record (without a comment), which
     begins with "PK\5\6" and counts no entry. */
@@ -109,17 +41,25 @@ juce::String PresetStore::normaliseEntryName (const juce::String& name)
         return {};
 
     // Read as a path, however it was written: "\\" is a separator (archives made on Windows), a
-    // leading "/" and doubled separators vanish ("/B//Kick.olp" is "B/Kick.olp"). Then every part
-    // must be a name that stays in its folder: no ".", "..", "~", hidden names, drive letters
-    // ("C:") or control characters.
+    // leading "/" and doubled separators vanish ("/B//Kick.olp" is "B/Kick.olp"; an import leaves
+    // such an absolute entry out and says so, see PresetArchiveEntries). Then every part must be a
+    // name that stays in its folder: no ".", "..", "~", hidden names, drive letters ("C:") or
+    // control characters. A preset's own name is judged as the save window judges it, without its
+    // ".olp", so every name the save window takes comes back from an archive.
     const auto parts = splitPath (name.replaceCharacter ('\\', '/'));
 
     if (parts.isEmpty())
         return {};
 
-    for (const auto& part : parts)
-        if (FileNameRules::check (part).failed())
+    const auto extensionLength = (int) std::strlen (presetExtension);
+
+    for (int i = 0; i < parts.size(); ++i)
+    {
+        const auto isPreset = i == parts.size() - 1 && parts[i].endsWithIgnoreCase (presetExtension);
+
+        if (FileNameRules::check (isPreset ? parts[i].dropLastCharacters (extensionLength) : parts[i]).failed())
             return {};
+    }
 
     return parts.joinIntoString ("/");
 }
@@ -179,17 +119,12 @@ PresetStore::ArchiveInfo PresetStore::inspectPresetArchive (const juce::File& ar
     bool loosePreset = false;
     juce::int64 totalBytes = 0;
 
-    for (int i = 0; i < zip.getNumEntries(); ++i)
+    const PresetArchiveEntries entries (zip);
+    info.leftOut = entries.leftOut;
+
+    for (const auto& [index, normalised] : entries.presets)
     {
-        const auto* entry = zip.getEntry (i);
-        const auto verdict = judgeEntry (entry);
-        const auto& normalised = verdict.path;
-
-        if (verdict.leftOut.isNotEmpty())
-            info.leftOut.add (verdict.leftOut);
-
-        if (normalised.isEmpty())
-            continue;
+        const auto* entry = zip.getEntry (index);
 
         if (entry->uncompressedSize < 0 || entry->uncompressedSize > maximumPresetBytes)
         {
@@ -217,7 +152,7 @@ PresetStore::ArchiveInfo PresetStore::inspectPresetArchive (const juce::File& ar
     if (info.presetCount == 0)
     {
         if (! info.leftOut.isEmpty())
-            info.refusal = "No preset in the archive can be imported: " + describeLeftOut (info.leftOut);
+            info.refusal = "No preset in the archive can be imported: " + PresetArchiveEntries::describe (info.leftOut);
 
         return info;
     }
@@ -226,7 +161,7 @@ PresetStore::ArchiveInfo PresetStore::inspectPresetArchive (const juce::File& ar
 
     auto makeBankName = [] (const juce::String& base) -> juce::String
     {
-        const auto trimmed = base.trim();
+        const auto trimmed = FileNameRules::take (base);
 
         if (trimmed.isEmpty() || trimmed == allCategoriesName)
             return {};
@@ -373,14 +308,11 @@ juce::Result PresetStore::importPresetArchive (const juce::File& archive, const 
     juce::int64 totalBytes = 0;
     juce::HeapBlock<char> buffer (archiveBufferSize);
 
-    for (int i = 0; i < zip.getNumEntries(); ++i)
+    const PresetArchiveEntries entries (zip);
+
+    for (const auto& [i, normalised] : entries.presets)
     {
         const auto* entry = zip.getEntry (i);
-        const auto normalised = judgeEntry (entry).path;
-
-        if (normalised.isEmpty())
-            continue;
-
         auto parts = splitPath (normalised);
 
         if (info.topFolder.isNotEmpty() && parts.size() >= 2 && parts[0] == info.topFolder)
@@ -393,8 +325,10 @@ juce::Result PresetStore::importPresetArchive (const juce::File& archive, const 
 
         const auto target = staging.getChildFile (relative);
 
+        // The entries never share a path (PresetArchiveEntries); one that meets something here
+        // (letter case on a disk that ignores it) fails the import rather than vanish.
         if (! target.isAChildOf (staging) || target.exists() || target.isSymbolicLink())
-            continue;
+            return failAndClean ("Preset archive holds two presets that would be the same file \"" + relative + "\"");
 
         if (target.getParentDirectory().createDirectory().failed())
             return failAndClean ("Could not create preset folder");
@@ -498,7 +432,7 @@ juce::Result PresetStore::importPresetArchive (const juce::File& archive, const 
 
     // What was left out is said with the count, so the user knows the bank is not the whole archive.
     setStatus ("Imported " + juce::String (count) + " presets"
-               + (inspected.leftOut.isEmpty() ? juce::String() : "; " + describeLeftOut (inspected.leftOut)));
+               + (inspected.leftOut.isEmpty() ? juce::String() : "; " + PresetArchiveEntries::describe (inspected.leftOut)));
     return juce::Result::ok();
 }
 } // namespace corvel

@@ -1,10 +1,12 @@
 // The preset browser in the real editor window of each deliverable: real X clicks and typing open
-// it, find a preset and load it, and the processor's parameters follow.
+// it, find a preset and load it, and the processor's parameters follow; an exported bank imported
+// over itself through the browser's chooser and the overwrite question keeps every preset.
 
 #include "HostTestSupport.h"
 #include "RealEditorWindow.h"
 
 #include "framework/GlobalSettings.h"
+#include "presets/PresetStore.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -121,6 +123,114 @@ TEST_P (RealBrowser, PickingAPresetWithTheMouseLoadsItIntoTheProcessor)
     EXPECT_EQ (state->getStringAttribute ("Preset"), preset.getFullPathName());
     EXPECT_NEAR (state->getDoubleAttribute ("Drive"), 0.9, 1.0e-4);
     EXPECT_NEAR (state->getDoubleAttribute ("MasterGain"), 0.2, 1.0e-4);
+}
+
+TEST_P (RealBrowser, AnArchiveOfABankWithA200CharacterNameImportedOverThatBankKeepsEveryPreset)
+{
+    // A bank holding a preset whose name is 200 characters of one byte each (as long as the save
+    // window takes), exported by the product's own store.
+    const auto bank = GlobalSettings().getPresetsFolder().getChildFile ("Long Names");
+    ASSERT_TRUE (bank.createDirectory());
+    const auto longPreset = bank.getChildFile (juce::String::repeatedString ("L", 200) + ".olp");
+    const auto shortPreset = bank.getChildFile ("Short.olp");
+    const auto writePreset = [] (const juce::File& file, double drive)
+    {
+        juce::XmlElement xml ("Tumbalo_SETTINGS");
+        xml.setAttribute ("Drive", drive);
+        return xml.writeTo (file);
+    };
+    ASSERT_TRUE (writePreset (longPreset, 0.8));
+    ASSERT_TRUE (writePreset (shortPreset, 0.7));
+
+    TemporaryFolder temp;
+    const auto archive = temp.getFile ("Long Names.zip");
+    {
+        GlobalSettings settings;
+        corvel::PresetStore store (settings);
+        store.addDefaultRootIfEmpty();
+        store.rescanPresets();
+        store.finishScanNow();
+        store.selectedBank = "Long Names";
+        store.updateLists();
+        juce::Array<juce::File> files;
+        ASSERT_TRUE (store.collectExportFiles (files).wasOk());
+        ASSERT_EQ (files.size(), 2);
+        ASSERT_TRUE (store.writePresetArchive (files, archive).wasOk());
+    }
+
+    // Both change after the export: what the import brings back is told by the files' contents.
+    const auto longExported = longPreset.loadFileAsString();
+    const auto shortExported = shortPreset.loadFileAsString();
+    ASSERT_TRUE (writePreset (longPreset, 0.1));
+    ASSERT_TRUE (writePreset (shortPreset, 0.1));
+
+    RealEditorWindow tool ({ "--plugin", deliverable().getFullPathName(), "--editor", "input" });
+    ASSERT_TRUE (tool.waitForLine ("Editor window:").isNotEmpty()) << tool.getOutput() << tool.getErrors();
+    ASSERT_TRUE (tool.waitForWholePanel (15000)) << "the panel never showed whole";
+
+    const auto scale = tool.getWindowSize().getWidth() / 915.0;
+    const auto at = [scale] (int x, int y) { return juce::Point<int> (juce::roundToInt (x * scale), juce::roundToInt (y * scale)); };
+    const auto area = [&at] (int x, int y, int w, int h) { return juce::Rectangle<int> (at (x, y), at (x + w, y + h)); };
+    const auto waitFor = [] (const std::function<bool()>& done)
+    {
+        const auto end = juce::Time::getMillisecondCounterHiRes() + 30000;
+        while (! done())
+        {
+            if (juce::Time::getMillisecondCounterHiRes() > end)
+                return false;
+            juce::Thread::sleep (50);
+        }
+        return true;
+    };
+
+    // The browser, then its import key at the foot of the banks; the chooser's plate covers the
+    // middle of the browser.
+    const auto panelArea = area (32, 42, 850, 500);
+    auto before = tool.capture();
+    EXPECT_TRUE (tool.click (at (445, 34)));
+    ASSERT_TRUE (tool.waitForChange (before, panelArea)) << "the browser did not open";
+    ASSERT_TRUE (tool.waitForStill (panelArea));
+    before = tool.capture();
+    EXPECT_TRUE (tool.click (at (145, 516)));
+    ASSERT_TRUE (tool.waitForChange (before, area (300, 200, 300, 180))) << "the import chooser did not open";
+    ASSERT_TRUE (tool.waitForStill (panelArea));
+
+    // The archive's full path typed into the chooser's name field (at the foot of its list), then
+    // its Open key: the question before the bank is replaced shows, and OK answers it. The keys lie
+    // along the box's foot, OK left of Cancel; a window manager may still be placing a box that has
+    // just shown, so a click that finds no key is given again.
+    EXPECT_TRUE (tool.click (at (496, 460)));
+    EXPECT_EQ (tool.xdotool ({ "type", "--delay", "20", archive.getFullPathName() }), 0);
+    std::pair<juce::uint64, juce::Rectangle<int>> box;
+    for (int attempt = 0; attempt < 20 && box.first == 0; ++attempt)
+    {
+        EXPECT_TRUE (tool.click (at (718, 500)));
+        for (int look = 0; look < 30 && box.first == 0; ++look, juce::Thread::sleep (50))
+            box = tool.findShownWindow ("Overwrite Bank");
+    }
+    ASSERT_NE (box.first, 0u) << "no box \"Overwrite Bank\" showed";
+
+    bool gone = false;
+    for (int attempt = 0; attempt < 10 && ! gone; ++attempt)
+    {
+        if (attempt > 0)
+            box = tool.findShownWindow ("Overwrite Bank");
+        if (box.first != 0)
+            EXPECT_EQ (tool.xdotool ({ "mousemove", "--sync", "--window", juce::String (box.first), juce::String (box.second.getWidth() / 2 - 48),
+                                       juce::String (box.second.getHeight() - 30), "click", "1" }), 0);
+        gone = waitFor ([&] { return tool.findShownWindow ("Overwrite Bank").first == 0; });
+    }
+    ASSERT_TRUE (gone) << "the box did not close";
+
+    // The import has replaced the bank once the short preset is back as exported; the long one
+    // is back too, not left out and deleted with the old bank.
+    EXPECT_TRUE (waitFor ([&] { return shortPreset.loadFileAsString() == shortExported; })) << "the bank was not imported";
+    EXPECT_TRUE (longPreset.existsAsFile()) << "the preset with the 200-character name was lost";
+    EXPECT_EQ (longPreset.loadFileAsString(), longExported);
+    EXPECT_TRUE (bank.getParentDirectory().findChildFiles (juce::File::findFilesAndDirectories, false, ".corvel-*").isEmpty());
+
+    ASSERT_EQ (tool.finish(), 0) << tool.getOutput() << tool.getErrors();
+    bank.deleteRecursively();
 }
 
 INSTANTIATE_TEST_SUITE_P (Deliverables, RealBrowser, ::testing::ValuesIn (getDeliverables()), DeliverableName());

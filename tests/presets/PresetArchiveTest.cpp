@@ -1,5 +1,6 @@
 #include "PresetLinkLayout.h"
 #include "PresetTestSupport.h"
+#include "presets/PresetArchiveEntries.h"
 
 #include <functional>
 
@@ -11,6 +12,11 @@ using tumbalo::test::writeZip;
 
 namespace
 {
+juce::String utf8 (const char* text)
+{
+    return juce::String (juce::CharPointer_UTF8 (text));
+}
+
 struct ArchiveWorld  : PresetWorld
 {
     ArchiveWorld()
@@ -222,8 +228,9 @@ TEST (PresetArchives, BankNamesComeFromTheTopFolderOrTheArchiveName)
 
 TEST (PresetArchives, EntryNamesAreReadAsPathsAndNeverLeaveTheBank)
 {
-    // Hostile names are dropped; "\\" reads as a separator (archives made on Windows), and leading
-    // or doubled separators vanish.
+    // Hostile names are dropped; "\\" reads as a separator (archives made on Windows), and doubled
+    // separators vanish; a path that begins at "/" is left out (and said, see below), not moved into
+    // the bank.
     const struct { const char* archive; juce::StringArray entries; const char* bank; juce::StringArray files; } cases[] = {
         { "Hostile.zip", { "../evil.olp", "../../Outside/evil.olp", "/../evil.olp", "C:/evil.olp", "\\..\\evil.olp",
                            "Good\\..\\..\\evil.olp", "~/evil.olp", "./x/../../evil.olp", ".corvel-Hostile.backup/x.olp",
@@ -231,7 +238,7 @@ TEST (PresetArchives, EntryNamesAreReadAsPathsAndNeverLeaveTheBank)
                            "Good//Sub/deep.olp" },
           "Good", { "Good/Sub/deep.olp", "Good/kept.olp" } },
         { "Windows.zip", { "/B//Kick.olp", "B\\Snare.olp", "B/Sub\\Hat.olp", "\\B\\\\Sub//Ride.olp" },
-          "B", { "B/Kick.olp", "B/Snare.olp", "B/Sub/Hat.olp", "B/Sub/Ride.olp" } },
+          "B", { "B/Snare.olp", "B/Sub/Hat.olp" } },
     };
 
     for (const auto& c : cases)
@@ -439,7 +446,7 @@ TEST (PresetArchives, AnArchivesBankFollowsTheNewBankRuleAndARefusalSaysWhichAnd
     {
         return juce::String ("bank names cannot be \"") + name + "\" in any letter case, as the browser's own list has that name";
     };
-    const auto refused = [] (const char* bank, const juce::String& why)
+    const auto refused = [] (const juce::String& bank, const juce::String& why)
     {
         return juce::String ("Preset archive's bank \"") + bank + "\" cannot be imported: " + why;
     };
@@ -456,6 +463,11 @@ TEST (PresetArchives, AnArchivesBankFollowsTheNewBankRuleAndARefusalSaysWhichAnd
         // Named after the archive: the same rule.
         { "favorites.zip", { "a.olp" }, refused ("favorites", ownList ("Favorites")) },
         { "All presets.zip", { "a.olp", "Kit/b.olp" }, refused ("All presets", ownList ("All Presets")) },
+        // Names that only look like those: no-break spaces are blanks (an invisible character is
+        // refused in every part of an entry's path, see below).
+        { "g.zip", { utf8 ("All\u00a0Presets/a.olp") }, refused (utf8 ("All\u00a0Presets"), ownList ("All Presets")) },
+        { "h.zip", { utf8 ("patterns\u00a0/a.olp") },
+          refused ("patterns", "bank names cannot be \"Patterns\" in any letter case, as the browser leaves folders of that name out of its lists") },
     };
 
     const auto zips = tumbalo::test::createUniqueTemporaryFolder ("tumbalo-zips");
@@ -535,4 +547,151 @@ TEST (PresetArchives, EmptyAndRefusedPresetEntriesAreLeftOutAndSaidWhileTheRestI
         found.sort (false);
         EXPECT_EQ (found, c.files) << c.name;
     }
+}
+
+namespace
+{
+juce::String leftOutAs (const juce::String& entry, const juce::String& why)
+{
+    return "\"" + entry + "\" is left out, as " + why;
+}
+} // namespace
+
+TEST (PresetArchives, EveryNameTheSaveWindowTakesComesBackAndEveryEntryLeftOutIsNamed)
+{
+    // The preset's own name is judged as the save window judges it, without its ".olp": up to 200
+    // bytes of UTF-8, whatever the script. Every entry named as a preset that is not unpacked is
+    // named with its reason, the second of two entries of one name and a path from "/" included.
+    const auto a = [] (int count) { return juce::String::repeatedString ("a", count); };
+    const auto accented = juce::String::repeatedString (utf8 ("\xc3\xa9"), 100);          // 200 bytes
+    const auto euros = juce::String::repeatedString (utf8 ("\xe2\x82\xac"), 66) + "ab";  // 200 bytes
+    const auto faces = juce::String::repeatedString (utf8 ("\xf0\x9f\x98\x80"), 50);    // 200 bytes
+    const juce::String tooLong = "preset names cannot be longer than 200 bytes (letters with accents and other scripts take two to four bytes each)";
+    const juce::String invisible = "preset names cannot contain invisible characters (zero-width spaces, joiners or byte order marks)";
+
+    const struct { const char* archive; juce::StringArray entries; juce::StringArray files; juce::StringArray leftOut; } cases[] = {
+        { "Lengths.zip",
+          { "Kit/" + a (197) + ".olp", "Kit/" + a (198) + ".olp", "Kit/" + a (199) + ".olp", "Kit/" + a (200) + ".olp",
+            "Kit/" + a (201) + ".olp", "Kit/" + accented + ".olp", "Kit/" + accented + "a.olp", "Kit/" + euros + ".olp",
+            "Kit/" + euros + "c.olp", "Kit/" + faces + ".olp", "Kit/" + faces + "a.olp", "Kit/" + a (199) + "B.OLP" },
+          { "Kit/" + a (197) + ".olp", "Kit/" + a (198) + ".olp", "Kit/" + a (199) + ".olp", "Kit/" + a (200) + ".olp",
+            "Kit/" + accented + ".olp", "Kit/" + euros + ".olp", "Kit/" + faces + ".olp", "Kit/" + a (199) + "B.OLP" },
+          { leftOutAs ("Kit/" + a (201) + ".olp", tooLong), leftOutAs ("Kit/" + accented + "a.olp", tooLong),
+            leftOutAs ("Kit/" + euros + "c.olp", tooLong), leftOutAs ("Kit/" + faces + "a.olp", tooLong) } },
+        { "Clashes.zip",
+          { "Kit/a.olp", "Kit/a.olp", "Kit\\a.olp", "Kit//a.olp", "/Kit/b.olp", "\\Kit\\c.olp", "Kit/d.olp", "Kit/d.olp/e.olp",
+            "Kit/f.olp/g.olp", "Kit/f.olp", utf8 ("Kit/Ki\u200bck.olp"), utf8 ("Favo\u200brites/a.olp"), "Kit/h.olp" },
+          { "Kit/a.olp", "Kit/d.olp", "Kit/f.olp/g.olp", "Kit/h.olp" },
+          { leftOutAs ("Kit/a.olp", "an earlier entry has the same name"), leftOutAs ("Kit/a.olp", "an earlier entry has the same name"),
+            leftOutAs ("Kit//a.olp", "an earlier entry has the same name"),
+            leftOutAs ("/Kit/b.olp", "its path is absolute rather than inside the archive"),
+            leftOutAs ("/Kit/c.olp", "its path is absolute rather than inside the archive"),
+            leftOutAs ("Kit/d.olp/e.olp", "an earlier entry is a preset where one of its folders would be"),
+            leftOutAs ("Kit/f.olp", "an earlier entry has a folder of that name"),
+            leftOutAs (utf8 ("Kit/Ki\u200bck.olp"), invisible),
+            leftOutAs (utf8 ("Favo\u200brites/a.olp"), "folder" + invisible.fromFirstOccurrenceOf ("preset", false, false)) } },
+    };
+
+    const auto zips = tumbalo::test::createUniqueTemporaryFolder ("tumbalo-zips");
+    juce::String script = "import zipfile, warnings\nwarnings.simplefilter('ignore')\n";
+
+    for (const auto& c : cases)
+        script << tumbalo::test::zipScript (zips.getChildFile (c.archive), c.entries);
+
+    ASSERT_TRUE (runPython (script));
+
+    for (const auto& c : cases)
+    {
+        ArchiveWorld w;
+        auto& s = *w.store;
+        const auto archive = zips.getChildFile (c.archive);
+
+        // Said before anything is unpacked (the window's question names them), and again after.
+        const auto info = s.inspectPresetArchive (archive, s.getImportRoot());
+        EXPECT_EQ (info.leftOut, c.leftOut) << c.archive;
+        EXPECT_EQ (info.presetCount, c.files.size()) << c.archive;
+
+        ASSERT_TRUE (w.import (archive).wasOk()) << c.archive;
+        EXPECT_EQ (w.importStatus, "Imported " + juce::String (c.files.size()) + " presets; "
+                                       + corvel::PresetArchiveEntries::describe (c.leftOut)) << c.archive;
+
+        juce::StringArray found;
+        for (const auto& file : w.root.getChildFile ("Kit").findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
+            found.add (file.getRelativePathFrom (w.root));
+        found.sort (false);
+        auto expected = c.files;
+        expected.sort (false);
+        EXPECT_EQ (found, expected) << c.archive;
+    }
+}
+
+TEST (PresetArchives, ABankWithA200ByteNameExportedAndImportedOverItselfKeepsEveryPreset)
+{
+    ArchiveWorld w;
+    auto& s = *w.store;
+    const auto longName = juce::String::repeatedString ("n", 200);
+    const auto longFile = w.addPreset ("Long/" + longName + ".olp", 3, "long");
+    const auto accentedFile = w.addPreset ("Long/Pads/" + juce::String::repeatedString (utf8 ("\xc3\xa9"), 100) + ".olp", 4);
+    w.addPreset ("Long/Short.olp");
+    w.scan();
+    s.selectedBank = "Long";
+    s.updateLists();
+
+    juce::Array<juce::File> files;
+    ASSERT_TRUE (s.collectExportFiles (files).wasOk());
+    ASSERT_EQ (files.size(), 3);
+    const auto exported = w.incoming.getChildFile ("Long.zip");
+    ASSERT_TRUE (s.writePresetArchive (files, exported).wasOk());
+
+    // Changed on disk since the export: the import must bring back the exported presets.
+    const auto exportedText = longFile.loadFileAsString();
+    ASSERT_TRUE (longFile.replaceWithText ("changed"));
+    ASSERT_TRUE (accentedFile.replaceWithText ("changed"));
+
+    const auto info = s.inspectPresetArchive (exported, s.getImportRoot());
+    EXPECT_TRUE (info.leftOut.isEmpty()) << info.leftOut.joinIntoString ("\n");
+    EXPECT_EQ (corvel::PresetArchiveEntries::replaceQuestion (info.bankName, info.leftOut),
+               "Bank \"Long\" already exists. Replace it with the imported bank?");
+    bool replace = false;
+    ASSERT_TRUE (s.checkImport (info, replace).wasOk());
+    EXPECT_TRUE (replace);
+    ASSERT_TRUE (s.importPresetArchive (exported, info, true).wasOk());
+    EXPECT_EQ (s.statusText, "Imported 3 presets");
+    s.finishScanNow();
+
+    EXPECT_EQ (longFile.loadFileAsString(), exportedText);
+    EXPECT_EQ (PresetStore::readPresetMetadata (longFile).tags, "long");
+    EXPECT_EQ (PresetStore::readPresetMetadata (accentedFile).rating, 4);
+}
+
+TEST (PresetArchives, TheQuestionBeforeReplacingABankNamesWhatTheImportLeavesOut)
+{
+    ArchiveWorld w;
+    auto& s = *w.store;
+    const auto archive = w.incoming.getChildFile ("User.zip");
+    ASSERT_TRUE (writeZip (archive, { "User/Lead.olp", "User/Lead.olp", "/User/Pads/Soft.olp", "User/" + juce::String::repeatedString ("x", 201) + ".olp" }));
+
+    const auto info = s.inspectPresetArchive (archive, s.getImportRoot());
+    bool replace = false;
+    ASSERT_TRUE (s.checkImport (info, replace).wasOk());
+    ASSERT_TRUE (replace);
+    EXPECT_EQ (corvel::PresetArchiveEntries::replaceQuestion (info.bankName, info.leftOut),
+               "Bank \"User\" already exists. Replace it with the imported bank?\n\nNot every preset of the archive can be imported, "
+               "and the bank would be replaced without these: "
+               + leftOutAs ("User/Lead.olp", "an earlier entry has the same name") + "; "
+               + leftOutAs ("/User/Pads/Soft.olp", "its path is absolute rather than inside the archive") + "; "
+               + leftOutAs ("User/" + juce::String::repeatedString ("x", 201) + ".olp",
+                            "preset names cannot be longer than 200 bytes (letters with accents and other scripts take two to four bytes each)")
+               + ".");
+
+    // Nine left out: the question names eight and counts the rest.
+    juce::StringArray many { "User/Kept.olp" };
+    for (int i = 0; i < 9; ++i)
+        many.add ("/User/" + juce::String (i) + ".olp");
+    const auto manyArchive = w.incoming.getChildFile ("Many.zip");
+    ASSERT_TRUE (writeZip (manyArchive, many));
+    const auto manyInfo = s.inspectPresetArchive (manyArchive, s.getImportRoot());
+    ASSERT_EQ (manyInfo.leftOut.size(), 9);
+    EXPECT_TRUE (corvel::PresetArchiveEntries::replaceQuestion ("User", manyInfo.leftOut)
+                     .endsWith (leftOutAs ("/User/7.olp", "its path is absolute rather than inside the archive") + "; and 1 more."));
 }

@@ -600,3 +600,35 @@ TEST (PresetBrowserWindow, ImportWithARootThatCannotTakeABankSaysSoAndOpensNoCho
         EXPECT_FALSE (w.root.isDirectory()) << c.what;
     }
 }
+
+TEST (PresetBrowserWindow, ImportOverABankNamesWhatItLeavesOutBeforeAskingAndCancelKeepsTheBank)
+{
+    BrowserWorld w;
+    w.open();
+    const auto folder = tumbalo::test::createUniqueTemporaryFolder ("tumbalo-import");
+    const auto archive = folder.getChildFile ("User.zip");
+    {
+        juce::ZipFile::Builder builder;
+        for (const auto* name : { "User/Pad.olp", "User/Pad.olp", "/User/Drums/Kick.olp" })
+            builder.addFile (w.pad, 9, name);
+        juce::FileOutputStream out (archive);
+        ASSERT_TRUE (out.openedOk());
+        ASSERT_TRUE (builder.writeToStream (out, nullptr));
+    }
+    const auto kickBefore = w.kick.loadFileAsString();
+
+    w.browser->importArchive (archive);
+    ASSERT_TRUE (tumbalo::test::runMessagesUntil ([] { return ! tumbalo::test::openAlertWindows().isEmpty(); }, 5000));
+    // The box breaks a long question into lines: its words are compared.
+    const juce::String expected = "Bank \"User\" already exists. Replace it with the imported bank? Not every preset of the archive can "
+                                  "be imported, and the bank would be replaced without these: \"User/Pad.olp\" is left out, as an earlier "
+                                  "entry has the same name; \"/User/Drums/Kick.olp\" is left out, as its path is absolute rather than "
+                                  "inside the archive.";
+    EXPECT_TRUE (tumbalo::test::openAlertWindows().getFirst()->getDescription().removeCharacters (" \n").endsWith (expected.removeCharacters (" \n")))
+        << tumbalo::test::openAlertWindows().getFirst()->getDescription();
+    ASSERT_TRUE (BrowserWorld::answerAlert ("Cancel"));
+
+    EXPECT_EQ (w.kick.loadFileAsString(), kickBefore);
+    EXPECT_TRUE (w.pad.existsAsFile());
+    folder.deleteRecursively();
+}
