@@ -262,7 +262,12 @@ void ComboboxSubmenu::finishBackgroundListing()
 
     // The selection follows the current preset into the new listing, with its tick in the menu.
     if (currentPresetPath.isNotEmpty())
-        selectedItemId = itemPaths.indexOf (currentPresetPath) + 1;
+    {
+        selectedItemId = findItemId (currentPresetPath);
+
+        if (selectedItemId > 0)
+            currentPresetPath = itemPaths[selectedItemId - 1];
+    }
     for (juce::PopupMenu::MenuItemIterator item (presetMenu, true); item.next();)
         if (item.getItem().itemID > 0 && item.getItem().itemID < openFolderItemId)
             item.getItem().isTicked = item.getItem().itemID == selectedItemId;
@@ -306,8 +311,8 @@ void ComboboxSubmenu::setCurrentPreset (const juce::String& path, bool showAsGiv
     if (file.existsAsFile())
     {
         presetLabel.setText (file.getFileNameWithoutExtension(), juce::dontSendNotification);
-        selectedItemId = itemPaths.indexOf (file.getFullPathName()) + 1;
-        currentPresetPath = file.getFullPathName();
+        selectedItemId = findItemId (file.getFullPathName());
+        currentPresetPath = selectedItemId > 0 ? itemPaths[selectedItemId - 1] : file.getFullPathName();
     }
     else
     {
@@ -319,6 +324,33 @@ void ComboboxSubmenu::setCurrentPreset (const juce::String& path, bool showAsGiv
     // A listing on its way selects the preset when it arrives.
     if (! menuBuilt && ! isListing())
         refreshMenu (false);
+}
+
+int ComboboxSubmenu::findItemId (const juce::String& path) const
+{
+    if (path.isEmpty())
+        return 0;
+
+    if (const auto exact = itemPaths.indexOf (path); exact >= 0)
+        return exact + 1;
+
+    // The same preset named by another route: the presets folder moved to another disk and linked
+    // back, and a project that kept the path through the link while the menu lists the folder it
+    // leads to (or the other way round). Real paths decide; only items of the same file name are
+    // resolved, so a long list costs a few look-ups.
+    const juce::File file (path);
+    const auto real = RealPath::of (file);
+
+    if (real == juce::File())
+        return 0;
+
+    const auto name = "/" + file.getFileName();
+
+    for (int i = 0; i < itemPaths.size(); ++i)
+        if (itemPaths[i].endsWith (name) && RealPath::of (juce::File (itemPaths[i])) == real)
+            return i + 1;
+
+    return 0;
 }
 
 juce::String ComboboxSubmenu::getCurrentPresetPath() const

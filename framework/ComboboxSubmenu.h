@@ -17,7 +17,9 @@ namespace corvel
     Item ids run 1, 2, 3 ... through the tree in menu order; itemPaths holds each item's full path
     at index id - 1. The owner sets the current preset, steps with nextPreset / previousPreset (which
     wrap around), listens for change messages and reads getCurrentPresetPath(). With onClick set a
-    press calls it instead of showing the menu.
+    press calls it instead of showing the menu. A current preset given by a path through a link
+    selects the item that is the same file (real paths compared) and from then on answers by the
+    item's path.
 
     The folder scan lists no symbolic links (to folders or files, as the preset browser), never enters
     a folder that is already being listed further up, stops at a fixed depth and folder count, skips
@@ -145,6 +147,8 @@ private:
     };
 
     void takeListing (Walk& walk);
+    /** The id of the item that is the preset at path, by path or else by real path; 0 when none. */
+    int findItemId (const juce::String& path) const;
     void stopBackgroundListing();
     void finishBackgroundListing();
     void step (int delta);

@@ -156,6 +156,15 @@ void PresetBrowser::styleField (PresetBrowserMetadataEditor& field, const juce::
 //==============================================================================
 void PresetBrowser::openFor (const juce::String& currentPresetPath)
 {
+    // The roots first: the current preset is placed by them (a path through a linked presets
+    // folder is named as the scan lists it).
+    if (! defaultsApplied)
+    {
+        store.addDefaultRootIfEmpty();
+        store.setExcludedFolders ({ "Patterns" }, false);
+        defaultsApplied = true;
+    }
+
     if (juce::File::isAbsolutePath (currentPresetPath))
     {
         store.setCurrentPreset (juce::File (currentPresetPath));
@@ -164,13 +173,6 @@ void PresetBrowser::openFor (const juce::String& currentPresetPath)
     {
         store.currentPresetFile = currentPresetPath;
         store.currentPresetName = currentPresetPath;
-    }
-
-    if (! defaultsApplied)
-    {
-        store.addDefaultRootIfEmpty();
-        store.setExcludedFolders ({ "Patterns" }, false);
-        defaultsApplied = true;
     }
 
     if (auto* parent = getParentComponent())

@@ -184,7 +184,11 @@ public:
     juce::Array<FolderEntry> buildFolderEntries (const juce::Array<juce::File>& sortedFolders) const;
     PresetLocation resolvePresetLocation (const juce::String& bankName, const juce::String& categoryName) const;
     bool isBankEditable (const juce::String& bankName) const;
+    /** Makes file the current preset, named as the scan lists it (findListedFile). */
     void setCurrentPreset (const juce::File& file);
+    /** The path under which the scan lists file: its real path below the deepest root that really
+        holds it, whatever links the given path went through; file itself when no root holds it. */
+    juce::File findListedFile (const juce::File& file) const;
     static juce::File getTemporarySibling (const juce::File& target, const juce::String& suffix);
 
     /** The scanned folder that stands for a bank (empty category) or a bank's category; an empty file

@@ -4,6 +4,8 @@
 #include "framework/FileNameRules.h"
 #include "framework/GlobalSettings.h"
 
+#include <limits>
+
 namespace corvel
 {
 namespace
@@ -296,8 +298,30 @@ void PresetStore::setCurrentPreset (const juce::File& file)
         return;
     }
 
-    currentPresetFile = file.getFullPathName();
+    currentPresetFile = findListedFile (file).getFullPathName();
     currentPresetName = file.getFileNameWithoutExtension();
+}
+
+juce::File PresetStore::findListedFile (const juce::File& file) const
+{
+    // A preset named by another route than the scan's (the presets folder moved to another disk and
+    // linked back, and a project that kept the path through the link) is placed by its real path
+    // below the deepest root that holds it.
+    juce::File listed;
+    int fewestParts = std::numeric_limits<int>::max();
+
+    for (const auto& root : roots)
+    {
+        const auto parts = PresetRootCheck::realPartsBelow (file, root.folder);
+
+        if (! parts.isEmpty() && parts.size() < fewestParts)
+        {
+            listed = juce::File (juce::File::addTrailingSeparator (root.folder.getFullPathName()) + parts.joinIntoString ("/"));
+            fewestParts = parts.size();
+        }
+    }
+
+    return listed != juce::File() ? listed : file;
 }
 
 juce::File PresetStore::getTemporarySibling (const juce::File& target, const juce::String& suffix)

@@ -223,3 +223,50 @@ TEST_F (EditorPresetActions, DeleteRefusesAPresetWhoseBankBecameALinkAndNamesThe
     ASSERT_TRUE (bank.deleteFile());
     ASSERT_TRUE (elsewhere.moveFileTo (bank));
 }
+
+TEST_F (EditorPresetActions, WithALinkedPresetsFolderDeleteAndTheBrowserKnowTheCurrentPreset)
+{
+    // The presets folder moved to another disk and linked back; the project kept its preset's path
+    // through the link, while the box and the browser list the folder the link leads to.
+    const auto file = savePreset ("Linked", 0.3f);
+    const auto presets = GlobalSettings().getPresetsFolder();
+    const auto moved = presets.getSiblingFile ("Moved Presets");
+    ASSERT_TRUE (presets.moveFileTo (moved));
+    // The folder goes back whatever happens here, for the tests that follow.
+    struct PutBack
+    {
+        juce::File presets, moved;
+        ~PutBack() { if (presets.isSymbolicLink()) presets.deleteFile(); moved.moveFileTo (presets); }
+    } putBack { presets, moved };
+    ASSERT_TRUE (moved.createSymbolicLink (presets, false));
+    ASSERT_EQ (GlobalSettings().getPresetsFolder(), moved);
+    const auto throughLink = presets.getChildFile ("User/Linked.olp").getFullPathName();
+    const auto listed = moved.getChildFile ("User/Linked.olp");
+
+    processor.setCurrentPresetName (throughLink);
+    auto& box = window().presetMenu;
+    box.refreshMenu (false);
+    box.setCurrentPreset (throughLink, false, false);
+    EXPECT_EQ (box.getCurrentPresetPath(), listed.getFullPathName());
+
+    // The browser marks its row as the current one.
+    auto& browser = window().presetBrowser.get();
+    browser.openFor (throughLink);
+    browser.getStore().finishScanNow();
+    auto& store = browser.getStore();
+    EXPECT_EQ (store.currentPresetFile, listed.getFullPathName());
+    ASSERT_NE (store.getPresetAtRow (store.selectedRow), nullptr);
+    EXPECT_EQ (store.getPresetAtRow (store.selectedRow)->file, listed);
+    browser.setVisible (false);
+
+    // Delete names it, and OK deletes it.
+    window().deleteButton.onClick();
+    pumpMessagesUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }, 5000);
+    auto* alert = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+    ASSERT_NE (alert, nullptr);
+    EXPECT_TRUE (alert->getDescription().endsWith ("Are you sure you want to delete \"Linked\"?")) << alert->getDescription();
+    alert->exitModalState (0);
+    pumpPendingMessages();
+    window().deleteCurrentPresetConfirmed();
+    EXPECT_FALSE (listed.exists());
+}

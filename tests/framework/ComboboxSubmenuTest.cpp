@@ -239,6 +239,43 @@ TEST_F (DropDownTest, CurrentPresetSelectsItsItemAndShowsItsName)
     EXPECT_TRUE (box.changes.isEmpty());
 }
 
+TEST_F (DropDownTest, APresetNamedThroughALinkSelectsTheItemThatIsTheSameFile)
+{
+    // The presets folder moved elsewhere and linked back: the box lists one route to it, a project
+    // may name the preset by the other. Real paths decide which item it is.
+    const auto warm = preset ("Bank/Warm.olp");
+    preset ("Bank/Cold.olp");
+    preset ("Other/Warm.olp");
+    const auto linkToRoot = root.getSiblingFile (root.getFileName() + " link");
+    ASSERT_TRUE (root.createSymbolicLink (linkToRoot, true));
+    link ("Linked Bank", root.getChildFile ("Bank"));   // listed by no one: the box lists no links
+
+    struct Case { juce::String listedRoot, path; juce::String label; juce::String selectedPath; };
+    const Case cases[] = {
+        { root.getFullPathName(), linkToRoot.getFullPathName() + "/Bank/Warm.olp", "Warm", warm.getFullPathName() },
+        { root.getFullPathName(), root.getFullPathName() + "/Linked Bank/Warm.olp", "Warm", warm.getFullPathName() },
+        { linkToRoot.getFullPathName(), warm.getFullPathName(), "Warm", linkToRoot.getFullPathName() + "/Bank/Warm.olp" },
+    };
+
+    for (const auto& c : cases)
+    {
+        box.setRootFolder (c.listedRoot);
+        box.setCurrentPreset ("Init", false, true);
+        box.setCurrentPreset (c.path, false, false);
+        EXPECT_EQ (box.getLabelText(), c.label) << c.path;
+        EXPECT_EQ (box.getCurrentPresetPath(), c.selectedPath) << c.path;
+
+        // Given while a listing is being made, it is selected when the listing arrives.
+        box.setCurrentPreset ("Init", false, false);
+        box.refreshMenuInBackground();
+        box.setCurrentPreset (c.path, false, false);
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return ! box.isListing(); }));
+        EXPECT_EQ (box.getCurrentPresetPath(), c.selectedPath) << c.path;
+    }
+
+    linkToRoot.deleteFile();
+}
+
 TEST_F (DropDownTest, DrivePrefixIsRemovedOnlyAtTheStart)
 {
     struct Case { const char* in; const char* out; };
