@@ -171,9 +171,9 @@ TEST_P (RealBrowser, AnArchiveOfABankWithA200CharacterNameImportedOverThatBankKe
     const auto scale = tool.getWindowSize().getWidth() / 915.0;
     const auto at = [scale] (int x, int y) { return juce::Point<int> (juce::roundToInt (x * scale), juce::roundToInt (y * scale)); };
     const auto area = [&at] (int x, int y, int w, int h) { return juce::Rectangle<int> (at (x, y), at (x + w, y + h)); };
-    const auto waitFor = [] (const std::function<bool()>& done)
+    const auto waitFor = [] (const std::function<bool()>& done, int timeoutMs = 60000)
     {
-        const auto end = juce::Time::getMillisecondCounterHiRes() + 30000;
+        const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
         while (! done())
         {
             if (juce::Time::getMillisecondCounterHiRes() > end)
@@ -195,21 +195,28 @@ TEST_P (RealBrowser, AnArchiveOfABankWithA200CharacterNameImportedOverThatBankKe
     ASSERT_TRUE (tool.waitForChange (before, area (300, 200, 300, 180))) << "the import chooser did not open";
     ASSERT_TRUE (tool.waitForStill (panelArea));
 
-    // The archive's full path typed into the chooser's name field (at the foot of its list), then
-    // its Open key: the question before the bank is replaced shows, and OK answers it. The keys lie
-    // along the box's foot, OK left of Cancel; a window manager may still be placing a box that has
-    // just shown, so a click that finds no key is given again.
-    EXPECT_TRUE (tool.click (at (496, 460)));
-    EXPECT_EQ (tool.xdotool ({ "type", "--delay", "20", archive.getFullPathName() }), 0);
-    std::pair<juce::uint64, juce::Rectangle<int>> box;
-    for (int attempt = 0; attempt < 20 && box.first == 0; ++attempt)
+    // The archive's full path typed into the chooser's name field (at the foot of its list) until
+    // the field shows it, then its Open key, once: the question before the bank is replaced shows.
+    const auto nameField = area (231, 447, 530, 26);
+    bool typed = false;
+    for (int attempt = 0; attempt < 10 && ! typed; ++attempt)
     {
-        EXPECT_TRUE (tool.click (at (718, 500)));
-        for (int look = 0; look < 30 && box.first == 0; ++look, juce::Thread::sleep (50))
-            box = tool.findShownWindow ("Overwrite Bank");
+        const auto unchanged = tool.capture();
+        EXPECT_TRUE (tool.click (at (496, 460)));
+        EXPECT_EQ (tool.xdotool ({ "key", "--delay", "30", "ctrl+a", "BackSpace" }), 0);
+        EXPECT_EQ (tool.xdotool ({ "type", "--delay", "20", archive.getFullPathName() }), 0);
+        typed = tool.waitForChange (unchanged, nameField, 5000);
     }
-    ASSERT_NE (box.first, 0u) << "no box \"Overwrite Bank\" showed";
+    ASSERT_TRUE (typed) << "the chooser's name field never showed what was typed";
+    ASSERT_TRUE (tool.waitForStill (nameField));
 
+    EXPECT_TRUE (tool.click (at (718, 500)));
+    std::pair<juce::uint64, juce::Rectangle<int>> box;
+    ASSERT_TRUE (waitFor ([&] { box = tool.findShownWindow ("Overwrite Bank"); return box.first != 0; }))
+        << "no box \"Overwrite Bank\" showed";
+
+    // OK answers it. The keys lie along the box's foot, OK left of Cancel; a window manager may
+    // still be placing a box that has just shown, so a click that finds no key is given again.
     bool gone = false;
     for (int attempt = 0; attempt < 10 && ! gone; ++attempt)
     {
@@ -218,7 +225,7 @@ TEST_P (RealBrowser, AnArchiveOfABankWithA200CharacterNameImportedOverThatBankKe
         if (box.first != 0)
             EXPECT_EQ (tool.xdotool ({ "mousemove", "--sync", "--window", juce::String (box.first), juce::String (box.second.getWidth() / 2 - 48),
                                        juce::String (box.second.getHeight() - 30), "click", "1" }), 0);
-        gone = waitFor ([&] { return tool.findShownWindow ("Overwrite Bank").first == 0; });
+        gone = waitFor ([&] { return tool.findShownWindow ("Overwrite Bank").first == 0; }, 3000);
     }
     ASSERT_TRUE (gone) << "the box did not close";
 
