@@ -155,7 +155,7 @@ TEST (RenderOptions, AcceptsTheLimitsOfEveryRange)
                                "--param 0=0", "--param Master=1", "--channels 2", "--editor 3600", "--editor 1 --editor-openings 1000",
                                "--editor 1 --editor-scale 0.5", "--editor 1 --editor-scale 2", "--editor 1 --screenshot s.png",
                                "--editor 1 --baseline", "--editor 1 --host-resize accept", "--editor 1 --host-resize decline",
-                               "--instances 1", "--instances 64" })
+                               "--instances 1", "--instances 64", "--reader-wait 0", "--reader-wait 3600" })
     {
         RenderOptions options;
         const auto result = parse (juce::String ("--plugin a.so --out o.wav ") + extra, options);
@@ -226,6 +226,9 @@ TEST (RenderOptions, RefusesBadArgumentsWithAMessageNamingThem)
         { "--plugin a.so --out o.wav --editor 1 --baseline --screenshot s.png", "never opens the editor" },
         { "--plugin a.so --out o.wav --editor 1 --baseline --editor-openings 2", "never opens the editor" },
         { "--plugin a.so --out o.wav --editor stdout", "--editor" },
+        { "--plugin a.so --out o.wav --reader-wait -1", "--reader-wait" },
+        { "--plugin a.so --out o.wav --reader-wait 3601", "--reader-wait" },
+        { "--plugin a.so --out o.wav --reader-wait soon", "--reader-wait" },
     };
 
     for (const auto& c : cases)
@@ -235,6 +238,25 @@ TEST (RenderOptions, RefusesBadArgumentsWithAMessageNamingThem)
         ASSERT_TRUE (result.failed()) << c.arguments;
         EXPECT_TRUE (result.getErrorMessage().contains (c.messagePart)) << c.arguments << " gave: " << result.getErrorMessage();
     }
+}
+
+TEST (RenderOptions, AFifoOutputWaitsTenSecondsForItsReaderUnlessTold)
+{
+    RenderOptions options;
+    ASSERT_TRUE (parse ("--plugin a.so --out o.wav", options).wasOk());
+    EXPECT_EQ (options.readerWaitSeconds, 10.0);
+    ASSERT_TRUE (parse ("--plugin a.so --out o.wav --reader-wait 0.5", options).wasOk());
+    EXPECT_EQ (options.readerWaitSeconds, 0.5);
+    EXPECT_TRUE (RenderOptions::getUsage().contains ("default 10"));
+}
+
+TEST (RenderOptions, TheScreenshotsFirstPictureLiesNextToTheNameGiven)
+{
+    RenderOptions options;
+    ASSERT_TRUE (parse ("--plugin a.so --editor 1 --screenshot pictures/shot.png", options).wasOk());
+    EXPECT_EQ (options.getFirstFrameFile(), workingFolder.getChildFile ("pictures/shot-first-frame.png"));
+    ASSERT_TRUE (parse ("--plugin a.so --editor 1", options).wasOk());
+    EXPECT_EQ (options.getFirstFrameFile(), juce::File());
 }
 
 TEST (RenderOptions, AnEmptyFileNameIsRefused)
@@ -248,6 +270,7 @@ TEST (RenderOptions, UsageNamesEveryOption)
 {
     const auto usage = RenderOptions::getUsage();
     for (const auto* option : { "--plugin", "--out", "--seconds", "--bpm", "--sig", "--rate", "--block", "--channels", "--stopped",
-                                "--note", "--midi", "--param", "--save-state", "--load-state", "--state-xml", "--info", "--help" })
+                                "--note", "--midi", "--param", "--save-state", "--load-state", "--state-xml", "--info", "--help",
+                                "--reader-wait" })
         EXPECT_TRUE (usage.contains (option)) << option;
 }

@@ -158,9 +158,10 @@ void EditorSession::timerCallback()
                     // whether the editor was whole from its first frame.
                     if (openingsDone == 0 && options.screenshotFile != juce::File())
                     {
-                        const auto firstFrameFile = options.screenshotFile.getSiblingFile (options.screenshotFile.getFileNameWithoutExtension()
-                                                                                          + "-first-frame.png");
-                        if (auto saved = WindowCapture::saveAsPng (window, firstFrameFile); saved.failed())
+                        const auto firstFrameFile = options.getFirstFrameFile();
+                        const auto saved = firstFrameOutput != nullptr ? WindowCapture::saveAsPng (WindowCapture::capture (window), *firstFrameOutput)
+                                                                       : WindowCapture::saveAsPng (window, firstFrameFile);
+                        if (saved.failed())
                             return finish (saved);
                         out << "Editor first-frame screenshot: " << firstFrameFile.getFullPathName() << std::endl;
                     }
@@ -238,7 +239,9 @@ void EditorSession::timerCallback()
 
             if (sameLooks >= settledLooks || now - settleStartedAtMs > settleTimeoutMs)
             {
-                if (auto saved = WindowCapture::saveAsPng (lastLook, options.screenshotFile); saved.failed())
+                const auto saved = screenshotOutput != nullptr ? WindowCapture::saveAsPng (lastLook, *screenshotOutput)
+                                                               : WindowCapture::saveAsPng (lastLook, options.screenshotFile);
+                if (saved.failed())
                     return finish (saved);
 
                 out << "Editor screenshot: " << options.screenshotFile.getFullPathName() << std::endl;

@@ -35,6 +35,8 @@
     until the last opening is over and renderFinished is set. A failure sets stopRender, so that
     the render ends early.
 */
+class OutputFile;
+
 class EditorSession final : private juce::Timer
 {
 public:
@@ -47,6 +49,14 @@ public:
     /** Parameter values (index, normalised value) the host sets in each opening, half a second
         after the window is announced; reported as "Editor host change: INDEX=VALUE". */
     void setHostChanges (std::vector<std::pair<int, double>> changes) { hostChanges = std::move (changes); }
+
+    /** The outputs of --screenshot and its first picture, opened (checked) before the plug-in
+        loaded; without them the pictures are written to their names as they come. */
+    void setScreenshotOutputs (OutputFile* screenshot, OutputFile* firstFrame)
+    {
+        screenshotOutput = screenshot;
+        firstFrameOutput = firstFrame;
+    }
 
     /** The process's resident memory in KiB (0 where /proc cannot tell). */
     static juce::int64 getResidentKiB();
@@ -88,6 +98,8 @@ private:
     int linesToldToClose = 0;
     bool inputEnded = false;
     juce::Result result = juce::Result::ok();
+    OutputFile* screenshotOutput = nullptr;
+    OutputFile* firstFrameOutput = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (EditorSession)
 };

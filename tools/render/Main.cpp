@@ -1,5 +1,6 @@
 #include "RenderJob.h"
 #include "RenderOptions.h"
+#include "WorkFiles.h"
 #include "X11HostSupport.h"
 
 #include <juce_events/juce_events.h>
@@ -20,6 +21,9 @@ struct SilentLogger final : juce::Logger
 
 int main (int argc, char** argv)
 {
+    // First, while this is the only thread: every thread started later inherits the block.
+    WorkFiles::takeOverStopSignals();
+
     juce::StringArray arguments;
     for (int i = 1; i < argc; ++i)
         arguments.add (juce::String::fromUTF8 (argv[i]));

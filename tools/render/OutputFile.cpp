@@ -1,10 +1,15 @@
 #include "OutputFile.h"
 
+#include "WorkFiles.h"
+
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,14 +20,12 @@ namespace
 // As many links in a row as the kernel follows before it gives up (ELOOP).
 constexpr int maximumLinks = 40;
 
+// How often a FIFO without a reader is tried again while open() waits for one.
+constexpr int readerPollMs = 20;
+
 juce::String describeError (int error)
 {
     return juce::String::fromUTF8 (std::strerror (error));
-}
-
-juce::Result cannotWrite (const juce::File& file, const juce::String& reason)
-{
-    return juce::Result::fail ("Cannot write " + file.getFullPathName() + ": " + reason);
 }
 
 // Every byte, however the kernel splits the writes.
@@ -34,11 +37,24 @@ bool writeAllBytes (int fd, const char* data, size_t size)
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
+        {
+            if (written == 0)
+                errno = ENOSPC;
             return false;
+        }
         data += written;
         size -= (size_t) written;
     }
     return true;
+}
+
+int openAsItIs (const juce::File& file, int flags)
+{
+    int fd = -1;
+    do
+        fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_NOCTTY | O_CLOEXEC | flags);
+    while (fd < 0 && errno == EINTR);
+    return fd;
 }
 } // namespace
 
@@ -46,7 +62,12 @@ OutputFile::OutputFile (const juce::File& file) : target (file)
 {
 }
 
-OutputFile::~OutputFile() = default;
+OutputFile::~OutputFile()
+{
+    discardWork();
+    if (targetFd >= 0)
+        ::close (targetFd);
+}
 
 juce::File OutputFile::resolve (const juce::File& file, bool& isPlainFile, juce::String& error)
 {
@@ -125,89 +146,251 @@ juce::File OutputFile::resolve (const juce::File& file, bool& isPlainFile, juce:
     return resolved;
 }
 
-juce::Result OutputFile::prepare()
+juce::String OutputFile::identity (const juce::File& file)
 {
+    bool isPlainFile = true;
+    juce::String error;
+    const auto found = resolve (file, isPlainFile, error);
+    if (found == juce::File())
+        return {};
+    if (isPlainFile)
+        return "file " + found.getFullPathName();
+
+    struct stat info {};
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || S_ISCHR (info.st_mode))
+        return {};
+    return "node " + juce::String ((juce::uint64) info.st_dev) + ":" + juce::String ((juce::uint64) info.st_ino);
+}
+
+juce::Result OutputFile::fail (const juce::String& reason)
+{
+    failure = "Cannot write " + target.getFullPathName() + ": " + reason;
+    return juce::Result::fail (failure);
+}
+
+juce::Result OutputFile::failWithErrno (int error)
+{
+    return fail (describeError (error));
+}
+
+juce::Result OutputFile::getStatus() const
+{
+    if (failure.isNotEmpty())
+        return juce::Result::fail (failure);
+    if (record.error != 0)
+        return juce::Result::fail ("Cannot write " + target.getFullPathName() + ": " + describeError (record.error));
+    return juce::Result::ok();
+}
+
+juce::Result OutputFile::open (double readerWaitSeconds)
+{
+    if (opened)
+        return juce::Result::ok();
+
     juce::String error;
     resolved = resolve (target, plain, error);
     if (resolved == juce::File())
-        return cannotWrite (target, error);
+        return fail (error);
+
+    if (plain)
+    {
+        // Tried for real rather than read off the permission bits: a read-only file system, an
+        // access list or a root without its power to override them answers as it will later.
+        juce::File probe;
+        const auto probeFd = WorkFiles::create (resolved.getParentDirectory(), resolved.getFileName(), 0600, probe);
+        if (probeFd < 0)
+            return failWithErrno (errno);
+        ::close (probeFd);
+        WorkFiles::remove (probe);
+
+        // An existing file the tool may not write is the user's to keep, although its folder
+        // would let the tool replace it.
+        if (resolved.existsAsFile())
+        {
+            const auto fd = openAsItIs (resolved, O_NONBLOCK);
+            if (fd < 0)
+                return fail (describeError (errno) + " (the file may not be written; it is left as it is)");
+            ::close (fd);
+        }
+    }
+    else
+    {
+        // Opened now, before anything is rendered: a FIFO without a reader would otherwise hold the
+        // finished output forever. Never created (it exists; if it went meanwhile, nothing takes its
+        // place) and never truncated.
+        struct stat info {};
+        const auto fifo = ::stat (target.getFullPathName().toRawUTF8(), &info) == 0 && S_ISFIFO (info.st_mode);
+        const auto giveUpAt = std::chrono::steady_clock::now()
+                              + std::chrono::milliseconds ((juce::int64) std::llround (juce::jmax (0.0, readerWaitSeconds) * 1000.0));
+        for (;;)
+        {
+            // Without a reader, a FIFO opened without blocking says so (ENXIO) instead of waiting.
+            targetFd = openAsItIs (target, fifo ? O_NONBLOCK : 0);
+            if (targetFd >= 0 || ! fifo || errno != ENXIO)
+                break;
+            if (std::chrono::steady_clock::now() >= giveUpAt)
+                return fail ("no program opened the FIFO for reading within " + juce::String (readerWaitSeconds) + " s (--reader-wait)");
+            std::this_thread::sleep_for (std::chrono::milliseconds (readerPollMs));
+        }
+
+        if (targetFd < 0)
+            return failWithErrno (errno);
+
+        // The writes wait for a slow reader, as a FIFO's writer does.
+        if (fifo)
+            ::fcntl (targetFd, F_SETFL, ::fcntl (targetFd, F_GETFL) & ~O_NONBLOCK);
+    }
+
+    opened = true;
+    return juce::Result::ok();
+}
+
+std::unique_ptr<juce::OutputStream> OutputFile::createStream()
+{
+    if (! opened && open().failed())
+        return nullptr;
+
+    discardWork();
+    record = {};
+    failure = {};
 
     // A plain file's work file is its hidden sibling, so that the rename stays in one file system;
     // a device's or a FIFO's lives in the temporary folder, since its own folder (/dev) is no place
     // for files.
-    work = plain ? std::make_unique<juce::TemporaryFile> (resolved, juce::TemporaryFile::useHiddenFile)
-                 : std::make_unique<juce::TemporaryFile> (target.getFileExtension());
-    return juce::Result::ok();
+    workFd = plain ? WorkFiles::create (resolved.getParentDirectory(), resolved.getFileName(), 0666, workFile)
+                   : WorkFiles::create (juce::File::getSpecialLocation (juce::File::tempDirectory), "tumbalo-render-" + target.getFileName(),
+                                        0600, workFile);
+    if (workFd < 0)
+    {
+        failWithErrno (errno);
+        return nullptr;
+    }
+
+    return std::make_unique<CheckedFileStream> (workFd, record);
 }
 
-juce::File OutputFile::getWorkFile() const
+void OutputFile::discardWork()
 {
-    return work != nullptr ? work->getFile() : juce::File();
+    if (workFd >= 0)
+        ::close (workFd);
+    workFd = -1;
+
+    if (workFile != juce::File())
+        WorkFiles::remove (workFile);
+    workFile = juce::File();
 }
 
 juce::Result OutputFile::commit()
 {
-    if (work == nullptr || ! work->getFile().existsAsFile())
-        return cannotWrite (target, "nothing was written");
+    const auto failAndDiscard = [this] (const juce::String& reason)
+    {
+        discardWork();
+        return fail (reason);
+    };
+
+    if (failure.isNotEmpty())
+    {
+        discardWork();
+        return juce::Result::fail (failure);
+    }
+    if (workFd < 0)
+        return fail ("nothing was written");
+    if (record.error != 0)
+        return failAndDiscard (describeError (record.error));
+
+    // On the disk before it takes the target's place: a full disk or an I/O error that the writes
+    // did not report yet shows here, while the old file is still whole.
+    if (::fsync (workFd) != 0)
+        return failAndDiscard (describeError (errno));
+
+    struct stat info {};
+    if (::fstat (workFd, &info) != 0)
+        return failAndDiscard (describeError (errno));
+    if ((juce::int64) info.st_size != record.end)
+        return failAndDiscard ("only " + juce::String ((juce::int64) info.st_size) + " of " + juce::String (record.end)
+                               + " bytes reached the disk");
 
     if (! plain)
         return copyIntoTarget();
 
-    if (! work->overwriteTargetFileWithTemporary())
-        return juce::Result::fail ("Cannot replace " + resolved.getFullPathName());
+    // The file that is there now keeps its permission bits; a new one has the umask's.
+    struct stat old {};
+    if (::stat (resolved.getFullPathName().toRawUTF8(), &old) == 0 && S_ISREG (old.st_mode)
+        && ::fchmod (workFd, old.st_mode & 07777) != 0)
+        return failAndDiscard ("cannot give it the old file's permissions: " + describeError (errno));
+
+    const auto closed = ::close (workFd);
+    workFd = -1;
+    if (closed != 0)
+        return failAndDiscard (describeError (errno));
+
+    if (! WorkFiles::renameOver (workFile, resolved))
+        return failAndDiscard (describeError (errno));
+    workFile = juce::File();
+
+    // The rename reaches the disk with its folder; the new file is whole either way.
+    if (const auto folder = ::open (resolved.getParentDirectory().getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        folder >= 0)
+    {
+        ::fsync (folder);
+        ::close (folder);
+    }
 
     return juce::Result::ok();
 }
 
-juce::Result OutputFile::copyIntoTarget() const
+juce::Result OutputFile::copyIntoTarget()
 {
-    // Opened as it is: never created (it exists; if it went meanwhile, nothing takes its place) and
-    // never truncated. A FIFO waits here for its reader.
-    int fd = -1;
-    do
-        fd = ::open (target.getFullPathName().toRawUTF8(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-
-    if (fd < 0)
-        return cannotWrite (target, describeError (errno));
-
-    juce::FileInputStream in (work->getFile());
-    bool ok = in.openedOk();
-    juce::HeapBlock<char> buffer (65536);
-    while (ok && ! in.isExhausted())
+    bool ok = ::lseek (workFd, 0, SEEK_SET) == 0;
+    int error = ok ? 0 : errno;
+    char buffer[65536];
+    while (ok)
     {
-        const auto got = in.read (buffer, 65536);
-        ok = got > 0 && writeAllBytes (fd, buffer, (size_t) got);
+        const auto got = ::read (workFd, buffer, sizeof (buffer));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got == 0)
+            break;
+        ok = got > 0 && writeAllBytes (targetFd, buffer, (size_t) got);
+        if (! ok)
+            error = errno;
     }
 
-    const auto writeError = errno;
-    const auto closed = ::close (fd) == 0;
-    if (! ok)
-        return cannotWrite (target, describeError (writeError));
-    if (! closed)
-        return cannotWrite (target, describeError (errno));
+    const auto closed = ::close (targetFd) == 0;
+    if (! closed && ok)
+        error = errno;
+    targetFd = -1;
+    discardWork();
+
+    if (! ok || ! closed)
+        return failWithErrno (error);
 
     return juce::Result::ok();
+}
+
+juce::Result OutputFile::write (const std::function<bool (juce::OutputStream&)>& writeAll)
+{
+    auto stream = createStream();
+    if (stream == nullptr)
+        return getStatus();
+
+    const auto made = writeAll (*stream);
+    stream.reset();
+
+    if (! made && record.error == 0)
+    {
+        discardWork();
+        return fail ("the data could not be made");
+    }
+
+    return commit();
 }
 
 juce::Result OutputFile::write (const juce::File& target, const std::function<bool (juce::OutputStream&)>& writeAll)
 {
     OutputFile output (target);
-    if (auto prepared = output.prepare(); prepared.failed())
-        return prepared;
+    if (auto opened = output.open(); opened.failed())
+        return opened;
 
-    {
-        juce::FileOutputStream stream (output.getWorkFile());
-        if (! stream.openedOk())
-            return cannotWrite (target, stream.getStatus().getErrorMessage());
-
-        if (! writeAll (stream))
-            return cannotWrite (target, stream.getStatus().failed() ? stream.getStatus().getErrorMessage() : juce::String ("the data could not be made"));
-
-        stream.flush();
-        if (stream.getStatus().failed())
-            return cannotWrite (target, stream.getStatus().getErrorMessage());
-    }
-
-    return output.commit();
+    return output.write (writeAll);
 }

@@ -43,17 +43,46 @@ RenderJob::ExitStatus RenderJob::fail (ExitStatus status, const juce::String& me
     return status;
 }
 
+RenderJob::ExitStatus RenderJob::openOutputs()
+{
+    struct Named
+    {
+        const char* option;
+        juce::File file;
+        std::unique_ptr<OutputFile>* output;
+    };
+    std::vector<Named> given;
+    for (const auto& named : { Named { "--out", options.outFile, &outOutput }, Named { "--save-state", options.saveStateFile, &stateOutput },
+                               Named { "--screenshot", options.screenshotFile, &screenshotOutput },
+                               Named { "--screenshot's first picture", options.getFirstFrameFile(), &firstFrameOutput } })
+        if (named.file != juce::File())
+            given.push_back (named);
+
+    // Two outputs into one file would leave only the last one's, however they were named.
+    for (size_t i = 0; i < given.size(); ++i)
+        for (size_t j = i + 1; j < given.size(); ++j)
+            if (const auto identity = OutputFile::identity (given[i].file); identity.isNotEmpty() && identity == OutputFile::identity (given[j].file))
+                return fail (badArguments, juce::String (given[i].option) + " and " + given[j].option + " name the same file ("
+                                               + given[i].file.getFullPathName() + ", " + given[j].file.getFullPathName()
+                                               + "): each output needs a file of its own");
+
+    // Every output that cannot be written fails now, not after the render and the editor's time.
+    for (auto& named : given)
+    {
+        *named.output = std::make_unique<OutputFile> (named.file);
+        if (auto opened = (*named.output)->open (options.readerWaitSeconds); opened.failed())
+            return fail (failed, opened.getErrorMessage());
+    }
+
+    return succeeded;
+}
+
 RenderJob::ExitStatus RenderJob::run()
 {
     juce::String error;
 
-    // An output that can never be written fails now, not after the render and the editor's time.
-    for (const auto& output : { options.outFile, options.saveStateFile, options.screenshotFile })
-    {
-        bool plainFile = true;
-        if (output != juce::File() && OutputFile::resolve (output, plainFile, error) == juce::File())
-            return fail (failed, "Cannot write " + output.getFullPathName() + ": " + error);
-    }
+    if (const auto opened = openOutputs(); opened != succeeded)
+        return opened;
 
     auto plugin = HostedPlugin::load (options.plugin, error, hostOptions());
     if (plugin == nullptr)
@@ -160,7 +189,7 @@ RenderJob::ExitStatus RenderJob::render (HostedPlugin& plugin)
         if (savedState.isEmpty())
             err << "tumbalo-render: warning: the plug-in saved an empty state" << std::endl;
 
-        if (auto saved = StateFile::write (options.saveStateFile, savedState); saved.failed())
+        if (auto saved = StateFile::write (*stateOutput, savedState); saved.failed())
             return fail (failed, saved.getErrorMessage());
     }
 
@@ -193,6 +222,7 @@ RenderJob::ExitStatus RenderJob::play (HostedPlugin& plugin, const MidiSchedule&
 
         EditorSession session (plugin, options, out, renderFinished, stopRender, progress);
         session.setHostChanges (editorParameterValues);
+        session.setScreenshotOutputs (screenshotOutput.get(), firstFrameOutput.get());
         const auto editorResult = session.run();
         audio.join();
 
@@ -230,23 +260,22 @@ juce::Result RenderJob::renderToFile (HostedPlugin& plugin, const MidiSchedule& 
         return session.render (totalSamples, nullptr);
 
     // Written whole before it reaches the target: a failed render leaves an existing file untouched.
-    OutputFile output (options.outFile);
-    if (auto prepared = output.prepare(); prepared.failed())
-        return prepared;
-
-    auto stream = std::make_unique<juce::FileOutputStream> (output.getWorkFile());
-    if (! stream->openedOk())
-        return juce::Result::fail ("Cannot write " + options.outFile.getFullPathName() + ": " + stream->getStatus().getErrorMessage());
+    auto& output = *outOutput;
+    auto stream = output.createStream();
+    if (stream == nullptr)
+        return output.getStatus();
 
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), options.sampleRate,
                                                                           (unsigned int) options.numChannels, 24, {}, 0));
     if (writer == nullptr)
-        return juce::Result::fail ("Cannot make a 24-bit WAV writer for " + options.outFile.getFullPathName());
+        return output.getStatus().failed() ? output.getStatus()
+                                            : juce::Result::fail ("Cannot make a 24-bit WAV writer for " + options.outFile.getFullPathName());
     stream.release(); // the writer owns it now
 
+    // A write that failed is told by its cause, not by the render that it stopped.
     if (auto result = session.render (totalSamples, writer.get()); result.failed())
-        return result;
+        return output.getStatus().failed() ? output.getStatus() : result;
 
     writer.reset(); // completes the header
 

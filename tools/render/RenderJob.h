@@ -3,8 +3,11 @@
 #include "HostedPlugin.h"
 #include "RenderOptions.h"
 
+#include "OutputFile.h"
+
 #include <atomic>
 #include <iosfwd>
+#include <memory>
 #include <vector>
 
 /**
@@ -33,6 +36,8 @@ public:
 
 private:
     ExitStatus fail (ExitStatus status, const juce::String& message);
+    /** Before the plug-in loads: every output named twice is refused, every one opened (checked). */
+    ExitStatus openOutputs();
     HostedPlugin::HostOptions hostOptions() const;
     ExitStatus render (HostedPlugin& plugin);
     /** Plays the prepared instances: in real time beside the editor's window, or as fast as it goes. */
@@ -46,4 +51,6 @@ private:
     std::ostream& err;
     // The instances after the first (--instances), while render runs.
     std::vector<HostedPlugin*> otherInstances;
+    // The outputs given, opened before the plug-in loads.
+    std::unique_ptr<OutputFile> outOutput, stateOutput, screenshotOutput, firstFrameOutput;
 };

@@ -121,6 +121,13 @@ juce::int64 RenderOptions::getTotalSamples() const noexcept
     return (juce::int64) std::llround (seconds * sampleRate);
 }
 
+juce::File RenderOptions::getFirstFrameFile() const
+{
+    if (screenshotFile == juce::File())
+        return {};
+    return screenshotFile.getSiblingFile (screenshotFile.getFileNameWithoutExtension() + "-first-frame.png");
+}
+
 juce::Result RenderOptions::parse (const juce::StringArray& arguments, const juce::File& workingFolder, RenderOptions& options)
 {
     options = {};
@@ -182,6 +189,13 @@ juce::Result RenderOptions::parse (const juce::StringArray& arguments, const juc
           } },
         { "--instances", [&options] (const juce::String& value)
           { return parseIntegerInRange ("--instances", value, 1, maximumInstances, "a number of instances", options.instances); } },
+        { "--reader-wait", [&options] (const juce::String& value)
+          {
+              if (! parseNumber (value, options.readerWaitSeconds) || options.readerWaitSeconds < 0.0
+                  || options.readerWaitSeconds > maximumReaderWaitSeconds)
+                  return invalid ("--reader-wait", value, "expected a number of seconds from 0 to " + juce::String (maximumReaderWaitSeconds));
+              return juce::Result::ok();
+          } },
         { "--seconds", [&options] (const juce::String& value)
           {
               if (! parseNumber (value, options.seconds) || options.seconds <= 0.0 || options.seconds > maximumSeconds)
@@ -327,6 +341,9 @@ it with the given transport and MIDI, and writes what it renders to a 24-bit WAV
                            what the host's CLAP thread-check answers for the thread that renders
                            when asked whether it is an audio thread (default yes; no as in hosts
                            whose offline export renders on another thread); VST2 has no such check
+  --reader-wait S          how long an output that is a FIFO waits for a program to open it for
+                           reading, 0 to 3600 seconds (default 10); it is opened before the plug-in
+                           loads, and without a reader by then the tool fails and renders nothing
   --info                   print the plug-in's identity and parameters, then exit
 
 The editor in a real window (needs an X display):
@@ -363,11 +380,17 @@ The editor in a real window (needs an X display):
                            measurements: every other thread is the plug-in's)
   --help                   print this text
 
-Output files (--out, --save-state, --screenshot) are written whole before they reach their target:
-a plain file is replaced atomically (written as a hidden sibling, then renamed over it), so a
-failed run leaves it as it was; a symbolic link is followed to the file it names, which is replaced
-the same way in its own folder, and the link stays; a device or a FIFO (/dev/null, a pipe's
-reader) is written into directly and stays what it is; a folder is refused.
+Output files (--out, --save-state, --screenshot) are checked before the plug-in loads: the
+folder must take new files, an existing file must be one the tool may write (a read-only file is
+refused and left as it is; root may write any), no two outputs may name the same file (links
+followed), and a FIFO must have a reader (--reader-wait). Each is written whole before it reaches
+its target, every write checked and flushed to the disk: a failed or short write (a full disk, no
+permission, a read-only file system) fails the run with the system's reason and leaves the old
+file as it was. A plain file is replaced atomically (written as a hidden sibling, then renamed
+over it) and keeps its permission bits (a new file gets the umask's); a symbolic link is followed
+to the file it names, which is replaced the same way in its own folder, and the link stays; a
+device or a FIFO (/dev/null, a pipe's reader) is written into directly and stays what it is; a
+folder is refused. Stopped by Ctrl-C, SIGTERM or SIGHUP, the tool removes its work files first.
 
 After a render the tool prints what the plug-in reported to the host as edits of its own
 (VST2 automate, begin-edit and end-edit calls; CLAP parameter value and gesture events):

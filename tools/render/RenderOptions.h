@@ -38,6 +38,7 @@ public:
     static constexpr double maximumEditorScale = 2.0;
     static constexpr int maximumEditorOpenings = 1000;
     static constexpr int maximumInstances = 64;
+    static constexpr double maximumReaderWaitSeconds = 3600.0;
 
     juce::File plugin;
     juce::File outFile;
@@ -78,6 +79,8 @@ public:
     // prepared, given the same state, parameters, transport and MIDI, and played on the one audio
     // thread; the first one's audio is written and its state saved, and the editor is the first's.
     int instances = 1;
+    // How long an output that is a FIFO waits for its reader before the plug-in loads.
+    double readerWaitSeconds = 10.0;
 
     std::vector<Note> notes;
     std::vector<ParameterSetting> parameters;
@@ -94,6 +97,9 @@ public:
     juce::int64 getTotalSamples() const noexcept;
 
     bool showsEditor() const noexcept { return editorSeconds > 0.0 || editorUntilInput; }
+
+    /** With --screenshot: the first picture's file, next to the name given; else none. */
+    juce::File getFirstFrameFile() const;
 
     static juce::String getUsage();
 };

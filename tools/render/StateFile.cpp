@@ -55,7 +55,15 @@ juce::Result StateFile::readXmlAsChunk (const juce::File& file, juce::MemoryBloc
 
 juce::Result StateFile::write (const juce::File& file, const juce::MemoryBlock& data)
 {
-    return OutputFile::write (file, [&data] (juce::OutputStream& stream)
+    OutputFile output (file);
+    if (auto opened = output.open(); opened.failed())
+        return opened;
+    return write (output, data);
+}
+
+juce::Result StateFile::write (OutputFile& output, const juce::MemoryBlock& data)
+{
+    return output.write ([&data] (juce::OutputStream& stream)
     {
         return data.isEmpty() || stream.write (data.getData(), data.getSize());
     });

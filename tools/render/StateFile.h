@@ -21,4 +21,7 @@ public:
     static juce::Result readChunk (const juce::File& file, juce::MemoryBlock& chunk);
     static juce::Result readXmlAsChunk (const juce::File& file, juce::MemoryBlock& chunk);
     static juce::Result write (const juce::File& file, const juce::MemoryBlock& data);
+
+    /** The same, into an output opened before. */
+    static juce::Result write (class OutputFile& output, const juce::MemoryBlock& data);
 };

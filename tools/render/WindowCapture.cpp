@@ -59,10 +59,18 @@ juce::Result WindowCapture::saveAsPng (juce::uint64 windowId, const juce::File& 
 
 juce::Result WindowCapture::saveAsPng (const juce::Image& image, const juce::File& file)
 {
-    if (! image.isValid())
-        return juce::Result::fail ("Cannot read the editor window's picture for " + file.getFullPathName());
+    OutputFile output (file);
+    if (auto opened = output.open(); opened.failed())
+        return opened;
+    return saveAsPng (image, output);
+}
 
-    return OutputFile::write (file, [&image] (juce::OutputStream& stream)
+juce::Result WindowCapture::saveAsPng (const juce::Image& image, OutputFile& output)
+{
+    if (! image.isValid())
+        return juce::Result::fail ("Cannot read the editor window's picture for " + output.getTarget().getFullPathName());
+
+    return output.write ([&image] (juce::OutputStream& stream)
     {
         return juce::PNGImageFormat().writeImageToStream (image, stream);
     });

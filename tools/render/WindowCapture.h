@@ -25,4 +25,7 @@ public:
 
     /** Saves a picture already captured, the same way. */
     static juce::Result saveAsPng (const juce::Image& picture, const juce::File& file);
+
+    /** The same, into an output opened before. */
+    static juce::Result saveAsPng (const juce::Image& picture, class OutputFile& output);
 };
