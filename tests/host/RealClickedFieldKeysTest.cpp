@@ -2,8 +2,8 @@
 // in a plain host window on an X server with a window manager (openbox, which moves the X focus to
 // the host's window on every click there) and without one, driven by real X clicks and key presses
 // (xdotool):
-// - each field of the save window, clicked in turn (after Tab too), keeps what is typed after the
-//   click, as the saved preset shows;
+// - each field of the save window, clicked in turn (after Tab too), the New Bank field included,
+//   keeps what is typed after the click, as the saved preset shows;
 // - the browser's Search takes what is typed after a click on it, and gets the keyboard back after
 //   a box that a click on the browser's Delete key opened, as the narrowed table shows.
 
@@ -154,6 +154,53 @@ TEST_P (RealClickedField, EachFieldOfTheSaveWindowTypesWhatIsTypedAfterAClickOnI
 
     ASSERT_EQ (tool->finish(), 0) << tool->getOutput() << tool->getErrors();
     saved.deleteFile();
+}
+
+TEST_P (RealClickedField, TheNewBankFieldTypesWhatIsTypedAfterAClickOnIt)
+{
+    const auto root = GlobalSettings().getPresetsFolder();
+    const auto bank = root.getChildFile ("Fresh " + formatOf (deliverable()));
+    bank.deleteRecursively();
+    const auto saved = bank.getChildFile ("Banked.olp");
+
+    auto tool = openEditor();
+    ASSERT_NE (tool, nullptr);
+
+    const auto saveWindowShows = [&]
+    {
+        const auto picture = tool->capture();
+        const auto probe = at (302, 292);
+        return picture.isValid() && picture.getBounds().contains (probe) && picture.getPixelAt (probe.x, probe.y).getBrightness() > 0.8f;
+    };
+    bool opened = false;
+    for (int attempt = 0; attempt < 20 && ! opened; ++attempt)
+    {
+        EXPECT_TRUE (tool->click (at (562, 34)));
+        opened = waitFor (saveWindowShows, 1500);
+    }
+    ASSERT_TRUE (opened) << tool->getOutput() << tool->getErrors();
+
+    // Tab to the bank list, Up to its first item "New Bank...": the window grows by the New Bank
+    // field's row (name, bank, new bank, category, rating, tags, author).
+    const auto panel = area (297, 140, 320, 300);
+    auto before = tool->capture();
+    EXPECT_TRUE (keys (*tool, { "Tab", "Up" }));
+    ASSERT_TRUE (tool->waitForChange (before, panel)) << "the New Bank field did not show";
+    ASSERT_TRUE (tool->waitForStill (panel));
+
+    const auto nameField = at (500, 209), newBankField = at (500, 265);
+    EXPECT_TRUE (tool->click (newBankField));
+    EXPECT_TRUE (type (*tool, bank.getFileName()));
+    EXPECT_TRUE (tool->click (nameField));
+    EXPECT_TRUE (keys (*tool, { "ctrl+a" }));
+    EXPECT_TRUE (type (*tool, "Banked"));
+    EXPECT_TRUE (keys (*tool, { "Return" }));
+
+    EXPECT_TRUE (waitFor ([&] { return saved.existsAsFile(); }))
+        << "no preset was saved at " << saved.getFullPathName() << "\n" << tool->getOutput() << tool->getErrors();
+
+    ASSERT_EQ (tool->finish(), 0) << tool->getOutput() << tool->getErrors();
+    bank.deleteRecursively();
 }
 
 TEST_P (RealClickedField, TheBrowsersSearchTypesAfterAClickOnItAndAfterABoxItsDeleteKeyOpened)
