@@ -182,10 +182,14 @@ TEST_P (RealClickedField, TheNewBankFieldTypesWhatIsTypedAfterAClickOnIt)
 
     // Tab to the bank list, Up to its first item "New Bank...": the window grows by the New Bank
     // field's row (name, bank, new bank, category, rating, tags, author).
+    // The panel's top edge then lies 14 pixels higher, over what was the dark editor.
     const auto panel = area (297, 140, 320, 300);
-    auto before = tool->capture();
     EXPECT_TRUE (keys (*tool, { "Tab", "Up" }));
-    ASSERT_TRUE (tool->waitForChange (before, panel)) << "the New Bank field did not show";
+    ASSERT_TRUE (tool->waitForPicture ([&] (const juce::Image& picture)
+    {
+        const auto probe = at (560, 151);
+        return picture.getBounds().contains (probe) && picture.getPixelAt (probe.x, probe.y).getBrightness() > 0.8f;
+    })) << "the New Bank field did not show";
     ASSERT_TRUE (tool->waitForStill (panel));
 
     const auto nameField = at (500, 209), newBankField = at (500, 265);
