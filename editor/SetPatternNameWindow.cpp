@@ -140,9 +140,20 @@ bool SetPatternNameWindow::keyPressed (const juce::KeyPress& key)
         setVisible (false);
     else if (key == juce::KeyPress::returnKey)
         takeName();
+    else if (key == juce::KeyPress::spaceKey)
+        pressFocusedKey();
 
     // Keys typed while the window shows are its own; a host never sees them.
     return true;
+}
+
+void SetPatternNameWindow::pressFocusedKey()
+{
+    // A focused key answers Space as a key of any toolkit does (JUCE's answer only Return); the
+    // field, when focused, takes Space as text before it comes here.
+    if (auto* key = dynamic_cast<juce::Button*> (juce::Component::getCurrentlyFocusedComponent()))
+        if (isParentOf (key) && key->isEnabled())
+            key->triggerClick();
 }
 
 void SetPatternNameWindow::moveFocus (bool forwards)

@@ -72,6 +72,7 @@ public:
 private:
     void updateLayout();
     void moveFocus (bool forwards);
+    void pressFocusedKey();
     void takeName();
     void showPrompt();
 

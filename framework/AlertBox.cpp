@@ -169,11 +169,16 @@ void AlertBox::giveFocusBackWhenAnswered()
 
     focusCallbackAttached = true;
     juce::ModalComponentManager::getInstance()->attachCallback (this, juce::ModalCallbackFunction::create (
-        [field = focusedBefore] (int)
+        [field = focusedBefore, box = juce::Component::SafePointer<juce::Component> (this)] (int)
         {
             if (auto* f = field.getComponent())
                 if (f->isShowing() && ! f->isCurrentlyBlockedByAnotherModalComponent())
-                    KeyboardFocus::giveAfterWindowGoes (*f);
+                {
+                    if (auto* going = box.getComponent())
+                        KeyboardFocus::giveAfterWindowGoes (*f, *going);
+                    else
+                        KeyboardFocus::give (*f);
+                }
         }));
 }
 } // namespace corvel

@@ -8,27 +8,56 @@ namespace corvel
 {
 namespace
 {
-/** True when the X focus is on none of the windows, or on one around the peer's window (the
-    host's window, the root): where a window manager leaves it when a focused window goes. Never
-    for a window of another program beside ours. */
-bool focusIsAround (juce::ComponentPeer& peer)
+// A window gives the X focus's return to the component it keeps in a private member, and JUCE's
+// only way to set it, handleFocusLoss(), first tells the focused component that it lost the
+// keyboard (the browser's fields commit or drop their edits on that). An explicit instantiation may
+// name a private member, so the member is reached through one.
+struct LastFocusedMember
 {
-#if JUCE_LINUX || JUCE_BSD
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
-    if (display == nullptr)
-        return false;
+    using Type = juce::WeakReference<juce::Component> juce::ComponentPeer::*;
+    friend Type memberOf (LastFocusedMember);
+};
 
-    auto* x11 = juce::X11Symbols::getInstance();
-    juce::XWindowSystemUtilities::ScopedXLock lock;
+template <typename Tag, typename Tag::Type member>
+struct MemberOf
+{
+    friend typename Tag::Type memberOf (Tag) { return member; }
+};
+
+template struct MemberOf<LastFocusedMember, &juce::ComponentPeer::lastFocusedComponent>;
+
+/** Makes the window of peer give the keyboard to component when the X focus next comes back. */
+void rememberAsFocused (juce::ComponentPeer& peer, juce::Component& component)
+{
+    if (&component != &peer.getComponent() && peer.getComponent().isParentOf (&component))
+        peer.*memberOf (LastFocusedMember {}) = &component;
+}
+
+#if JUCE_LINUX || JUCE_BSD
+::Display* xDisplay()
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    return windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+}
+
+::Window focusWindow (::Display* display)
+{
     ::Window focus = None;
     int revert = 0;
-    x11->xGetInputFocus (display, &focus, &revert);
+    juce::X11Symbols::getInstance()->xGetInputFocus (display, &focus, &revert);
+    return focus;
+}
+
+/** True when focus is none of the windows, PointerRoot, or one around window (the host's window,
+    the root): where a window manager leaves it when a focused window goes. */
+bool focusIsAround (::Display* display, ::Window focus, ::Window window)
+{
     if (focus == None || focus == PointerRoot)
         return true;
 
+    auto* x11 = juce::X11Symbols::getInstance();
+
     // A bound on the depth guards against a tree that changes while it is walked.
-    auto window = (::Window) peer.getNativeHandle();
     for (int depth = 0; depth < 64 && window != None; ++depth)
     {
         ::Window root = None, parent = None, *children = nullptr;
@@ -43,42 +72,169 @@ bool focusIsAround (juce::ComponentPeer& peer)
             return false;
         window = parent;
     }
-#else
-    juce::ignoreUnused (peer);
-#endif
+
     return false;
 }
 
-/** Watches for a short while after a window of ours went, and gives the keyboard back once if the
-    window manager has moved the X focus to the window around ours. Deletes itself. */
+/** The place of a window on the screen (root coordinates); empty when it cannot be read. */
+juce::Rectangle<int> screenArea (::Display* display, ::Window window)
+{
+    auto* x11 = juce::X11Symbols::getInstance();
+    XWindowAttributes attributes {};
+    ::Window child = None;
+    int x = 0, y = 0;
+
+    if (window == None || x11->xGetWindowAttributes (display, window, &attributes) == 0
+        || x11->xTranslateCoordinates (display, window, attributes.root, 0, 0, &x, &y, &child) == 0)
+        return {};
+
+    return { x, y, attributes.width, attributes.height };
+}
+
+/** Where the pointer is on the screen, and whether a button is held; false when it is on another screen. */
+bool pointerState (::Display* display, juce::Point<int>& position, bool& buttonHeld, unsigned int& mask)
+{
+    auto* x11 = juce::X11Symbols::getInstance();
+    ::Window root = None, child = None;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    mask = 0;
+
+    if (x11->xQueryPointer (display, x11->xRootWindow (display, x11->xDefaultScreen (display)), &root, &child,
+                            &rootX, &rootY, &x, &y, &mask) == False)
+        return false;
+
+    position = { rootX, rootY };
+    buttonHeld = (mask & (Button1Mask | Button2Mask | Button3Mask)) != 0;
+    return true;
+}
+
+/** The modifier bit Alt sets in X's key state (usually Mod1). */
+unsigned int altMask (::Display* display)
+{
+    auto* x11 = juce::X11Symbols::getInstance();
+    const auto altLeft = x11->xKeysymToKeycode (display, XK_Alt_L);
+    const auto altRight = x11->xKeysymToKeycode (display, XK_Alt_R);
+    unsigned int mask = 0;
+
+    if (auto* mapping = x11->xGetModifierMapping (display))
+    {
+        for (int modifier = 0; modifier < 8; ++modifier)
+            for (int key = 0; key < mapping->max_keypermod; ++key)
+                if (const auto code = mapping->modifiermap[modifier * mapping->max_keypermod + key];
+                    code != 0 && (code == altLeft || code == altRight))
+                    mask |= 1u << modifier;
+
+        x11->xFreeModifiermap (mapping);
+    }
+
+    return mask != 0 ? mask : Mod1Mask;
+}
+#endif
+
+/** JUCE learns of modifier keys from the key events its windows get: a release that went to
+    another window (Alt+F4 on a box that then went) leaves the key held for it. They are read from
+    X instead. */
+void takeModifiersAfresh()
+{
+#if JUCE_LINUX || JUCE_BSD
+    auto* display = xDisplay();
+    if (display == nullptr)
+        return;
+
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    juce::Point<int> position;
+    bool buttonHeld = false;
+    unsigned int mask = 0;
+
+    if (! pointerState (display, position, buttonHeld, mask))
+        return;
+
+    int keys = 0;
+    if ((mask & ShiftMask) != 0)
+        keys |= juce::ModifierKeys::shiftModifier;
+    if ((mask & ControlMask) != 0)
+        keys |= juce::ModifierKeys::ctrlModifier;
+    if ((mask & altMask (display)) != 0)
+        keys |= juce::ModifierKeys::altModifier;
+
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withOnlyMouseButtons().withFlags (keys);
+#endif
+}
+
+/** Watches the X focus for a moment after a window of ours goes, and gives the keyboard back once
+    should the window manager's answer to its going be to move the X focus around ours; any other
+    change ends the watch. Deletes itself. */
 class FocusWatch : private juce::Timer
 {
 public:
-    explicit FocusWatch (juce::Component& t) : target (&t)
+    FocusWatch (juce::Component& t, juce::Component& going) : target (&t)
     {
-        startTimer (intervalMs);
+#if JUCE_LINUX || JUCE_BSD
+        if (auto* display = xDisplay())
+        {
+            juce::XWindowSystemUtilities::ScopedXLock lock;
+            focusSeen = focusWindow (display);
+            if (auto* peer = going.getPeer())
+                goneArea = screenArea (display, (::Window) peer->getNativeHandle());
+        }
+#else
+        juce::ignoreUnused (going);
+#endif
+        startTimer (10);
     }
 
 private:
-    // A window manager answers a window's going at once; a busy machine may take it a while.
-    static constexpr int intervalMs = 20;
-    static constexpr int watchMs = 2000;
-
     void timerCallback() override
     {
-        elapsedMs += intervalMs;
         auto* t = target.getComponent();
         auto* peer = t != nullptr ? t->getPeer() : nullptr;
         auto* focused = juce::Component::getCurrentlyFocusedComponent();
-        const auto stillOurs = t != nullptr && t->isShowing() && (focused == nullptr || focused == t);
 
-        if (stillOurs && peer != nullptr && ! peer->isFocused() && focusIsAround (*peer))
-        {
-            KeyboardFocus::give (*t);
+        // Another component of ours took the keyboard, or the target went: nothing to watch for.
+        if (peer == nullptr || ! t->isShowing() || (focused != nullptr && focused != t))
             return finish();
+
+#if JUCE_LINUX || JUCE_BSD
+        auto* display = xDisplay();
+        if (display == nullptr)
+            return finish();
+
+        bool giveBack = false;
+        {
+            juce::XWindowSystemUtilities::ScopedXLock lock;
+            const auto focus = focusWindow (display);
+
+            if (focus != focusSeen)
+            {
+                // The first change seen is the only one answered: the window manager's, when it
+                // puts the focus around ours while the user's pointer is still on our windows
+                // with no button held elsewhere. A click elsewhere shows as the pointer elsewhere.
+                const auto window = (::Window) peer->getNativeHandle();
+                juce::Point<int> pointer;
+                bool buttonHeld = false;
+                unsigned int mask = 0;
+
+                if (focusIsAround (display, focus, window) && pointerState (display, pointer, buttonHeld, mask))
+                {
+                    const auto overOurs = screenArea (display, window).contains (pointer);
+                    giveBack = overOurs || (goneArea.contains (pointer) && ! buttonHeld);
+                }
+
+                stopTimer();
+                done = true;
+            }
         }
 
-        if (! stillOurs || elapsedMs >= watchMs)
+        if (done)
+        {
+            if (giveBack)
+                KeyboardFocus::give (*t);
+            return finish();
+        }
+#endif
+
+        // The clock, not a count of ticks: a busy message thread ticks late.
+        if (juce::Time::getMillisecondCounterHiRes() - started > KeyboardFocus::watchMs)
             finish();
     }
 
@@ -89,7 +245,10 @@ private:
     }
 
     juce::Component::SafePointer<juce::Component> target;
-    int elapsedMs = 0;
+    const double started = juce::Time::getMillisecondCounterHiRes();
+    juce::uint64 focusSeen = 0;
+    juce::Rectangle<int> goneArea;
+    bool done = false;
 };
 } // namespace
 
@@ -116,34 +275,37 @@ void KeyboardFocus::give (juce::Component& target)
 
     target.grabKeyboardFocus();
 
-    // The window restores its last focused component when the X focus next arrives (the X event
-    // for the request above may come only now): that must be the one focused here. Told through
-    // a loss and a gain of the window's focus, only when it remembers another component.
-    auto* focused = juce::Component::getCurrentlyFocusedComponent();
-    auto* remembered = peer->getLastFocusedSubcomponent();
+    // The window restores its remembered component when the X focus next arrives (the X event for
+    // the request above may come only now): that must be the one focused here.
+    if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
+        rememberAsFocused (*peer, *focused);
 
-    if (focused != nullptr && remembered != focused && remembered != &peer->getComponent() && peer->isFocused())
-    {
-        peer->handleFocusLoss();
-        peer->handleFocusGain();
-    }
+    takeModifiersAfresh();
 }
 
-void KeyboardFocus::giveAfterWindowGoes (juce::Component& target)
+void KeyboardFocus::giveAfterWindowGoes (juce::Component& target, juce::Component& goingWindow)
 {
     give (target);
 
     if (target.isShowing())
-        new FocusWatch (target);
+        new FocusWatch (target, goingWindow);
 }
 
 void KeyboardFocus::mouseDown (const juce::MouseEvent&)
 {
     // Runs after the clicked component's own handling, which has moved JUCE's focus where it goes.
+    // Under a window manager the click first moved the X focus to the host's window: the window
+    // has forgotten its focused component, and gives the keyboard back, when the X focus returns,
+    // to the one it remembers. That is the one the click left focused.
     auto* peer = window.getPeer();
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
 
-    if (peer != nullptr && focused != nullptr && (focused == &window || window.isParentOf (focused)) && ! peer->isFocused())
+    if (peer == nullptr || focused == nullptr || ! (focused == &window || window.isParentOf (focused)))
+        return;
+
+    if (! peer->isFocused())
         give (*focused);
+    else
+        rememberAsFocused (*peer, *focused);
 }
 } // namespace corvel

@@ -10,15 +10,16 @@ namespace corvel
 
     JUCE moves the X input focus only when its own focus moves. Its focus and the X focus part when
     a window manager gives the X focus to the host's top-level window (after a box of ours closed,
-    or on a click it takes as one into the host's window): JUCE still counts a field as focused, a
-    click on that field changes nothing, and keys go nowhere. And whenever the X focus comes back,
-    JUCE's window hands its focus to the component it last lost it from, which may be one the user
-    left long ago (the browser behind a file chooser).
+    or on every click in the host's window, which it answers by focusing that top-level before the
+    click reaches us): JUCE still counts a field as focused, a click on that field changes nothing,
+    and keys go nowhere. And whenever the X focus comes back, JUCE's window hands its focus to the
+    component it remembers as last focused, which may be one the user left long ago (the field
+    focused before the click that bounced the X focus through the host's window).
 
-    give() sets both, and makes the window's memory agree. An object of this class watches the
-    clicks in a window: a click that leaves a component of the window focused while the window has
-    no X focus gives the keyboard to that component, so a click on a text field always lets the user
-    type into it.
+    give() sets both, and makes the window's memory agree without telling any component that it
+    lost the keyboard. An object of this class watches the clicks in a window: after each click the
+    window's memory is the component the click left focused, and a click that leaves the window
+    without the X focus gives it back, so the field the user clicked is the one that types.
 
     Threads: message thread only.
 */
@@ -30,13 +31,19 @@ public:
     ~KeyboardFocus() override;
 
     /** Gives the keyboard to target (or, when it takes none itself, to its default child): JUCE's
-        focus and the X focus of its window. Nothing happens while it is not showing. */
+        focus and the X focus of its window. The held modifier keys are read afresh from X, since
+        their releases may have gone to another window. Nothing happens while it is not showing. */
     static void give (juce::Component& target);
 
-    /** give(), and again within the next moments should the X focus go back to a window around
-        target's (the host's window, or none): what a window manager does when a window of ours that
-        had the focus (a box) goes, however quickly the box gave the focus back before going. */
-    static void giveAfterWindowGoes (juce::Component& target);
+    /** give(), and once more should the first change of the X focus after goingWindow (a box of
+        ours, still shown) goes, within a moment, move it to a window around target's (the host's
+        window, the root, none) while the pointer is over target's window or where goingWindow was:
+        what a window manager does when a focused window goes. A change anywhere else, or a click
+        the user makes outside those windows, ends the watch. */
+    static void giveAfterWindowGoes (juce::Component& target, juce::Component& goingWindow);
+
+    /** How long after the box goes the window manager's answer is waited for. */
+    static constexpr double watchMs = 500.0;
 
 private:
     void mouseDown (const juce::MouseEvent&) override;

@@ -109,6 +109,13 @@ PresetBrowser::PresetBrowser()
              &darkModeButton, &searchBox })
         addAndMakeVisible (child);
 
+    // A click on a key leaves the keyboard where it was, so that typing goes on in Search or a
+    // cell after the key's box closes.
+    for (auto* key : std::initializer_list<juce::Button*> {
+             &addBankButton, &removeBankButton, &importButton, &exportButton, &addCategoryButton, &removeCategoryButton,
+             &assignCategoryButton, &deletePresetButton, &showInFolderButton, &closeButton, &darkModeButton })
+        key->setMouseClickGrabsKeyboardFocus (false);
+
     addChildComponent (nameEditor);
     addChildComponent (cellEditor);
 

@@ -127,6 +127,9 @@ public:
         optional-like pair (id 0) when there is none. */
     std::pair<juce::uint64, juce::Rectangle<int>> findShownWindow (const juce::String& name) const;
 
+    /** The X display the tool runs on (":N"), for another client a test starts there. */
+    const juce::String& getDisplay() const noexcept { return display; }
+
     /** True when xdotool is installed. */
     static bool haveXdotool();
 

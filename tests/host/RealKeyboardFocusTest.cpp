@@ -332,6 +332,49 @@ TEST_P (RealKeyboardFocus, TabWalksThePatternNameWindowAndALetterTypedOnAKeyGoes
         patterns.getChildFile (juce::String (name) + ".ptr").deleteFile();
 }
 
+TEST_P (RealKeyboardFocus, SpaceOnAFocusedKeyOfThePatternNameWindowPressesIt)
+{
+    const auto patterns = GlobalSettings().getPatternsFolder();
+    for (auto name : { "Spaced", "Dropped" })
+        patterns.getChildFile (juce::String (name) + ".ptr").deleteFile();
+
+    auto tool = openEditor();
+    ASSERT_NE (tool, nullptr);
+
+    const auto box = area (342, 238, 230, 108);
+    const auto openWindow = [&]
+    {
+        // The Patterns menu, its first item "Save Pattern".
+        const auto before = tool->capture();
+        EXPECT_TRUE (tool->click (at (202, 385)));
+        EXPECT_TRUE (tool->waitForChange (before, area (150, 380, 200, 60))) << "the Patterns menu did not open";
+        EXPECT_TRUE (tool->waitForStill (area (150, 380, 300, 120)));
+        EXPECT_TRUE (tool->click (at (230, 404)));
+        return tool->waitForChange (before, box) && tool->waitForStill (box);
+    };
+
+    // Tab from the field reaches Cancel: Space there closes the window and saves nothing.
+    ASSERT_TRUE (openWindow()) << "the pattern-name window did not open";
+    EXPECT_TRUE (type (*tool, "Dropped"));
+    EXPECT_TRUE (keys (*tool, { "Tab" }));
+    ASSERT_TRUE (tool->waitForStill (box));
+    const auto onCancel = tool->capture();
+    EXPECT_TRUE (keys (*tool, { "space" }));
+    EXPECT_TRUE (tool->waitForChange (onCancel, box)) << "Space on Cancel did not close the window";
+    ASSERT_TRUE (tool->waitForStill (box));
+
+    // Two Tabs reach Save: Space there saves the name typed.
+    ASSERT_TRUE (openWindow()) << "the pattern-name window did not open again";
+    EXPECT_TRUE (type (*tool, "Spaced"));
+    EXPECT_TRUE (keys (*tool, { "Tab", "Tab", "space" }));
+    EXPECT_TRUE (waitFor ([&] { return patterns.getChildFile ("Spaced.ptr").existsAsFile(); })) << "Space on Save did not save";
+    EXPECT_FALSE (patterns.getChildFile ("Dropped.ptr").existsAsFile()) << "Space on Cancel saved";
+
+    ASSERT_EQ (tool->finish(), 0) << tool->getOutput() << tool->getErrors();
+    for (auto name : { "Spaced", "Dropped" })
+        patterns.getChildFile (juce::String (name) + ".ptr").deleteFile();
+}
+
 INSTANTIATE_TEST_SUITE_P (Deliverables, RealKeyboardFocus,
                           ::testing::Combine (::testing::ValuesIn (getDeliverables()),
                                               ::testing::Values (WindowManager::none, WindowManager::openbox)),
