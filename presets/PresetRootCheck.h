@@ -32,6 +32,12 @@ struct PresetRootCheck
     static juce::Result check (const juce::File& path, const juce::File& root, const juce::String& what,
                                LastPart last = LastPart::mustBeReal);
 
+    /** ok when a new folder (a bank, an imported bank) can be made directly in root: the root's own
+        refusals of check, then a root that is missing is made, and a root that cannot be written is
+        refused with the system's cause. New Bank, Save into a new bank and Import all ask this, so
+        an unusable presets folder reads the same from each. */
+    static juce::Result checkRootTakesNewFolders (const juce::File& root);
+
     /** Where file really lies below root, its folder's links resolved, as the names below root's
         real path ("Bank", "Category", "Preset.olp"); empty when it does not lie below root at all.
         Used to place a preset named by another route (a linked root, a linked bank) where the

@@ -98,13 +98,16 @@ public:
             ::close (original);
     }
 
-    /** Mounts a tmpfs of that many kilobytes on folder (made if missing). */
-    bool mountSmallFileSystem (const juce::File& folder, int kilobytes) const
+    /** Mounts a tmpfs of that many kilobytes (and, when given, that many files and folders) on
+        folder (made if missing). */
+    bool mountSmallFileSystem (const juce::File& folder, int kilobytes, int entries = 0) const
     {
         if (! works || ! folder.createDirectory())
             return false;
 
-        const auto options = "size=" + juce::String (kilobytes) + "k,mode=0755";
+        auto options = "size=" + juce::String (kilobytes) + "k,mode=0755";
+        if (entries > 0)
+            options << ",nr_inodes=" << entries;
         return ::mount ("tumbalo-test", folder.getFullPathName().toRawUTF8(), "tmpfs", 0, options.toRawUTF8()) == 0;
     }
 
@@ -134,6 +137,22 @@ public:
 
         ::close (fd);
         return full;
+    }
+
+    /** Takes every free entry (file or folder) of a file system mounted with few of them, so that
+        not even an empty folder can be made there. */
+    static bool fillEntries (const juce::File& folder)
+    {
+        for (int i = 0; i < 100000; ++i)
+        {
+            const auto entry = folder.getChildFile ("entry-" + juce::String (i)).getFullPathName();
+            const auto made = ::open (entry.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (made < 0)
+                return errno == ENOSPC;
+            ::close (made);
+        }
+
+        return false;
     }
 
     bool works = false;
