@@ -18,7 +18,9 @@ namespace corvel
 
     A refusal names the path (below the root, or whole when it lies outside), the link it goes
     through when there is one, and where that link leads: outside the presets folder, nowhere (a
-    dangling link or a loop), or back inside.
+    dangling link or a loop), or back inside. A presets folder that is itself a link to a place that
+    does not exist says where that place is and why it cannot be made, when something stands in the
+    way (a file on the path, no permission, a read-only file system).
 
     Threads: stateless; any thread. It reads the file system only.
 */
