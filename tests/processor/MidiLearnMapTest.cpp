@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "SequencerTestSupport.h"
+#include "TestSupport.h"
 
 #include <map>
 
@@ -51,8 +52,8 @@ struct MidiLearnMapTest : ::testing::Test
     {
         ensureParameters (processor);
         map.setNumParameters (processor.getParameters().size());
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("learn", "", false);
-        folder.createDirectory();
+        // A name no other test process picks at the same time: CTest runs these tests in parallel.
+        folder = tumbalo::test::createUniqueTemporaryFolder ("learn");
         file = folder.getChildFile ("Settings").getChildFile ("Tumbalo.oml");
     }
 
