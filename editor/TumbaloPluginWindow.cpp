@@ -1,4 +1,5 @@
 #include "editor/TumbaloPluginWindow.h"
+#include "framework/Dialogs.h"
 
 #include "editor/TumbaloProcessorEditor.h"
 #include "processor/TumbaloAudioProcessor.h"
@@ -48,6 +49,17 @@ TumbaloPluginWindow::TumbaloPluginWindow (TumbaloAudioProcessor& p, TumbaloProce
     // when they open); the busy overlay above them all.
     initMorePopupMenu();
 
+    // A setting that could not be stored is in use but would be lost unsaid: the newest open window
+    // says so, once for each file until it is written again.
+    GlobalSettings::addWriteFailureListener (this, [safe = juce::Component::SafePointer<TumbaloPluginWindow> (this)] (const juce::String& message)
+    {
+        juce::MessageManager::callAsync ([safe, message]
+        {
+            if (auto* window = safe.getComponent())
+                corvel::Dialogs::message (*window, "Setting Not Saved", message, {});
+        });
+    });
+
     addChildComponent (notificationWindow);
     notificationWindow.setBounds (getLocalBounds());
     addChildComponent (loadingOverlay);
@@ -62,6 +74,8 @@ TumbaloPluginWindow::TumbaloPluginWindow (TumbaloAudioProcessor& p, TumbaloProce
 
 TumbaloPluginWindow::~TumbaloPluginWindow()
 {
+    GlobalSettings::removeWriteFailureListener (this);
+
     // The image store must never reach this window again: once cancelled, its callback is never
     // called, and as it only runs while holding the message manager lock, it cannot be running
     // now, on the message thread.

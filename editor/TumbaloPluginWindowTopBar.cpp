@@ -1,5 +1,6 @@
 #include "editor/TumbaloPluginWindow.h"
 
+#include "framework/AtomicFile.h"
 #include "framework/Dialogs.h"
 #include "presets/PresetRootCheck.h"
 
@@ -8,6 +9,10 @@
 #include "resources/PanelLayout.h"
 
 #include "BinaryData.h"
+
+#include <cerrno>
+
+#include <unistd.h>
 
 namespace
 {
@@ -251,8 +256,8 @@ void TumbaloPluginWindow::deleteCurrentPresetConfirmed()
             corvel::Dialogs::message (*this, "Delete Preset", "\"" + name + "\" was not deleted. " + inside.getErrorMessage() + ".", {});
         else if (! file.hasFileExtension ("olp"))
             corvel::Dialogs::message (*this, "Delete Preset", "\"" + file.getFileName() + "\" is not a preset file, so it was not deleted.", {});
-        else if (! file.deleteFile())
-            corvel::Dialogs::message (*this, "Delete Preset", "Could not delete \"" + name + "\".", {});
+        else if (const auto removed = ::unlink (file.getFullPathName().toRawUTF8()) == 0 ? 0 : errno; removed != 0 && removed != ENOENT)
+            corvel::Dialogs::message (*this, "Delete Preset", "Could not delete \"" + name + "\": " + AtomicFile::describeError (removed) + ".", {});
     }
 
     presetMenu.refreshMenu (true);

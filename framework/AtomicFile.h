@@ -4,22 +4,28 @@
 
 /**
     Replaces a file's whole content so that a reader sees either the old file or the new one, never a
-    mixture: the data goes to a hidden temporary sibling, is flushed to disk and checked, and only then
-    is the sibling renamed over the target.
+    mixture: the data goes to a hidden temporary sibling, every write is checked, the sibling is
+    synced to disk and its size compared, and only then is it renamed over the target. The new file
+    takes the permission bits (and, where this process may set it, the owner) of the file it replaces.
 
-    A write that fails for any reason (no space, no permission, a short write) returns false and leaves
-    the target exactly as it was; the temporary sibling is removed.
+    A write that fails for any reason (no space, no permission, a read-only file system, a short
+    write) fails with the system's own words for the cause ("No space left on device") and leaves the
+    target exactly as it was; the temporary sibling is removed.
 
     Only a plain file, or a name where nothing is yet, is replaced. Anything else there (a symbolic
     link, a folder, a FIFO, a device) is refused and left as it is: the rename would put a file in
-    its place, and a link is never written through here, since the callers resolve links and check
-    that the resolved file stays inside its root before they write.
+    its place. The presets' writers resolve and check links themselves before they come here; the
+    user's own data files (settings, favourites, patterns...) come through UserDataFile, which
+    follows a link to the file it names and replaces that one.
 
     Threads: any; it touches only the file system. Two writers of the same target do not coordinate:
     the last rename wins.
 */
 struct AtomicFile
 {
+    /** Ok, or a failure whose message is the cause alone, ready to follow "could not be written: ". */
+    static juce::Result replace (const juce::File& target, const void* data, size_t numBytes);
+
     static bool replaceWithData (const juce::File& target, const void* data, size_t numBytes);
 
     /** True when target is a plain file, not a link to one, or nothing is there yet. */
@@ -27,4 +33,11 @@ struct AtomicFile
 
     /** Writes the text as UTF-8 without a byte-order mark, with every line end written as lineFeed. */
     static bool replaceWithText (const juce::File& target, const juce::String& text, const char* lineFeed = "\r\n");
+
+    /** The cause for what lies at a name that is not a plain file: "it is a folder", "it is a FIFO",
+        "it is a device", "it is a socket", "it is a symbolic link"; empty for a plain file or nothing. */
+    static juce::String refusalFor (const juce::File& name);
+
+    /** The system's own words for an error number ("Permission denied", "Read-only file system"). */
+    static juce::String describeError (int errorNumber);
 };

@@ -1,9 +1,12 @@
 #include "framework/GlobalSettings.h"
 
 #include "framework/AtomicFile.h"
+#include "framework/UserDataFile.h"
 #include "framework/Utf8Text.h"
 
 #include <algorithm>
+#include <mutex>
+#include <vector>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -43,16 +46,18 @@ juce::String homeFromPasswordDatabase()
 }
 
 // A folder of the layout: the link's target (one level) where the layout follows links, created
-// when missing; a failure to create is left for the later read or write to meet.
+// when missing; a failure to create is left for the later read or write to meet. A link whose
+// target cannot be made is returned itself, so that whoever meets it can say it is a link.
 juce::File layoutFolder (const juce::String& path, bool followLink)
 {
-    juce::File folder (path);
+    const juce::File named (path);
+    auto folder = named;
 
-    if (followLink && folder.isSymbolicLink())
-        folder = folder.getLinkedTarget();
+    if (followLink && named.isSymbolicLink())
+        folder = named.getLinkedTarget();
 
-    if (! folder.isDirectory())
-        folder.createDirectory();
+    if (! folder.isDirectory() && folder.createDirectory().failed() && folder != named)
+        return named;
 
     return folder;
 }
@@ -186,17 +191,25 @@ bool readWholeFile (const juce::File& file, juce::MemoryBlock& bytes)
     return file.loadFileAsData (bytes) && (juce::int64) bytes.getSize() == expectedSize;
 }
 
-bool keepDamagedCopy (const juce::File& file)
+juce::Result keepDamagedCopy (const juce::File& file)
 {
     if (! file.existsAsFile())
-        return true;
+        return juce::Result::ok();
 
     auto copy = file.getSiblingFile (file.getFileName() + GlobalSettings::damagedCopySuffix);
 
     if (copy.exists())
         copy = copy.getNonexistentSibling (false);
 
-    return file.copyFileTo (copy);
+    juce::MemoryBlock bytes;
+
+    if (! file.loadFileAsData (bytes))
+        return juce::Result::fail ("its damaged content could not be read to keep a copy");
+
+    if (const auto kept = AtomicFile::replace (copy, bytes.getData(), bytes.getSize()); kept.failed())
+        return juce::Result::fail ("a copy of its damaged content could not be kept (" + kept.getErrorMessage() + ")");
+
+    return juce::Result::ok();
 }
 } // namespace
 
@@ -353,21 +366,92 @@ bool GlobalSettings::save (Document& document, const juce::String& path, const j
 
     const juce::File file (path);
 
+    const auto what = "The settings file " + file.getFileName().quoted();
+
     if (document.fileUnreadable)
     {
         // Writing an untouched empty root would only destroy what the file held.
-        if (! document.setSinceLoad || ! keepDamagedCopy (file))
+        if (! document.setSinceLoad)
             return false;
+
+        if (const auto kept = keepDamagedCopy (file); kept.failed())
+        {
+            document.lastSave = kept;
+            noteWrite (file, what, kept);
+            return false;
+        }
     }
 
     juce::MemoryOutputStream text;
     document.root->writeTo (text, juce::XmlElement::TextFormat());
 
-    if (! AtomicFile::replaceWithData (file, text.getData(), text.getDataSize()))
+    document.lastSave = UserDataFile::replaceWithData (file, text.getData(), text.getDataSize());
+    noteWrite (file, what, document.lastSave);
+
+    if (document.lastSave.failed())
         return false;
 
     document.fileUnreadable = false;
     return true;
+}
+
+namespace
+{
+/** Shared by every GlobalSettings object of the process: they all write the same few files. */
+struct WriteFailureRegistry
+{
+    std::mutex lock;
+    juce::StringArray toldFiles;   // files whose last write failed, and the user was told
+    std::vector<std::pair<const void*, std::function<void (const juce::String&)>>> listeners;
+
+    static WriteFailureRegistry& get()
+    {
+        static WriteFailureRegistry registry;
+        return registry;
+    }
+};
+} // namespace
+
+void GlobalSettings::noteWrite (const juce::File& file, const juce::String& what, const juce::Result& result)
+{
+    auto& registry = WriteFailureRegistry::get();
+    const auto key = file.getFullPathName();
+    std::function<void (const juce::String&)> listener;
+
+    {
+        const std::lock_guard<std::mutex> held (registry.lock);
+
+        if (result.wasOk())
+        {
+            registry.toldFiles.removeString (key);
+            return;
+        }
+
+        if (registry.toldFiles.contains (key) || registry.listeners.empty())
+            return;
+
+        registry.toldFiles.add (key);
+        listener = registry.listeners.back().second;
+    }
+
+    listener (UserDataFile::describeFailure (what, result) + " The change is in use now but will be lost when "
+              + productName + " is opened again.");
+}
+
+void GlobalSettings::addWriteFailureListener (const void* owner, std::function<void (const juce::String& message)> listener)
+{
+    auto& registry = WriteFailureRegistry::get();
+    const std::lock_guard<std::mutex> held (registry.lock);
+    registry.listeners.emplace_back (owner, std::move (listener));
+}
+
+void GlobalSettings::removeWriteFailureListener (const void* owner)
+{
+    auto& registry = WriteFailureRegistry::get();
+    const std::lock_guard<std::mutex> held (registry.lock);
+    auto& listeners = registry.listeners;
+    listeners.erase (std::remove_if (listeners.begin(), listeners.end(), [owner] (const auto& entry) { return entry.first == owner; }),
+                     listeners.end());
 }
 
 void GlobalSettings::set (Document& document, const juce::String& path, const juce::String& rootTag,

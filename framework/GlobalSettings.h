@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <memory>
 
 /**
@@ -29,7 +30,17 @@
     damaged file is first copied to "<name>.ols.damaged" beside it (a new name when that exists), and
     only when that copy succeeded is the file replaced.
 
-    Writes are atomic (AtomicFile): a failed save reports false and leaves the previous file in place.
+    Writes are atomic and follow links (UserDataFile): a settings file kept elsewhere and linked in is
+    replaced where it lies, and the link stays. A failed save reports false and leaves the previous
+    file in place; its cause goes to noteWrite, which tells the user once.
+
+    Telling the user. A value that could not be stored is still applied on screen, and would be lost
+    at the next opening without a word. Every write of the user's settings-like files (both settings
+    documents, the MIDI-learn map), through whichever GlobalSettings object, reports its outcome to
+    noteWrite. The first failure of a file after a success is passed to the newest write-failure
+    listener (the plug-in window that is open; with none open, nobody is told and the next failure
+    tries again); later failures of the same file say nothing until it has been written again, so a
+    knob moved twenty times over a read-only file gives one message, not twenty.
 
     Threads: the two documents have no lock; one owner uses them on one thread at a time (the message
     thread, or the notifications thread for its own object while it is the only user). The folder and
@@ -89,6 +100,20 @@ public:
     void setVendorDouble (const juce::String& key, double value, bool saveNow);
 
     //==============================================================================
+    /** The outcome of a write of one of the user's settings-like files; what names the file for the
+        user ("The settings file \"Tumbalo.ols\""). Message thread. */
+    void noteWrite (const juce::File& file, const juce::String& what, const juce::Result& result);
+
+    /** The newest listener receives the message for each new failure (see above), on the thread
+        that wrote; owner identifies it for removal. Any thread. */
+    static void addWriteFailureListener (const void* owner, std::function<void (const juce::String& message)> listener);
+    static void removeWriteFailureListener (const void* owner);
+
+    /** The cause of the last failed save of each document, or ok. */
+    juce::Result getLastProductSaveResult() const { return productSettings.lastSave; }
+    juce::Result getLastVendorSaveResult() const { return vendorSettings.lastSave; }
+
+    //==============================================================================
     /** Parses settings text; null for empty, non-XML or cut-off text, for any text with a DTD
         (entities are never expanded, so a file cannot pull in other files or blow up in memory) and
         for any processing instruction after the declaration (JUCE's parser can loop on one forever).
@@ -110,6 +135,7 @@ private:
         std::unique_ptr<juce::XmlElement> root;
         bool fileUnreadable = false;   // the file holds content that root does not represent
         bool setSinceLoad = false;
+        juce::Result lastSave = juce::Result::ok();
     };
 
     juce::XmlElement& ensureLoaded (Document&, const juce::String& path, const juce::String& rootTag);

@@ -34,7 +34,7 @@ public:
     /** The parameter loses its controller. */
     virtual void forgetController (int parameterIndex) = 0;
 
-    /** Writes the whole mapping; false when the file could not be written (the old one stays). */
-    virtual bool saveToFile (const juce::File& file) const = 0;
+    /** Writes the whole mapping; a failure (the old file stays) names the system's cause. */
+    virtual juce::Result saveToFile (const juce::File& file) const = 0;
 };
 } // namespace corvel

@@ -9,8 +9,7 @@
     A lexical check ("the path begins with the root's path") cannot tell: a folder below the root
     may be a link to anywhere. The presets' writers do not ask staysInside, though: they go through
     PresetRootCheck, which refuses every link below the presets folder wherever it leads, and uses
-    this to say where a refused link leads. staysInside itself guards the favourites file, which may
-    lie in a linked settings folder as long as it ends up inside it.
+    this to say where a refused link leads.
 
     A path that does not exist yet is resolved through its deepest existing ancestor, the missing
     rest appended: that is where creating it would put it. A link that cannot be resolved (dangling,

@@ -2,6 +2,7 @@
 
 #include "framework/AtomicFile.h"
 #include "framework/GlobalSettings.h"
+#include "framework/UserDataFile.h"
 
 juce::Result XmlDocumentFile::read (const juce::File& file, std::unique_ptr<juce::XmlElement>& root)
 {
@@ -35,20 +36,25 @@ juce::Result XmlDocumentFile::read (const juce::File& file, std::unique_ptr<juce
     return juce::Result::ok();
 }
 
-juce::Result XmlDocumentFile::write (const juce::File& file, const juce::XmlElement& root)
+juce::Result XmlDocumentFile::write (const juce::File& file, const juce::XmlElement& root, Links links)
 {
     const auto name = file.getFileName().quoted();
     const auto folder = file.getParentDirectory();
 
-    if (! folder.isDirectory() && folder.createDirectory().failed())
-        return juce::Result::fail ("The folder for " + name + " could not be created.");
+    if (! folder.isDirectory())
+        if (const auto made = folder.createDirectory(); made.failed())
+            return juce::Result::fail ("The folder for " + name + " could not be created: " + made.getErrorMessage() + ".");
 
     // The same text that XmlElement::writeTo would put into the file, with its default format.
     const auto text = root.toString();
     const auto utf8 = text.toUTF8();
 
-    if (! AtomicFile::replaceWithData (file, utf8.getAddress(), utf8.sizeInBytes() - 1))
-        return juce::Result::fail ("The file " + name + " could not be written. The previous version, if any, is unchanged.");
+    const auto written = links == Links::follow ? UserDataFile::replaceWithData (file, utf8.getAddress(), utf8.sizeInBytes() - 1)
+                                                : AtomicFile::replace (file, utf8.getAddress(), utf8.sizeInBytes() - 1);
+
+    if (written.failed())
+        return juce::Result::fail ("The file " + name + " could not be written: " + written.getErrorMessage()
+                                   + ". The previous version, if any, is unchanged.");
 
     return juce::Result::ok();
 }

@@ -212,8 +212,10 @@ void PresetBrowser::choosePresetArchiveToImport()
     endEditsBeforeAction();
 
     // Asked before the dialog opens: without a folder to import into there is nothing to choose.
-    if (juce::File importRoot; store.checkImportRoot (importRoot).failed())
-        return showError ("No editable preset root");
+    juce::File importRoot;
+
+    if (const auto usable = store.checkImportRoot (importRoot); usable.failed())
+        return showError (usable);
 
     juce::Component::SafePointer<PresetBrowser> safe (this);
     fileChoice.launch (*this, "Import Presets", FileChoiceDialog::Mode::open,

@@ -1,7 +1,14 @@
 #include "presets/PresetRootCheck.h"
 #include "presets/PresetPathText.h"
 
+#include "framework/AtomicFile.h"
 #include "framework/RealPath.h"
+#include "framework/UserDataFile.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace corvel
 {
@@ -34,7 +41,80 @@ juce::String describeLink (const juce::String& what, const juce::String& shown, 
 
     return opening + "; presets are kept only in real folders";
 }
+
+/** Why a folder that is not there could not be made, without making it: the deepest part of its
+    path that exists is not a folder, or cannot be written; empty when nothing stands in the way. */
+juce::String whyItCannotBeMade (const juce::File& folder)
+{
+    auto existing = folder;
+
+    while (! existing.exists() && existing.getParentDirectory() != existing)
+        existing = existing.getParentDirectory();
+
+    if (! existing.isDirectory())
+        return AtomicFile::describeError (ENOTDIR);
+
+    if (::faccessat (AT_FDCWD, existing.getFullPathName().toRawUTF8(), W_OK, AT_EACCESS) != 0)
+        return AtomicFile::describeError (errno);
+
+    return {};
+}
+
+/** Makes a folder and its missing parents; a failure names the cause, also where something on the
+    way is a file ("Not a directory", where mkdir would only say the file exists). */
+juce::Result makeFolder (const juce::File& folder)
+{
+    if (const auto why = whyItCannotBeMade (folder); why.isNotEmpty())
+        return juce::Result::fail (why);
+
+    return folder.createDirectory();
+}
+
+/** The root may be a link, but it must lead to a folder; a root not made yet is made by the write. */
+juce::Result checkRootItself (const juce::File& root)
+{
+    if (root.isSymbolicLink() && ! root.exists())
+    {
+        // A link that loops, or whose place is simply not there, leads nowhere; one whose place
+        // could not even be made says where that is and why.
+        juce::File target;
+        const auto quotedRoot = quoted (root.getFullPathName());
+
+        if (UserDataFile::followLinks (root, target).wasOk() && target != juce::File())
+            if (const auto why = whyItCannotBeMade (target); why.isNotEmpty())
+                return juce::Result::fail ("The presets folder " + quotedRoot + " is a symbolic link to " + quoted (target.getFullPathName())
+                                           + ", which does not exist and cannot be made: " + why);
+
+        return juce::Result::fail ("The presets folder " + quotedRoot + " is a symbolic link that leads nowhere");
+    }
+
+    if (root.exists() && ! root.isDirectory())
+        return juce::Result::fail ("The presets folder " + quoted (root.getFullPathName()) + " is not a folder");
+
+    return juce::Result::ok();
+}
 } // namespace
+
+juce::Result PresetRootCheck::checkRootTakesNewFolders (const juce::File& root)
+{
+    if (root == juce::File())
+        return juce::Result::fail ("There is no presets folder");
+
+    if (const auto usable = checkRootItself (root); usable.failed())
+        return usable;
+
+    if (! root.isDirectory())
+        if (const auto made = makeFolder (root); made.failed())
+            return juce::Result::fail ("The presets folder " + quoted (root.getFullPathName()) + " cannot be made: " + made.getErrorMessage());
+
+    // Asked of the process's effective rights rather than through File::hasWriteAccess, which
+    // answers yes to the superuser whatever the folder: a read-only mount refuses even the superuser.
+    if (::faccessat (AT_FDCWD, root.getFullPathName().toRawUTF8(), W_OK, AT_EACCESS) != 0)
+        return juce::Result::fail ("The presets folder " + quoted (root.getFullPathName()) + " cannot be written: "
+                                   + AtomicFile::describeError (errno));
+
+    return juce::Result::ok();
+}
 
 juce::Result PresetRootCheck::check (const juce::File& path, const juce::File& root, const juce::String& what, LastPart last)
 {
@@ -44,12 +124,8 @@ juce::Result PresetRootCheck::check (const juce::File& path, const juce::File& r
     if (path != root && ! path.isAChildOf (root))
         return juce::Result::fail (what + " " + quoted (path.getFullPathName()) + " is outside the presets folder");
 
-    // The root may be a link, but it must lead to a folder; a root not made yet is made by the write.
-    if (root.isSymbolicLink() && ! root.exists())
-        return juce::Result::fail ("The presets folder " + quoted (root.getFullPathName()) + " is a symbolic link that leads nowhere");
-
-    if (root.exists() && ! root.isDirectory())
-        return juce::Result::fail ("The presets folder " + quoted (root.getFullPathName()) + " is not a folder");
+    if (const auto usable = checkRootItself (root); usable.failed())
+        return usable;
 
     if (path == root)
         return juce::Result::fail ("The presets folder itself is never replaced or removed");

@@ -18,7 +18,9 @@ namespace corvel
 
     A refusal names the path (below the root, or whole when it lies outside), the link it goes
     through when there is one, and where that link leads: outside the presets folder, nowhere (a
-    dangling link or a loop), or back inside.
+    dangling link or a loop), or back inside. A presets folder that is itself a link to a place that
+    does not exist says where that place is and why it cannot be made, when something stands in the
+    way (a file on the path, no permission, a read-only file system).
 
     Threads: stateless; any thread. It reads the file system only.
 */
@@ -31,6 +33,12 @@ struct PresetRootCheck
         itself is unusable (a file, or a link that leads nowhere). */
     static juce::Result check (const juce::File& path, const juce::File& root, const juce::String& what,
                                LastPart last = LastPart::mustBeReal);
+
+    /** ok when a new folder (a bank, an imported bank) can be made directly in root: the root's own
+        refusals of check, then a root that is missing is made, and a root that cannot be written is
+        refused with the system's cause. New Bank, Save into a new bank and Import all ask this, so
+        an unusable presets folder reads the same from each. */
+    static juce::Result checkRootTakesNewFolders (const juce::File& root);
 
     /** Where file really lies below root, its folder's links resolved, as the names below root's
         real path ("Bank", "Category", "Preset.olp"); empty when it does not lie below root at all.

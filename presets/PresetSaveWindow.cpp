@@ -395,8 +395,14 @@ void PresetSaveWindow::save()
     if (const auto checked = checkTarget (details, bankFolder); checked.failed())
         return showError (checked.getErrorMessage());
 
-    if (! details.folder.isDirectory() && details.folder.createDirectory().failed())
-        return showError ("Could not create preset folder");
+    // A new bank is made directly in its root: an unusable root says so as New Bank and Import say it.
+    if (! bankFolder.isDirectory() && bankFolder.getParentDirectory() == getRootFor (bankFolder))
+        if (const auto usable = PresetRootCheck::checkRootTakesNewFolders (getRootFor (bankFolder)); usable.failed())
+            return showError (usable.getErrorMessage());
+
+    if (! details.folder.isDirectory())
+        if (const auto made = details.folder.createDirectory(); made.failed())
+            return showError ("Could not create preset folder: " + made.getErrorMessage());
 
     if (details.file.existsAsFile())
     {

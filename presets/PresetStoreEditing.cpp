@@ -1,8 +1,14 @@
 #include "presets/PresetStore.h"
 
+#include "framework/AtomicFile.h"
+
 #include "framework/FileNameRules.h"
 
 #include <algorithm>
+
+#include <cerrno>
+
+#include <unistd.h>
 
 namespace corvel
 {
@@ -252,8 +258,8 @@ juce::Result PresetStore::deletePreset (const juce::File& presetFile)
     const auto wasFavourite = favorites.contains (key);
 
     // A link is removed itself; what it points at stays.
-    if (! presetFile.deleteFile())
-        return juce::Result::fail ("Could not delete preset");
+    if (::unlink (presetFile.getFullPathName().toRawUTF8()) != 0)
+        return juce::Result::fail ("Could not delete preset: " + AtomicFile::describeError (errno));
 
     if (currentPresetFile == presetFile.getFullPathName())
         setCurrentPreset ({});

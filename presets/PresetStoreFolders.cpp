@@ -34,8 +34,13 @@ juce::Result PresetStore::createPresetLocation (const PresetLocation& location, 
         return juce::Result::ok();
     }
 
-    if (location.folder.createDirectory().failed())
-        return juce::Result::fail ("Could not create preset location");
+    // A new bank is made directly in its root: an unusable root says so as Import and Save say it.
+    if (rootIndex >= 0 && location.folder.getParentDirectory() == roots.getReference (rootIndex).folder)
+        if (const auto usable = PresetRootCheck::checkRootTakesNewFolders (roots.getReference (rootIndex).folder); usable.failed())
+            return usable;
+
+    if (const auto made = location.folder.createDirectory(); made.failed())
+        return juce::Result::fail ("Could not create preset location: " + made.getErrorMessage());
 
     if (rescan)
         rescanPresets();

@@ -18,6 +18,13 @@ using presetpath::splitPath;
 
 /** A zip archive holding no entry is exactly its 22-byte end record (without a comment), which
     begins with "PK\5\6" and counts no entry. */
+/** What the system said when writing an imported preset failed; a short write that set no status
+    (JUCE reports some only through its return value) is a lack of space. */
+juce::String writeFailureCause (const juce::FileOutputStream& output)
+{
+    return output.getStatus().failed() ? output.getStatus().getErrorMessage() : juce::String ("No space left on device");
+}
+
 bool isEmptyZipArchive (const juce::File& archive)
 {
     juce::MemoryBlock data;
@@ -77,13 +84,14 @@ juce::Result PresetStore::checkImportRoot (juce::File& importRoot) const
 {
     importRoot = getImportRoot();
 
-    // access() rather than File::hasWriteAccess, which answers yes to the superuser whatever the
-    // folder: a read-only mount refuses even the superuser, and must be found before the chooser.
-    if (importRoot == juce::File() || ! importRoot.isDirectory()
-        || ::access (importRoot.getFullPathName().toRawUTF8(), W_OK) != 0)
+    if (importRoot == juce::File())
+        return juce::Result::fail ("No editable preset root");
+
+    // The same check and words as New Bank and Save: found before the chooser opens.
+    if (const auto usable = PresetRootCheck::checkRootTakesNewFolders (importRoot); usable.failed())
     {
         importRoot = juce::File();
-        return juce::Result::fail ("No editable preset root");
+        return usable;
     }
 
     return juce::Result::ok();
@@ -330,8 +338,8 @@ juce::Result PresetStore::importPresetArchive (const juce::File& archive, const 
         if (! target.isAChildOf (staging) || target.exists() || target.isSymbolicLink())
             return failAndClean ("Preset archive holds two presets that would be the same file \"" + relative + "\"");
 
-        if (target.getParentDirectory().createDirectory().failed())
-            return failAndClean ("Could not create preset folder");
+        if (const auto made = target.getParentDirectory().createDirectory(); made.failed())
+            return failAndClean ("Could not create preset folder: " + made.getErrorMessage());
 
         const auto declared = entry->uncompressedSize;
 
@@ -343,8 +351,11 @@ juce::Result PresetStore::importPresetArchive (const juce::File& archive, const 
         {
             juce::FileOutputStream output (target, archiveBufferSize);
 
-            if (input == nullptr || ! output.openedOk())
-                return failAndClean ("Could not import preset");
+            if (input == nullptr)
+                return failAndClean ("Could not import preset: the archive's entry " + entry->filename.quoted() + " is damaged");
+
+            if (! output.openedOk())
+                return failAndClean ("Could not import preset: " + writeFailureCause (output));
 
             // Never more than the entry says it holds: a lying header cannot fill the disk.
             juce::int64 written = 0;
@@ -362,15 +373,18 @@ juce::Result PresetStore::importPresetArchive (const juce::File& archive, const 
                     break;
 
                 if (! output.write (buffer.get(), (size_t) got))
-                    return failAndClean ("Could not finish imported preset");
+                    return failAndClean ("Could not finish imported preset: " + writeFailureCause (output));
 
                 written += got;
             }
 
             output.flush();
 
-            if (written != declared || output.getStatus().failed())
-                return failAndClean ("Could not finish imported preset");
+            if (output.getStatus().failed())
+                return failAndClean ("Could not finish imported preset: " + writeFailureCause (output));
+
+            if (written != declared)
+                return failAndClean ("Could not finish imported preset: the archive's entry " + entry->filename.quoted() + " is damaged");
 
             totalBytes += written;
         }

@@ -445,13 +445,21 @@ juce::Result PresetStore::toggleFavourite (int row)
     if (preset == nullptr)
         return juce::Result::ok();
 
+    const auto before = favorites;
+
     if (preset->favourite)
         favorites.removeString (preset->key, false);
     else
         addUniqueString (favorites, preset->key);
 
-    preset->favourite = ! preset->favourite;
+    // A star that could not be stored would be gone at the next opening: it is not shown either.
     const auto saved = saveFavorites();
+
+    if (saved.failed())
+        favorites = before;
+    else
+        preset->favourite = ! preset->favourite;
+
     updateLists();
     return saved;
 }

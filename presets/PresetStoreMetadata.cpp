@@ -1,7 +1,6 @@
 #include "presets/PresetStore.h"
 
 #include "framework/GlobalSettings.h"
-#include "framework/RealPath.h"
 #include "framework/XmlDocumentFile.h"
 #include "presets/PresetMetadataReader.h"
 
@@ -139,15 +138,9 @@ juce::Result PresetStore::saveFavorites()
     for (const auto& key : favorites)
         root.createNewChildElement ("Preset")->setAttribute ("path", key);
 
-    // The file is replaced whole, so a link there would be replaced by a file: one that leads out of
-    // the settings folder (or nowhere) is left alone instead.
-    if (! RealPath::staysInside (getFavoritesFile(), settings.getSettingsFolder()))
-        return juce::Result::fail (RealPath::of (getFavoritesFile()) == juce::File()
-                                       ? "The favourites file is a symbolic link that leads nowhere"
-                                       : "The favourites file is a symbolic link that leads outside the settings folder");
-
-    if (XmlDocumentFile::write (getFavoritesFile(), root).failed())
-        return juce::Result::fail ("Could not write the favourites file");
+    // The file is the user's: a link there (into a dotfiles folder, say) is written through.
+    if (const auto written = XmlDocumentFile::write (getFavoritesFile(), root, XmlDocumentFile::Links::follow); written.failed())
+        return written;
 
     return juce::Result::ok();
 }

@@ -1,6 +1,7 @@
 #include "processor/MidiLearnMap.h"
 
 #include "framework/GlobalSettings.h"
+#include "framework/UserDataFile.h"
 
 namespace
 {
@@ -138,17 +139,27 @@ juce::String MidiLearnMap::toFileText() const
     return root.toString();
 }
 
-bool MidiLearnMap::saveToFile (const juce::File& file) const
+juce::Result MidiLearnMap::saveToFile (const juce::File& file) const
 {
-    if (file == juce::File() || ! file.getParentDirectory().createDirectory())
-        return false;
+    auto result = juce::Result::ok();
 
-    return file.replaceWithText (toFileText(), false, false, "\r\n");
+    if (file == juce::File())
+        result = juce::Result::fail ("it has no name");
+    else if (const auto made = file.getParentDirectory().createDirectory(); made.failed())
+        result = juce::Result::fail ("its folder could not be made (" + made.getErrorMessage() + ")");
+    else
+        result = UserDataFile::replaceWithText (file, toFileText(), "\r\n");
+
+    if (onWritten)
+        onWritten (file, result);
+
+    return result;
 }
 
 void MidiLearnMap::loadFromFile (const juce::File& file)
 {
-    if (! file.existsAsFile() || file.getSize() > largestReadableFile)
+    // An empty size is also what a FIFO or a device shows: nothing is read from those (it could wait forever).
+    if (! file.existsAsFile() || file.getSize() <= 0 || file.getSize() > largestReadableFile)
         return;
 
     juce::MemoryBlock bytes;
@@ -168,7 +179,6 @@ void MidiLearnMap::loadFromFile (const juce::File& file)
     for (auto& entry : controllerToParameter)
         entry = -1;
 
-    bool anyAccepted = false;
     const auto& parameters = owner->getParameters();
 
     for (int i = 0; i < parameters.size(); ++i)
@@ -192,11 +202,6 @@ void MidiLearnMap::loadFromFile (const juce::File& file)
         if (controller >= 0 && i < getNumParameters())
         {
             assign (i, controller);
-            anyAccepted = true;
         }
     }
-
-    // Written once, after the whole file is read: the same content as writing after every entry.
-    if (anyAccepted)
-        saveToFile (file);
 }

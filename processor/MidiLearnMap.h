@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "framework/MidiLearnTarget.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -53,11 +55,17 @@ public:
     int parameterForController (int controller) const noexcept;
 
     /** Replaces the mapping by the file's content; a missing or unreadable file changes nothing.
-        Rewrites the file in its normal form when it held usable entries. */
+        The file itself is never written here: it is the user's (often a link into a dotfiles
+        folder), and its content changes only when a learn changes the mapping. */
     void loadFromFile (const juce::File& file);
 
-    /** Writes the whole mapping; the old file stays intact when the write fails. */
-    bool saveToFile (const juce::File& file) const override;
+    /** Writes the whole mapping atomically, through a link to the file it names (UserDataFile);
+        the old file stays intact when the write fails, and the failure names the cause. Every
+        outcome also goes to onWritten. */
+    juce::Result saveToFile (const juce::File& file) const override;
+
+    /** Told of every write's outcome (the owner passes failures on to the user). Message thread. */
+    std::function<void (const juce::File& file, const juce::Result& result)> onWritten;
 
     // The editor's side (through corvel::MidiLearnTarget): message thread.
     int getLearnableParameterCount() const override;

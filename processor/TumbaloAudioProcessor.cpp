@@ -91,6 +91,10 @@ TumbaloAudioProcessor::TumbaloAudioProcessor()
 
     // The learn map is sized to the parameters just added.
     midiLearn.setNumParameters (getParameters().size());
+    midiLearn.onWritten = [this] (const juce::File& file, const juce::Result& result)
+    {
+        settings.noteWrite (file, "The MIDI-learn file " + file.getFileName().quoted(), result);
+    };
     midiLearn.loadFromFile (midiLearnFile());
 
     // May change parameters, pattern and sequencer values again, and makes its values the defaults.

@@ -1,6 +1,7 @@
 #include "processor/TumbaloAudioProcessor.h"
 
 #include "framework/AtomicFile.h"
+#include "framework/UserDataFile.h"
 #include "processor/PatternMidiFile.h"
 
 juce::File TumbaloAudioProcessor::getMidiExportFile() const
@@ -27,10 +28,17 @@ juce::Result TumbaloAudioProcessor::exportPatternToMidiFile()
     const auto bytes = PatternMidiFile::write (PatternMidiFile::build (arpeggiator, exportSettings));
     const auto file = getMidiExportFile();
 
-    if (AtomicFile::replaceWithData (file, bytes.getData(), bytes.getSize()))
+    // The file may be a link the user made (to a folder a sampler watches): written through, kept.
+    const auto written = UserDataFile::replaceWithData (file, bytes.getData(), bytes.getSize());
+
+    if (written.wasOk())
         return juce::Result::ok();
 
-    // The earlier export holds another pattern; better no file than the wrong one.
-    file.deleteFile();
-    return juce::Result::fail ("The pattern could not be written to " + file.getFullPathName().quoted() + ".");
+    // The earlier export holds another pattern; better no file than the wrong one. Only a plain
+    // file of ours is removed: a link, and whatever it leads to, stay the user's.
+    if (AtomicFile::refusalFor (file).isEmpty())
+        file.deleteFile();
+
+    return juce::Result::fail ("The pattern could not be written to " + file.getFullPathName().quoted() + ": "
+                               + written.getErrorMessage() + ".");
 }

@@ -117,7 +117,8 @@ juce::Result TumbaloAudioProcessor::savePatternFile (const juce::File& file)
     xml.setAttribute ("StepperTriplet", stepperTriplet.load() ? 1 : 0);
     xml.setAttribute ("CurrentRate", currentRate.load());
 
-    return XmlDocumentFile::write (file, xml);
+    // Pattern files are the user's: a link in the patterns folder is written through.
+    return XmlDocumentFile::write (file, xml, XmlDocumentFile::Links::follow);
 }
 
 juce::Result TumbaloAudioProcessor::loadPatternFile (const juce::String& fullPath)

@@ -391,10 +391,10 @@ TEST (PresetArchives, OnlyBankFoldersTheScanShowsCanBeReplaced)
 
 namespace
 {
-/** With the root unusable, every step of an import says so first: the check the window makes before
-    its chooser, the check after the choice (the lists still show the root's old banks), and the
-    import itself; nothing is written. */
-void expectNoEditableRoot (ArchiveWorld& w, const char* what)
+/** With the root unusable, every step of an import says so first, in the words New Bank uses for
+    the same root: the check the window makes before its chooser, the check after the choice (the
+    lists still show the root's old banks), and the import itself; nothing is written. */
+void expectRootRefusal (ArchiveWorld& w, const char* what, const juce::String& words)
 {
     auto& s = *w.store;
     const auto archive = w.incoming.getChildFile ("Other.zip");
@@ -402,34 +402,70 @@ void expectNoEditableRoot (ArchiveWorld& w, const char* what)
     const auto before = w.snapshot();
 
     juce::File importRoot;
-    EXPECT_EQ (s.checkImportRoot (importRoot).getErrorMessage(), "No editable preset root") << what;
+    EXPECT_EQ (s.checkImportRoot (importRoot).getErrorMessage(), words) << what;
     EXPECT_EQ (importRoot, juce::File()) << what;
 
     const auto info = s.inspectPresetArchive (archive, s.getImportRoot());
     bool replace = false;
-    EXPECT_EQ (s.checkImport (info, replace).getErrorMessage(), "No editable preset root") << what;
-    EXPECT_EQ (s.importPresetArchive (archive, info, true).getErrorMessage(), "No editable preset root") << what;
+    EXPECT_EQ (s.checkImport (info, replace).getErrorMessage(), words) << what;
+    EXPECT_EQ (s.importPresetArchive (archive, info, true).getErrorMessage(), words) << what;
     EXPECT_EQ (w.snapshot(), before) << what;
 }
 } // namespace
 
-TEST (PresetArchives, ImportWithoutAUsableRootSaysNoEditablePresetRootBeforeAnythingElse)
+TEST (PresetArchives, ImportWithAnUnusableRootSaysWhatNewBankSaysBeforeAnythingElse)
 {
-    const struct { const char* what; std::function<void (ArchiveWorld&)> breakRoot; } cases[] = {
-        { "root replaced by a file", [] (auto& w) { w.root.deleteRecursively(); w.root.replaceWithText ("not a folder"); } },
-        { "root gone", [] (auto& w) { w.root.deleteRecursively(); } },
-        { "no editable root", [] (auto& w) { w.store->roots.getReference (0).editable = false; } },
+    const auto quotedRoot = [] (ArchiveWorld& w) { return "The presets folder \"" + w.root.getFullPathName() + "\""; };
+    const struct
+    {
+        const char* what;
+        std::function<void (ArchiveWorld&)> breakRoot;
+        std::function<juce::String (ArchiveWorld&)> words;
+    } cases[] = {
+        { "root replaced by a file", [] (auto& w) { w.root.deleteRecursively(); w.root.replaceWithText ("not a folder"); },
+          [&] (auto& w) { return quotedRoot (w) + " is not a folder"; } },
+        { "root a looping link", [] (auto& w) { w.root.deleteRecursively(); EXPECT_TRUE (w.root.getSiblingFile ("Presets").createSymbolicLink (w.root, true)); },
+          [&] (auto& w) { return quotedRoot (w) + " is a symbolic link that leads nowhere"; } },
+        { "root a link to a place that cannot be made",
+          [] (auto& w)
+          {
+              w.root.deleteRecursively();
+              w.world.getChildFile ("blocker").replaceWithText ("a file where a folder would be");
+              EXPECT_TRUE (w.world.getChildFile ("blocker/Presets").createSymbolicLink (w.root, true));
+          },
+          [&] (auto& w)
+          {
+              return quotedRoot (w) + " is a symbolic link to \"" + w.world.getChildFile ("blocker/Presets").getFullPathName()
+                     + "\", which does not exist and cannot be made: Not a directory";
+          } },
     };
 
     for (const auto& c : cases)
     {
         ArchiveWorld w;
         c.breakRoot (w);
-        expectNoEditableRoot (w, c.what);
+        EXPECT_EQ (w.store->createBank ("Fresh").getErrorMessage(), c.words (w)) << c.what;
+        expectRootRefusal (w, c.what, c.words (w));
     }
+
+    ArchiveWorld w;
+    w.store->roots.getReference (0).editable = false;
+    expectRootRefusal (w, "no editable root", "No editable preset root");
 }
 
-TEST (PresetArchives, ImportIntoAReadOnlyRootSaysNoEditablePresetRoot)
+// A root that is simply gone is made again, by Import as by New Bank.
+TEST (PresetArchives, ImportMakesAPresetsFolderThatIsGoneAsNewBankDoes)
+{
+    ArchiveWorld w;
+    w.root.deleteRecursively();
+    const auto archive = w.incoming.getChildFile ("Other.zip");
+    ASSERT_TRUE (tumbalo::test::writeOnePresetZip (archive, "Fresh/New.olp"));
+
+    EXPECT_TRUE (w.import (archive).wasOk()) << w.import (archive).getErrorMessage();
+    EXPECT_TRUE (w.root.getChildFile ("Fresh/New.olp").existsAsFile());
+}
+
+TEST (PresetArchives, ImportIntoAReadOnlyRootSaysWhatNewBankSaysWithTheCause)
 {
     ArchiveWorld w;
     tumbalo::test::UnwritableFolder readOnly (w.root);
@@ -437,7 +473,10 @@ TEST (PresetArchives, ImportIntoAReadOnlyRootSaysNoEditablePresetRoot)
     if (! readOnly.works)
         GTEST_SKIP() << "this account can write into any folder";
 
-    expectNoEditableRoot (w, "read-only root");
+    const auto words = w.store->createBank ("Fresh").getErrorMessage();
+    EXPECT_TRUE (words.startsWith ("The presets folder \"" + w.root.getFullPathName() + "\" cannot be written: ")) << words;
+    EXPECT_TRUE (words.contains ("Operation not permitted") || words.contains ("Permission denied")) << words;
+    expectRootRefusal (w, "read-only root", words);
 }
 
 TEST (PresetArchives, AnArchivesBankFollowsTheNewBankRuleAndARefusalSaysWhichAndWhy)

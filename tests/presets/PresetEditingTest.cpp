@@ -309,7 +309,9 @@ TEST (PresetEditing, UnwritableFolderFailuresChangeNothing)
         GTEST_SKIP() << "this account can write into any folder";
 
     EXPECT_EQ (s.renamePreset (w.file ("User/Pads/Soft.olp"), "New").getErrorMessage(), "Could not rename preset");
-    EXPECT_EQ (s.deletePreset (w.file ("User/Pads/Soft.olp")).getErrorMessage(), "Could not delete preset");
+    // The cause the system gave follows: the immutable folder (root) or its bits (anyone else).
+    const auto deleted = s.deletePreset (w.file ("User/Pads/Soft.olp")).getErrorMessage();
+    EXPECT_TRUE (deleted == "Could not delete preset: Operation not permitted" || deleted == "Could not delete preset: Permission denied") << deleted;
 
     int softRow = -1;
     for (int row = 0; row < s.visibleRows.size(); ++row)

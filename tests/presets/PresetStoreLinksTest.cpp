@@ -108,12 +108,6 @@ TEST (PresetStoreLinks, EveryWriteThroughALinkIsRefusedWithItsReasonAndNothingIs
         { "import into a link inside the root", [] (auto& w) { return w.importBank ("Alias"); }, "Bank \"Alias\" is a symbolic link; presets are kept only in real folders" },
         { "import forced past the check", [] (auto& w) { return w.importBank ("LinkBank", true); }, "Bank \"LinkBank\" is a symbolic link that leads outside the presets folder" },
 
-        { "favourites file linked outside", [] (auto& w)
-          {
-              w.store->getFavoritesFile().getParentDirectory().createDirectory();
-              EXPECT_TRUE (w.outside.getChildFile ("fav.txt").createSymbolicLink (w.store->getFavoritesFile(), true));
-              return w.store->toggleFavourite (w.rowOf ("Lead"));
-          }, "favourites file is a symbolic link that leads outside" },
     };
 
     for (const auto& c : cases)

@@ -3,6 +3,8 @@
 
 #include <functional>
 
+#include <unistd.h>
+
 using tumbalo::test::BrowserWorld;
 using tumbalo::test::mouseAt;
 
@@ -573,9 +575,22 @@ TEST (PresetBrowserWindow, ReturnOnAnEmptyNameFieldIsRefusedWithTheNameRulesReas
 
 TEST (PresetBrowserWindow, ImportWithARootThatCannotTakeABankSaysSoAndOpensNoChooser)
 {
-    const struct { const char* what; std::function<void (const juce::File&)> breakRoot; } cases[] = {
-        { "root replaced by a file", [] (const juce::File& root) { root.deleteRecursively(); root.replaceWithText ("not a folder"); } },
-        { "root gone", [] (const juce::File& root) { root.deleteRecursively(); } },
+    // The words are New Bank's for the same root.
+    const struct { const char* what; std::function<void (const juce::File&)> breakRoot; std::function<juce::String (const juce::File&)> words; } cases[] = {
+        { "root replaced by a file", [] (const juce::File& root) { root.deleteRecursively(); root.replaceWithText ("not a folder"); },
+          [] (const juce::File& root) { return "The presets folder \"" + root.getFullPathName() + "\" is not a folder"; } },
+        { "root a link to a place that cannot be made",
+          [] (const juce::File& root)
+          {
+              root.deleteRecursively();
+              root.getSiblingFile ("blocker").replaceWithText ("a file where a folder would be");
+              ::symlink (root.getSiblingFile ("blocker/Presets").getFullPathName().toRawUTF8(), root.getFullPathName().toRawUTF8());
+          },
+          [] (const juce::File& root)
+          {
+              return "The presets folder \"" + root.getFullPathName() + "\" is a symbolic link to \""
+                     + root.getSiblingFile ("blocker/Presets").getFullPathName() + "\", which does not exist and cannot be made: Not a directory";
+          } },
     };
 
     for (const auto& c : cases)
@@ -588,14 +603,14 @@ TEST (PresetBrowserWindow, ImportWithARootThatCannotTakeABankSaysSoAndOpensNoCho
 
         tumbalo::test::press (b.importButton);
         EXPECT_FALSE (b.fileChoice.isOpen()) << c.what;
-        EXPECT_EQ (b.statusLabel.getText(), "No editable preset root") << c.what;
+        EXPECT_EQ (b.statusLabel.getText(), c.words (w.root)) << c.what;
         ASSERT_TRUE (BrowserWorld::answerAlert ("OK")) << c.what;
 
         // An archive chosen before the root broke meets the same answer, not a bank's.
         const auto archive = w.root.getSiblingFile ("Mine.zip");
         ASSERT_TRUE (tumbalo::test::writeOnePresetZip (archive, "Mine/a.olp")) << c.what;
         b.importArchive (archive);
-        EXPECT_EQ (b.statusLabel.getText(), "No editable preset root") << c.what;
+        EXPECT_EQ (b.statusLabel.getText(), c.words (w.root)) << c.what;
         ASSERT_TRUE (BrowserWorld::answerAlert ("OK")) << c.what;
         EXPECT_FALSE (w.root.isDirectory()) << c.what;
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "SequencerTestSupport.h"
+#include "TestSupport.h"
 
 #include <map>
 
@@ -51,8 +52,8 @@ struct MidiLearnMapTest : ::testing::Test
     {
         ensureParameters (processor);
         map.setNumParameters (processor.getParameters().size());
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("learn", "", false);
-        folder.createDirectory();
+        // A name no other test process picks at the same time: CTest runs these tests in parallel.
+        folder = tumbalo::test::createUniqueTemporaryFolder ("learn");
         file = folder.getChildFile ("Settings").getChildFile ("Tumbalo.oml");
     }
 
@@ -142,26 +143,25 @@ TEST_F (MidiLearnMapTest, SavesOneAttributePerLearnedParameterInParameterOrder)
     EXPECT_EQ (file.loadFileAsString(), rootWith ({}));
 }
 
-TEST_F (MidiLearnMapTest, LoadingReadsIdsThenNamesAndRewritesTheNormalForm)
+// The file is the user's (often a link into a dotfiles folder): loading reads it and never writes it.
+TEST_F (MidiLearnMapTest, LoadingReadsIdsThenNamesAndLeavesTheFileAsItWas)
 {
     struct Case
     {
         const char* name;
         juce::String content;
         std::map<int, int> expected;
-        juce::String rewritten; // empty: the file must be left as it was
     };
 
     const Case cases[] = {
-        { "ids", rootWith ("24=\"1\" 26=\"7\""), { { 24, 1 }, { 26, 7 } }, rootWith ("24=\"1\" 26=\"7\"") },
-        { "a name stands in for a missing id", rootWith ("MasterGain=\"7\""), { { 26, 7 } }, rootWith ("26=\"7\"") },
-        { "the id is found first, even when negative", rootWith ("26=\"-1\" MasterGain=\"7\""), {}, {} },
-        { "128 or more is dropped", rootWith ("3=\"200\""), {}, rootWith ({}) },
-        { "a controller named twice stays with the later parameter", rootWith ("0=\"5\" 4=\"5\""), { { 4, 5 } },
-          rootWith ("4=\"5\"") },
-        { "an empty root leaves the file", rootWith ({}), {}, {} },
-        { "the root's tag is not checked", header + "<Other BassDrumPan=\"3\"/>\r\n", { { 1, 3 } }, rootWith ("1=\"3\"") },
-        { "text that is not a number reads as controller 0", rootWith ("5=\"abc\""), { { 5, 0 } }, rootWith ("5=\"0\"") },
+        { "ids", rootWith ("24=\"1\" 26=\"7\""), { { 24, 1 }, { 26, 7 } } },
+        { "a name stands in for a missing id", rootWith ("MasterGain=\"7\""), { { 26, 7 } } },
+        { "the id is found first, even when negative", rootWith ("26=\"-1\" MasterGain=\"7\""), {} },
+        { "128 or more is dropped", rootWith ("3=\"200\""), {} },
+        { "a controller named twice stays with the later parameter", rootWith ("0=\"5\" 4=\"5\""), { { 4, 5 } } },
+        { "an empty root leaves the file", rootWith ({}), {} },
+        { "the root's tag is not checked", header + "<Other BassDrumPan=\"3\"/>\r\n", { { 1, 3 } } },
+        { "text that is not a number reads as controller 0", rootWith ("5=\"abc\""), { { 5, 0 } } },
     };
 
     for (const auto& c : cases)
@@ -169,11 +169,17 @@ TEST_F (MidiLearnMapTest, LoadingReadsIdsThenNamesAndRewritesTheNormalForm)
         map.setNumParameters (28);
         map.assign (10, 99); // replaced by whatever the file holds
         write (c.content);
+        const auto modified = file.getLastModificationTime();
+        int writes = 0;
+        map.onWritten = [&writes] (const juce::File&, const juce::Result&) { ++writes; };
 
         map.loadFromFile (file);
+        map.onWritten = nullptr;
         EXPECT_EQ (mappingOf (map), c.expected) << c.name;
         expectTablesAgree (map);
-        EXPECT_EQ (file.loadFileAsString(), c.rewritten.isEmpty() ? c.content : c.rewritten) << c.name;
+        EXPECT_EQ (file.loadFileAsString(), c.content) << c.name;
+        EXPECT_EQ (file.getLastModificationTime(), modified) << c.name;
+        EXPECT_EQ (writes, 0) << c.name;
     }
 }
 

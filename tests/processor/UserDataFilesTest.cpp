@@ -1,0 +1,350 @@
+// The user's own data files (both settings files, the MIDI-learn map, the favourites, a pattern and
+// the exported MIDI file), each written by the product's own action against everything that may
+// lie at its name: a link (through any number of links) is written through and stays a link, the
+// file it names keeps its permission bits; a folder, a FIFO, a device, a loop or a link into a
+// missing folder is refused, saying which; and a write that the system refuses (permission, a
+// read-only or full file system) fails with the system's cause, leaves the old file as it was,
+// and the settings-like files tell the user once.
+
+#include <gtest/gtest.h>
+
+#include "FileConditions.h"
+#include "TestSupport.h"
+#include "framework/GlobalSettings.h"
+#include "presets/PresetStore.h"
+#include "processor/TumbaloAudioProcessor.h"
+
+#include <functional>
+#include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+using tumbalo::test::kindOfFile;
+
+constexpr const char* oldContent = "old content of the user's file";
+
+/** One processor for the whole suite: its file getters follow XDG_DATA_HOME at every call, so
+    every case gets a data folder of its own. */
+TumbaloAudioProcessor& sharedProcessor()
+{
+    static std::unique_ptr<TumbaloAudioProcessor> processor;
+    if (processor == nullptr)
+    {
+        tumbalo::test::useFreshDataFolder();
+        processor = std::make_unique<TumbaloAudioProcessor>();
+    }
+    return *processor;
+}
+
+struct Case;
+
+/** The data folder of one case, with a "dotfiles" folder beside it where the user keeps real files. */
+struct World
+{
+    World()
+    {
+        data = tumbalo::test::useFreshDataFolder();
+        dotfiles = data.getSiblingFile (data.getFileName() + "-dotfiles");
+        dotfiles.createDirectory();
+    }
+
+    ~World()
+    {
+        store.reset();
+        ::chmod (dotfiles.getFullPathName().toRawUTF8(), 0755);
+        dotfiles.deleteRecursively();
+        data.deleteRecursively();
+    }
+
+    TumbaloAudioProcessor& processor = sharedProcessor();
+    juce::File data, dotfiles, presetsRoot;
+    std::unique_ptr<corvel::PresetStore> store;
+    GlobalSettings settings;
+};
+
+struct Kind
+{
+    const char* name;
+    /** The file's name in the data folder. */
+    std::function<juce::File (World&)> nameOf;
+    /** Whatever the kind needs before the file's name is prepared. */
+    std::function<void (World&)> prepare;
+    /** The product's own action that writes the file. */
+    std::function<juce::Result (World&)> write;
+    /** Whether these bytes are what the action writes. */
+    std::function<bool (const juce::String&)> isWritten;
+    /** Whether a failure is passed to the open window (the settings-like files). */
+    bool toldThroughSettings;
+};
+
+juce::Result saveBrightness (World& w)
+{
+    w.processor.brightness = 0.2f;
+    w.processor.saveGlobalSettings();
+    return w.processor.settings.getLastProductSaveResult();
+}
+
+juce::Result saveVendorValue (World& w)
+{
+    w.settings.loadVendorSettings();
+    w.settings.setVendorInt ("OL-LeftHandedMouse", 1, false);
+    w.settings.saveVendorSettings();
+    return w.settings.getLastVendorSaveResult();
+}
+
+const Kind kinds[] {
+    { "ProductSettings", [] (World& w) { return juce::File (w.settings.getProductSettingsFile()); }, nullptr, saveBrightness,
+      [] (const juce::String& text) { return text.contains ("Brightness=\"0.2"); }, true },
+    { "VendorSettings", [] (World& w) { return juce::File (w.settings.getVendorSettingsFile()); }, nullptr, saveVendorValue,
+      [] (const juce::String& text) { return text.contains ("OL-LeftHandedMouse=\"1\""); }, true },
+    { "MidiLearnMap", [] (World& w) { return w.processor.midiLearnFile(); }, nullptr,
+      [] (World& w)
+      {
+          w.processor.midiLearn.assign (3, 7);
+          return w.processor.midiLearn.saveToFile (w.processor.midiLearnFile());
+      },
+      [] (const juce::String& text) { return text.contains ("_MidiLearn") && text.contains ("=\"7\""); }, true },
+    { "Favourites", [] (World& w) { return w.store->getFavoritesFile(); },
+      [] (World& w)
+      {
+          w.presetsRoot = w.data.getChildFile ("PresetRoot");
+          w.presetsRoot.getChildFile ("User").createDirectory();
+          w.presetsRoot.getChildFile ("User/Lead.olp").replaceWithText ("<Tumbalo_SETTINGS Version=\"1\"/>");
+          w.store = std::make_unique<corvel::PresetStore> (w.settings);
+          w.store->roots.add ({ w.presetsRoot, {}, "Factory", false, true });
+          w.store->defaultPresetFolder = w.presetsRoot.getFullPathName();
+          w.store->rescanPresets();
+          w.store->finishScanNow();
+          w.store->selectedBank = "All Presets";
+          w.store->updateLists();
+      },
+      [] (World& w)
+      {
+          const auto result = w.store->toggleFavourite (0);
+          // The star shows what is stored: lit only when the file took it.
+          EXPECT_EQ (w.store->presets[w.store->visibleRows[0]].favourite, result.wasOk()) << "the star";
+          return result;
+      },
+      [] (const juce::String& text) { return text.contains ("OrlindePresetFavorites") && text.contains ("Lead"); }, false },
+    { "Pattern", [] (World& w) { return w.processor.getPatternFile ("Mine"); }, nullptr,
+      [] (World& w) { return w.processor.savePatternFile (w.processor.getPatternFile ("Mine")); },
+      [] (const juce::String& text) { return text.contains ("SequencerSteps="); }, false },
+    { "ExportedMidiFile", [] (World& w) { return w.processor.getMidiExportFile(); }, nullptr,
+      [] (World& w) { return w.processor.exportPatternToMidiFile(); },
+      [] (const juce::String& text) { return text.startsWith ("MThd"); }, false },
+};
+
+/** What a case made at the file's name, and what must follow. */
+struct Made
+{
+    bool ok = false;
+    juce::String skip;              // why this machine cannot make the case
+    juce::File writtenTo;           // where the bytes must land (success), or the old file (failure)
+};
+
+struct Condition
+{
+    const char* name;
+    std::function<Made (World&, const juce::File& name, tumbalo::test::PrivateMounts&)> make;
+    const char* kindAfter;
+    const char* cause;              // empty: the write succeeds
+};
+
+bool link (const juce::File& name, const juce::String& target)
+{
+    return ::symlink (target.toRawUTF8(), name.getFullPathName().toRawUTF8()) == 0;
+}
+
+bool writeOld (const juce::File& file, mode_t mode = 0640)
+{
+    return file.replaceWithText (oldContent) && ::chmod (file.getFullPathName().toRawUTF8(), mode) == 0;
+}
+
+Made made (bool ok, const juce::File& writtenTo = {})
+{
+    return { ok, {}, writtenTo };
+}
+
+/** A small file system at dotfiles/mount holding the old file, the name linked to it. */
+Made linkIntoMount (World& w, const juce::File& name, tumbalo::test::PrivateMounts& mounts, bool readOnly)
+{
+    if (! mounts.works)
+        return { false, mounts.whyNot, {} };
+
+    const auto mount = w.dotfiles.getChildFile ("mount");
+    if (! mounts.mountSmallFileSystem (mount, 64))
+        return { false, "a tmpfs cannot be mounted here", {} };
+
+    const auto real = mount.getChildFile ("real");
+    if (! writeOld (real) || ! link (name, real.getFullPathName()))
+        return {};
+
+    if (readOnly ? ! mounts.makeReadOnly (mount) : ! tumbalo::test::PrivateMounts::fill (mount))
+        return { false, readOnly ? "a tmpfs cannot be made read-only here" : "the tmpfs cannot be filled", {} };
+
+    return made (true, real);
+}
+
+const Condition conditions[] {
+    { "PlainFile", [] (World&, const juce::File& n, auto&) { return made (writeOld (n), n); }, "file", "" },
+    { "LinkToAFile", [] (World& w, const juce::File& n, auto&)
+      {
+          const auto real = w.dotfiles.getChildFile ("real");
+          return made (writeOld (real) && link (n, real.getFullPathName()), real);
+      }, "link", "" },
+    { "LinkToALink", [] (World& w, const juce::File& n, auto&)
+      {
+          // The second link is relative, read from its own folder.
+          const auto real = w.dotfiles.getChildFile ("real"), middle = w.dotfiles.getChildFile ("middle");
+          return made (writeOld (real) && link (middle, "real") && link (n, middle.getFullPathName()), real);
+      }, "link", "" },
+    { "DanglingLink", [] (World& w, const juce::File& n, auto&)
+      {
+          const auto real = w.dotfiles.getChildFile ("not-yet");
+          return made (link (n, real.getFullPathName()), real);
+      }, "link", "" },
+    { "LinkIntoAMissingFolder", [] (World& w, const juce::File& n, auto&)
+      { return made (link (n, w.dotfiles.getChildFile ("gone/real").getFullPathName())); }, "link", "symbolic link into the missing folder" },
+    { "LinkLoop", [] (World&, const juce::File& n, auto&) { return made (link (n, n.getFullPathName())); }, "link", "loops" },
+    { "Folder", [] (World&, const juce::File& n, auto&) { return made (n.createDirectory().wasOk()); }, "folder", "it is a folder" },
+    { "Fifo", [] (World&, const juce::File& n, auto&) { return made (::mkfifo (n.getFullPathName().toRawUTF8(), 0600) == 0); }, "fifo", "it is a FIFO" },
+    { "LinkToADevice", [] (World&, const juce::File& n, auto&) { return made (link (n, "/dev/null")); }, "link", "it is a device" },
+    { "ReadOnlyFile", [] (World& w, const juce::File& n, auto&)
+      {
+          const auto real = w.dotfiles.getChildFile ("real");
+          return made (writeOld (real, 0444) && link (n, real.getFullPathName()), real);
+      }, "link", "Permission denied" },
+    { "ReadOnlyFolder", [] (World& w, const juce::File& n, auto&)
+      {
+          const auto real = w.dotfiles.getChildFile ("real");
+          return made (writeOld (real) && link (n, real.getFullPathName()) && ::chmod (w.dotfiles.getFullPathName().toRawUTF8(), 0555) == 0, real);
+      }, "link", "Permission denied" },
+    { "ReadOnlyFileSystem", [] (World& w, const juce::File& n, auto& m) { return linkIntoMount (w, n, m, true); }, "link", "Read-only file system" },
+    { "FullFileSystem", [] (World& w, const juce::File& n, auto& m) { return linkIntoMount (w, n, m, false); }, "link", "No space left on device" },
+};
+
+class UserDataFiles : public testing::TestWithParam<std::tuple<int, int>>
+{
+};
+
+/** Collects what the open window would be told, while it lives. */
+struct ToldMessages
+{
+    ToldMessages() { GlobalSettings::addWriteFailureListener (this, [this] (const juce::String& m) { messages.add (m); }); }
+    ~ToldMessages() { GlobalSettings::removeWriteFailureListener (this); }
+    juce::StringArray messages;
+};
+
+juce::StringArray leftovers (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, false, ".tumbalo-*"))
+        names.add (f.getFileName());
+    return names;
+}
+} // namespace
+
+TEST_P (UserDataFiles, AreWrittenThroughLinksAndEveryRefusalOrFailureSaysWhy)
+{
+    const auto& kind = kinds[std::get<0> (GetParam())];
+    const auto& condition = conditions[std::get<1> (GetParam())];
+
+    World w;
+    if (kind.prepare)
+        kind.prepare (w);
+
+    const auto name = kind.nameOf (w);
+    ASSERT_NE (name, juce::File());
+    ASSERT_TRUE (name.getParentDirectory().createDirectory().wasOk());
+    name.deleteRecursively();
+
+    tumbalo::test::PrivateMounts mounts;
+    const auto before = condition.make (w, name, mounts);
+    if (before.skip.isNotEmpty())
+        GTEST_SKIP() << before.skip;
+    ASSERT_TRUE (before.ok) << "the case could not be made";
+
+    const auto succeeds = juce::String (condition.cause).isEmpty();
+    juce::Result result = juce::Result::ok();
+    ToldMessages told;
+    {
+        // Root would pass every permission bit: this thread writes as the user would.
+        tumbalo::test::WithoutPermissionOverride asAUser;
+        result = kind.write (w);
+
+        // Once per failure, not once per try.
+        if (! succeeds)
+            kind.write (w);
+    }
+    ::chmod (w.dotfiles.getFullPathName().toRawUTF8(), 0755);
+
+    EXPECT_EQ (kindOfFile (name), juce::String (condition.kindAfter));
+
+    if (succeeds)
+    {
+        EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
+        EXPECT_TRUE (kind.isWritten (before.writtenTo.loadFileAsString())) << before.writtenTo.loadFileAsString();
+        EXPECT_TRUE (told.messages.isEmpty()) << told.messages.joinIntoString ("\n");
+
+        // The file that was there keeps its bits (a new one gets the usual ones).
+        if (juce::String (condition.name) != "DanglingLink")
+        {
+            struct stat info {};
+            ASSERT_EQ (::stat (before.writtenTo.getFullPathName().toRawUTF8(), &info), 0);
+            EXPECT_EQ (info.st_mode & 07777, (mode_t) 0640) << "the permission bits";
+        }
+    }
+    else
+    {
+        EXPECT_TRUE (result.failed());
+        EXPECT_TRUE (result.getErrorMessage().contains (condition.cause)) << result.getErrorMessage();
+
+        if (before.writtenTo != juce::File())
+            EXPECT_EQ (before.writtenTo.loadFileAsString(), oldContent);
+
+        if (kind.toldThroughSettings)
+        {
+            ASSERT_EQ (told.messages.size(), 1) << told.messages.joinIntoString ("\n");
+            EXPECT_TRUE (told.messages[0].contains (condition.cause)) << told.messages[0];
+            EXPECT_TRUE (told.messages[0].contains (name.getFileName())) << told.messages[0];
+        }
+    }
+
+    EXPECT_TRUE (leftovers (name.getParentDirectory()).isEmpty()) << leftovers (name.getParentDirectory()).joinIntoString (", ");
+    if (before.writtenTo != juce::File())
+        EXPECT_TRUE (leftovers (before.writtenTo.getParentDirectory()).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    KindsAndTargets, UserDataFiles,
+    testing::Combine (testing::Range (0, (int) std::size (kinds)), testing::Range (0, (int) std::size (conditions))),
+    [] (const testing::TestParamInfo<std::tuple<int, int>>& info)
+    {
+        return std::string (kinds[std::get<0> (info.param)].name) + "_" + conditions[std::get<1> (info.param)].name;
+    });
+
+// A failure episode ends with the next write that works: the same file failing again is told again.
+TEST (UserDataFilesTelling, ASettingsFileThatFailsAgainAfterWorkingIsToldAgain)
+{
+    World w;
+    const juce::File name (w.settings.getVendorSettingsFile());
+    const auto real = w.dotfiles.getChildFile ("real");
+    ASSERT_TRUE (writeOld (real) && link (name, real.getFullPathName()));
+
+    ToldMessages told;
+    tumbalo::test::WithoutPermissionOverride asAUser;
+    const auto dotfiles = w.dotfiles.getFullPathName().toRawUTF8();
+
+    for (const auto& [folderMode, expectedTold] : { std::pair { 0555, 1 }, { 0555, 1 }, { 0755, 1 }, { 0555, 2 } })
+    {
+        ::chmod (dotfiles, (mode_t) folderMode);
+        saveVendorValue (w);
+        EXPECT_EQ (told.messages.size(), expectedTold) << std::oct << folderMode;
+    }
+
+    ::chmod (dotfiles, 0755);
+    EXPECT_TRUE (told.messages[1].contains ("Permission denied"));
+}
