@@ -431,7 +431,9 @@ private:
     void updateScanRecord (const juce::String& oldKey, const juce::File& file);
     void dropFavouriteKeys (const juce::StringArray& keys);
     void collectPresetFilesNoLinks (const juce::File& folder, juce::Array<juce::File>& found, int depth) const;
-    static bool deleteWithoutFollowingLinks (const juce::File& file);
+    /** Removes file, or a folder with everything in it, links removed themselves; 0, or the error
+        number of the first removal that failed (what a failure names as its cause). */
+    static int deleteWithoutFollowingLinks (const juce::File& file);
 
     GlobalSettings& settings;
 
