@@ -262,10 +262,12 @@ juce::Result PresetStore::deletePresetFolder (const juce::File& folder, bool isB
     if (currentInside)
         setCurrentPreset ({});
 
+    auto stored = juce::Result::ok();
+
     if (! keys.isEmpty())
     {
         dropFavouriteKeys (keys);
-        saveFavorites();
+        stored = storeFavouritesAfter (isBank ? "The bank was deleted" : "The category was deleted");
     }
 
     rescanPresets();
@@ -274,6 +276,6 @@ juce::Result PresetStore::deletePresetFolder (const juce::File& folder, bool isB
         selectedBank = {};
 
     selectedCategory = {};
-    return juce::Result::ok();
+    return stored;
 }
 } // namespace corvel

@@ -151,6 +151,17 @@ juce::Result PresetStore::saveFavorites()
     return juce::Result::ok();
 }
 
+juce::Result PresetStore::storeFavouritesAfter (const juce::String& done)
+{
+    const auto saved = saveFavorites();
+
+    if (saved.wasOk())
+        return saved;
+
+    loadFavorites();
+    return juce::Result::fail (done + ", but the favourites could not be stored. " + saved.getErrorMessage());
+}
+
 void PresetStore::applyFavouriteFlags()
 {
     for (auto& preset : presets)
