@@ -243,14 +243,16 @@ void TumbaloPluginWindow::deleteCurrentPresetConfirmed()
 {
     // The preset selected when OK is pressed; only a preset file in real folders inside the presets
     // folder goes, by the store's own check (a link found there is removed itself, never what it
-    // leads to), and a refusal says why in the store's words.
+    // leads to), and a refusal says why in the store's words. A path through a link to the presets
+    // folder (the box gives the preset as it was given until its listing names it the box's way) is
+    // checked below that link, as the same rules would check it below the folder's own name.
     const auto path = presetMenu.getCurrentPresetPath();
     if (juce::File::isAbsolutePath (path))
     {
         const juce::File file (path);
         const auto name = file.getFileNameWithoutExtension();
-        const auto inside = corvel::PresetRootCheck::check (file, settings.getPresetsFolder(), "Preset",
-                                                            corvel::PresetRootCheck::LastPart::mayBeLink);
+        const auto root = corvel::PresetRootCheck::rootAsNamedBy (file, settings.getPresetsFolder());
+        const auto inside = corvel::PresetRootCheck::check (file, root, "Preset", corvel::PresetRootCheck::LastPart::mayBeLink);
 
         if (inside.failed())
             corvel::Dialogs::message (*this, "Delete Preset", "\"" + name + "\" was not deleted. " + inside.getErrorMessage() + ".", {});

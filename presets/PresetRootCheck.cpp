@@ -173,4 +173,26 @@ juce::StringArray PresetRootCheck::realPartsBelow (const juce::File& file, const
     parts.add (file.getFileName());
     return parts;
 }
+
+juce::File PresetRootCheck::rootAsNamedBy (const juce::File& path, const juce::File& root)
+{
+    if (root == juce::File() || path == root || path.isAChildOf (root))
+        return root;
+
+    const auto realRoot = RealPath::of (root);
+
+    if (realRoot == juce::File())
+        return root;
+
+    juce::Array<juce::File> folders;
+
+    for (auto folder = path.getParentDirectory(); folder != folder.getParentDirectory(); folder = folder.getParentDirectory())
+        folders.insert (0, folder);
+
+    for (const auto& folder : folders)
+        if (RealPath::of (folder) == realRoot)
+            return folder;
+
+    return root;
+}
 } // namespace corvel

@@ -45,5 +45,12 @@ struct PresetRootCheck
         Used to place a preset named by another route (a linked root, a linked bank) where the
         store would find it. */
     static juce::StringArray realPartsBelow (const juce::File& file, const juce::File& root);
+
+    /** root as path names it: root itself when path lies below it by name, otherwise the shallowest
+        folder on path's way that really is root (root reached through a link: a presets folder
+        moved elsewhere and linked back, named by the other path); root when there is none. check
+        against it holds path to the same rules below the root, without waiting for a listing that
+        would give the path the root's own name. */
+    static juce::File rootAsNamedBy (const juce::File& path, const juce::File& root);
 };
 } // namespace corvel

@@ -34,8 +34,9 @@ namespace corvel
     the top bar's Delete use too (PresetRootCheck): the path must lie below an editable root with no
     symbolic link below the root on the way, wherever the link leads (the root itself may be one);
     the refusal names the path, the link and where it leads. An archive's bank name follows the rule
-    for a new bank (checkNewBankName). The favourites file, in the settings folder, is written only
-    when it really lies inside that folder.
+    for a new bank (checkNewBankName). The favourites file is the user's (a link there is written
+    through); an act that changes it (a star, a rename, move, delete or import) and cannot store it
+    says so with the system's cause, and the favourites shown are what the file still holds.
 
     Threads. The message thread calls every public operation and owns every public member. The scanner
     thread ("Preset Browser Scanner", started by rescanPresets) reads only the copies that
@@ -430,8 +431,15 @@ private:
     bool isScannedBankFolder (const juce::File& folder) const;
     void updateScanRecord (const juce::String& oldKey, const juce::File& file);
     void dropFavouriteKeys (const juce::StringArray& keys);
+    /** Stores the favourites after an act (done: "The preset was renamed") changed them. When the
+        file cannot be written, the favourites go back to what it still holds, so no star claims
+        what the next opening would not show, and the failure says what was done and why the
+        favourites were not stored. */
+    juce::Result storeFavouritesAfter (const juce::String& done);
     void collectPresetFilesNoLinks (const juce::File& folder, juce::Array<juce::File>& found, int depth) const;
-    static bool deleteWithoutFollowingLinks (const juce::File& file);
+    /** Removes file, or a folder with everything in it, links removed themselves; 0, or the error
+        number of the first removal that failed (what a failure names as its cause). */
+    static int deleteWithoutFollowingLinks (const juce::File& file);
 
     GlobalSettings& settings;
 

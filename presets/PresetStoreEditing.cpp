@@ -168,11 +168,13 @@ juce::Result PresetStore::renamePreset (const juce::File& presetFile, const juce
     if (wasCurrent)
         setCurrentPreset (target);
 
+    auto stored = juce::Result::ok();
+
     if (wasFavourite)
     {
         favorites.removeString (oldKey, false);
         addUniqueString (favorites, entry.key);
-        saveFavorites();
+        stored = storeFavouritesAfter ("The preset was renamed");
     }
 
     updateScanRecord (oldKey, target);
@@ -185,7 +187,7 @@ juce::Result PresetStore::renamePreset (const juce::File& presetFile, const juce
     if (wasCurrent && onCurrentPresetMoved)
         onCurrentPresetMoved();
 
-    return juce::Result::ok();
+    return stored;
 }
 
 juce::Result PresetStore::checkFreePresetName (const juce::File& target) const
@@ -264,14 +266,16 @@ juce::Result PresetStore::deletePreset (const juce::File& presetFile)
     if (currentPresetFile == presetFile.getFullPathName())
         setCurrentPreset ({});
 
+    auto stored = juce::Result::ok();
+
     if (wasFavourite)
     {
         favorites.removeString (key, false);
-        saveFavorites();
+        stored = storeFavouritesAfter ("The preset was deleted");
     }
 
     rescanPresets();
-    return juce::Result::ok();
+    return stored;
 }
 
 //==============================================================================
@@ -396,14 +400,16 @@ juce::Result PresetStore::movePreset (const juce::File& presetFile, int menuId)
     if (currentPresetFile == presetFile.getFullPathName())
         setCurrentPreset (target);
 
+    auto stored = juce::Result::ok();
+
     if (wasFavourite)
     {
         favorites.removeString (oldKey, false);
         addUniqueString (favorites, getPresetKey (target));
-        saveFavorites();
+        stored = storeFavouritesAfter ("The preset was moved");
     }
 
     rescanPresets();
-    return juce::Result::ok();
+    return stored;
 }
 } // namespace corvel

@@ -1,6 +1,11 @@
 #include "presets/PresetStore.h"
 
+#include "framework/AtomicFile.h"
 #include "framework/FileNameRules.h"
+
+#include <cerrno>
+
+#include <unistd.h>
 
 namespace corvel
 {
@@ -200,17 +205,24 @@ void PresetStore::collectPresetFilesNoLinks (const juce::File& folder, juce::Arr
     }
 }
 
-bool PresetStore::deleteWithoutFollowingLinks (const juce::File& file)
+int PresetStore::deleteWithoutFollowingLinks (const juce::File& file)
 {
-    if (file.isSymbolicLink() || ! file.isDirectory())
-        return file.deleteFile();
+    const auto path = file.getFullPathName().toRawUTF8();
 
-    bool worked = true;
+    if (file.isSymbolicLink() || ! file.isDirectory())
+        return ::unlink (path) == 0 || errno == ENOENT ? 0 : errno;
+
+    int firstError = 0;
 
     for (const auto& child : file.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
-        worked = deleteWithoutFollowingLinks (child) && worked;
+        if (const auto error = deleteWithoutFollowingLinks (child); error != 0 && firstError == 0)
+            firstError = error;
 
-    return file.deleteFile() && worked;
+    // A folder left non-empty by a failure above says that failure's cause, not "not empty".
+    if (::rmdir (path) != 0 && firstError == 0 && errno != ENOENT)
+        firstError = errno;
+
+    return firstError;
 }
 
 juce::Result PresetStore::deletePresetFolder (const juce::File& folder, bool isBank)
@@ -241,19 +253,21 @@ juce::Result PresetStore::deletePresetFolder (const juce::File& folder, bool isB
     const auto currentInside = currentPresetFile.isNotEmpty()
                                && currentPresetFile.replaceCharacter ('\\', '/').startsWithIgnoreCase (prefix);
 
-    if (! deleteWithoutFollowingLinks (folder))
+    if (const auto error = deleteWithoutFollowingLinks (folder); error != 0)
     {
         rescanPresets();
-        return juce::Result::fail ("Could not delete preset location");
+        return juce::Result::fail ("Could not delete preset location: " + AtomicFile::describeError (error));
     }
 
     if (currentInside)
         setCurrentPreset ({});
 
+    auto stored = juce::Result::ok();
+
     if (! keys.isEmpty())
     {
         dropFavouriteKeys (keys);
-        saveFavorites();
+        stored = storeFavouritesAfter (isBank ? "The bank was deleted" : "The category was deleted");
     }
 
     rescanPresets();
@@ -262,6 +276,6 @@ juce::Result PresetStore::deletePresetFolder (const juce::File& folder, bool isB
         selectedBank = {};
 
     selectedCategory = {};
-    return juce::Result::ok();
+    return stored;
 }
 } // namespace corvel

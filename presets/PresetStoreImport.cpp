@@ -421,9 +421,12 @@ juce::Result PresetStore::importPresetArchive (const juce::File& archive, const 
         return juce::Result::fail ("Could not install imported preset bank or restore the previous bank at " + backup.getFullPathName());
     }
 
+    auto stored = juce::Result::ok();
+
     if (bankExists)
     {
         deleteWithoutFollowingLinks (backup);
+        const auto favouriteCount = favorites.size();
         dropFavouriteKeys (oldKeys);
 
         const auto prefix = slashed (juce::File::addTrailingSeparator (bankFolder.getFullPathName()));
@@ -431,7 +434,9 @@ juce::Result PresetStore::importPresetArchive (const juce::File& archive, const 
         if (currentPresetFile.isNotEmpty() && slashed (currentPresetFile).startsWithIgnoreCase (prefix))
             setCurrentPreset ({});
 
-        saveFavorites();
+        // Stored before the rescan starts: the scan marks stars from the favourites as they are.
+        if (favorites.size() != favouriteCount)
+            stored = storeFavouritesAfter ("The bank was imported");
     }
 
     hasScanRecords = false;
@@ -447,6 +452,6 @@ juce::Result PresetStore::importPresetArchive (const juce::File& archive, const 
     // What was left out is said with the count, so the user knows the bank is not the whole archive.
     setStatus ("Imported " + juce::String (count) + " presets"
                + (inspected.leftOut.isEmpty() ? juce::String() : "; " + PresetArchiveEntries::describe (inspected.leftOut)));
-    return juce::Result::ok();
+    return stored;
 }
 } // namespace corvel

@@ -1,5 +1,6 @@
 #include "presets/PresetStore.h"
 
+#include "framework/AtomicFile.h"
 #include "framework/GlobalSettings.h"
 #include "framework/XmlDocumentFile.h"
 #include "presets/PresetMetadataReader.h"
@@ -101,8 +102,13 @@ juce::Result PresetStore::writePresetMetadata (const juce::File& presetFile, con
     metadata->setAttribute ("tags", fields.tags);
     metadata->setAttribute ("author", fields.author);
 
-    if (XmlDocumentFile::write (presetFile, *root).failed())
-        return juce::Result::fail ("Could not write preset metadata");
+    // Written here rather than through XmlDocumentFile::write, whose message wraps the cause in a
+    // sentence of its own: the store's messages read "Could not <act>: <cause>".
+    const auto text = root->toString();
+    const auto utf8 = text.toUTF8();
+
+    if (const auto written = AtomicFile::replace (presetFile, utf8.getAddress(), utf8.sizeInBytes() - 1); written.failed())
+        return juce::Result::fail ("Could not write preset metadata: " + written.getErrorMessage());
 
     return juce::Result::ok();
 }
@@ -143,6 +149,17 @@ juce::Result PresetStore::saveFavorites()
         return written;
 
     return juce::Result::ok();
+}
+
+juce::Result PresetStore::storeFavouritesAfter (const juce::String& done)
+{
+    const auto saved = saveFavorites();
+
+    if (saved.wasOk())
+        return saved;
+
+    loadFavorites();
+    return juce::Result::fail (done + ", but the favourites could not be stored. " + saved.getErrorMessage());
 }
 
 void PresetStore::applyFavouriteFlags()

@@ -24,8 +24,13 @@ juce::Result readFileAtFullPath (const juce::String& fullPath, std::unique_ptr<j
 //==============================================================================
 juce::Result TumbaloAudioProcessor::savePresetToFile (const juce::File& file)
 {
-    if (file == juce::File() || file.isDirectory())
-        return juce::Result::fail ("The preset could not be saved: " + file.getFullPathName().quoted() + " is not a file name.");
+    if (file == juce::File())
+        return juce::Result::fail ("The preset could not be saved: there is no file name.");
+
+    // A link to a folder is left to the writer, which says it is a link.
+    if (file.isDirectory() && ! file.isSymbolicLink())
+        return juce::Result::fail ("The preset could not be saved: a folder named " + file.getFileName().quoted() + " is in the way at "
+                                   + file.getParentDirectory().getFullPathName().quoted() + ".");
 
     return XmlDocumentFile::write (file, createStateXml());
 }

@@ -269,4 +269,24 @@ TEST_F (EditorPresetActions, WithALinkedPresetsFolderDeleteAndTheBrowserKnowTheC
     pumpPendingMessages();
     window().deleteCurrentPresetConfirmed();
     EXPECT_FALSE (listed.exists());
+
+    // While the box is still listing it has only the path as given, through the link: Delete finds
+    // the presets folder on that path itself and deletes the preset, with no box to say otherwise.
+    const auto loading = savePreset ("Loading", 0.4f);
+    const auto loadingThroughLink = presets.getChildFile ("User/Loading.olp").getFullPathName();
+    ASSERT_EQ (loading, moved.getChildFile ("User/Loading.olp"));
+    box.refreshMenuInBackground (600000);
+    ASSERT_TRUE (box.isListing());
+    box.setCurrentPreset (loadingThroughLink, false, false);
+    ASSERT_EQ (box.getCurrentPresetPath(), loadingThroughLink);
+    window().deleteCurrentPresetConfirmed();
+    pumpPendingMessages();
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    if (auto* told = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0)))
+    {
+        ADD_FAILURE() << told->getDescription();
+        told->exitModalState (0);
+        pumpPendingMessages();
+    }
+    EXPECT_FALSE (loading.exists());
 }

@@ -318,11 +318,15 @@ TEST (PresetEditing, UnwritableFolderFailuresChangeNothing)
         if (s.presets[s.visibleRows[row]].file == w.file ("User/Pads/Soft.olp"))
             softRow = row;
 
-    EXPECT_EQ (s.setRating (softRow, 5).getErrorMessage(), "Could not write preset metadata");
+    const auto rated = s.setRating (softRow, 5).getErrorMessage();
+    EXPECT_TRUE (rated == "Could not write preset metadata: Operation not permitted" || rated == "Could not write preset metadata: Permission denied")
+        << rated;
 
     juce::File folder;
     ASSERT_TRUE (s.findFolderToDelete ("User", "Pads", folder).wasOk());
-    EXPECT_EQ (s.deletePresetFolder (folder, false).getErrorMessage(), "Could not delete preset location");
+    const auto removed = s.deletePresetFolder (folder, false).getErrorMessage();
+    EXPECT_TRUE (removed == "Could not delete preset location: Operation not permitted" || removed == "Could not delete preset location: Permission denied")
+        << removed;
     s.finishScanNow();
 
     // Moving out of the folder needs it writable too.

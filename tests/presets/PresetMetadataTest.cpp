@@ -77,7 +77,9 @@ TEST (PresetMetadata, ReadOnlyFolderReportsTheFailedWriteAndKeepsTheFile)
     if (! folder.works)
         GTEST_SKIP() << "this account can write into any folder";
 
-    EXPECT_EQ (PresetStore::writePresetMetadata (file, { 5, {}, {} }).getErrorMessage(), "Could not write preset metadata");
+    const auto written = PresetStore::writePresetMetadata (file, { 5, {}, {} }).getErrorMessage();
+    EXPECT_TRUE (written == "Could not write preset metadata: Operation not permitted" || written == "Could not write preset metadata: Permission denied")
+        << written;
     folder.release();
     EXPECT_EQ (file.loadFileAsString(), before);
 }

@@ -88,7 +88,7 @@ const Condition conditions[] {
     // folder for New Bank; by a file for Import, which would replace a bank folder it found).
     { "OtherKind", [] (auto& p, auto&) { return p.getFileName() == "Other" ? p.replaceWithText ("a file") : p.createDirectory().wasOk(); },
       Mount::none, false,
-      { "is not a file name", "Preset location already exists", "already exists and cannot be overwritten" } },
+      { "a folder named \"Mine.olp\" is in the way", "Preset location already exists", "already exists and cannot be overwritten" } },
     { "Fifo", [] (auto& p, auto&) { return ::mkfifo (p.getFullPathName().toRawUTF8(), 0600) == 0; }, Mount::none, false,
       { "could not be written: it is a FIFO", "Preset location already exists", "already exists and cannot be overwritten" } },
     { "ReadOnlyFolder", [] (auto&, auto&) { return true; }, Mount::none, true,

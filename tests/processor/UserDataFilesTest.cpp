@@ -80,6 +80,84 @@ struct Kind
     bool toldThroughSettings;
 };
 
+/** A presets folder with User/Lead.olp and Other/Pad.olp and a store that lists both; with
+    bothFavourites, both are favourites (stored, as a scan reads them from the file; the case then
+    puts its own file in that place, while the store still holds both). */
+void makePresetStore (World& w, bool bothFavourites)
+{
+    w.presetsRoot = w.data.getChildFile ("PresetRoot");
+    for (const auto* name : { "User/Lead.olp", "Other/Pad.olp" })
+    {
+        w.presetsRoot.getChildFile (name).getParentDirectory().createDirectory();
+        w.presetsRoot.getChildFile (name).replaceWithText ("<Tumbalo_SETTINGS Version=\"1\"/>");
+    }
+    w.store = std::make_unique<corvel::PresetStore> (w.settings);
+    w.store->roots.add ({ w.presetsRoot, {}, "Factory", false, true });
+    w.store->defaultPresetFolder = w.presetsRoot.getFullPathName();
+    if (bothFavourites)
+        w.store->favorites = { w.store->getPresetKey (w.presetsRoot.getChildFile ("User/Lead.olp")),
+                               w.store->getPresetKey (w.presetsRoot.getChildFile ("Other/Pad.olp")) };
+    if (bothFavourites)
+        EXPECT_TRUE (w.store->saveFavorites().wasOk());
+    w.store->rescanPresets();
+    w.store->finishScanNow();
+    w.store->selectedBank = "All Presets";
+    w.store->updateLists();
+}
+
+/** A preset act that rewrites the favourites, then what must follow it: whether it worked or not,
+    the favourites and every star are what the file holds (what the next opening shows). */
+juce::Result favouritesAct (World& w, const std::function<juce::Result (corvel::PresetStore&, const juce::File& lead)>& act)
+{
+    auto& store = *w.store;
+    const auto result = act (store, w.presetsRoot.getChildFile ("User/Lead.olp"));
+    store.finishScanNow();
+
+    corvel::PresetStore reader (w.settings);
+    reader.loadFavorites();
+    EXPECT_EQ (store.favorites, reader.favorites) << "the favourites in memory";
+    for (const auto& preset : store.presets)
+        EXPECT_EQ (preset.favourite, store.favorites.contains (preset.key)) << "the star of " << preset.key;
+    return result;
+}
+
+juce::Result moveLeadToOther (corvel::PresetStore& store, const juce::File& lead)
+{
+    for (int row = 0; row < store.visibleRows.size(); ++row)
+        if (store.getPresetAtRow (row)->file == lead)
+            store.selectRow (row);
+
+    juce::File preset;
+    std::vector<corvel::PresetStore::MoveMenuBank> menu;
+    if (const auto built = store.buildMoveMenu (preset, menu); built.failed())
+        return built;
+    for (const auto& bank : menu)
+        if (bank.bank == "Other")
+            return store.movePreset (preset, bank.id != 0 ? bank.id : bank.items.front().id);
+    return juce::Result::fail ("no move target");
+}
+
+juce::Result importOverUser (corvel::PresetStore& store, const juce::File& lead)
+{
+    const auto archive = lead.getParentDirectory().getParentDirectory().getSiblingFile ("User.zip");
+    {
+        juce::ZipFile::Builder builder;
+        juce::MemoryOutputStream preset;
+        preset << "<Tumbalo_SETTINGS Version=\"1\"/>";
+        builder.addEntry (new juce::MemoryInputStream (preset.getMemoryBlock(), true), 0, "User/New.olp", juce::Time::getCurrentTime());
+        juce::FileOutputStream out (archive);
+        out.setPosition (0);
+        out.truncate();
+        if (! out.openedOk() || ! builder.writeToStream (out, nullptr))
+            return juce::Result::fail ("the archive could not be made");
+    }
+    const auto info = store.inspectPresetArchive (archive, store.getImportRoot());
+    bool replace = false;
+    if (const auto checked = store.checkImport (info, replace); checked.failed())
+        return checked;
+    return store.importPresetArchive (archive, info, replace);
+}
+
 juce::Result saveBrightness (World& w)
 {
     w.processor.brightness = 0.2f;
@@ -107,20 +185,7 @@ const Kind kinds[] {
           return w.processor.midiLearn.saveToFile (w.processor.midiLearnFile());
       },
       [] (const juce::String& text) { return text.contains ("_MidiLearn") && text.contains ("=\"7\""); }, true },
-    { "Favourites", [] (World& w) { return w.store->getFavoritesFile(); },
-      [] (World& w)
-      {
-          w.presetsRoot = w.data.getChildFile ("PresetRoot");
-          w.presetsRoot.getChildFile ("User").createDirectory();
-          w.presetsRoot.getChildFile ("User/Lead.olp").replaceWithText ("<Tumbalo_SETTINGS Version=\"1\"/>");
-          w.store = std::make_unique<corvel::PresetStore> (w.settings);
-          w.store->roots.add ({ w.presetsRoot, {}, "Factory", false, true });
-          w.store->defaultPresetFolder = w.presetsRoot.getFullPathName();
-          w.store->rescanPresets();
-          w.store->finishScanNow();
-          w.store->selectedBank = "All Presets";
-          w.store->updateLists();
-      },
+    { "Favourites", [] (World& w) { return w.store->getFavoritesFile(); }, [] (World& w) { makePresetStore (w, false); },
       [] (World& w)
       {
           const auto result = w.store->toggleFavourite (0);
@@ -129,6 +194,31 @@ const Kind kinds[] {
           return result;
       },
       [] (const juce::String& text) { return text.contains ("OrlindePresetFavorites") && text.contains ("Lead"); }, false },
+    // The presets' own acts that change a favourite's key or drop it store the favourites too.
+    { "FavouritesAfterRename", [] (World& w) { return w.store->getFavoritesFile(); }, [] (World& w) { makePresetStore (w, true); },
+      [] (World& w) { return favouritesAct (w, [] (auto& store, auto& lead) { return store.renamePreset (lead, "Renamed"); }); },
+      [] (const juce::String& text) { return text.contains ("User/Renamed.olp") && ! text.contains ("Lead") && text.contains ("Pad"); }, false },
+    { "FavouritesAfterDelete", [] (World& w) { return w.store->getFavoritesFile(); }, [] (World& w) { makePresetStore (w, true); },
+      [] (World& w) { return favouritesAct (w, [] (auto& store, auto& lead) { return store.deletePreset (lead); }); },
+      [] (const juce::String& text) { return ! text.contains ("Lead") && text.contains ("Pad"); }, false },
+    { "FavouritesAfterMove", [] (World& w) { return w.store->getFavoritesFile(); }, [] (World& w) { makePresetStore (w, true); },
+      [] (World& w) { return favouritesAct (w, moveLeadToOther); },
+      [] (const juce::String& text) { return text.contains ("Other/Lead.olp") && ! text.contains ("User/") && text.contains ("Pad"); }, false },
+    { "FavouritesAfterBankDelete", [] (World& w) { return w.store->getFavoritesFile(); }, [] (World& w) { makePresetStore (w, true); },
+      [] (World& w)
+      {
+          return favouritesAct (w, [] (corvel::PresetStore& store, const juce::File&)
+          {
+              juce::File folder;
+              if (const auto found = store.findFolderToDelete ("User", {}, folder); found.failed())
+                  return found;
+              return store.deletePresetFolder (folder, true);
+          });
+      },
+      [] (const juce::String& text) { return ! text.contains ("Lead") && text.contains ("Pad"); }, false },
+    { "FavouritesAfterImport", [] (World& w) { return w.store->getFavoritesFile(); }, [] (World& w) { makePresetStore (w, true); },
+      [] (World& w) { return favouritesAct (w, importOverUser); },
+      [] (const juce::String& text) { return ! text.contains ("Lead") && text.contains ("Pad"); }, false },
     { "Pattern", [] (World& w) { return w.processor.getPatternFile ("Mine"); }, nullptr,
       [] (World& w) { return w.processor.savePatternFile (w.processor.getPatternFile ("Mine")); },
       [] (const juce::String& text) { return text.contains ("SequencerSteps="); }, false },
