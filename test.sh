@@ -19,4 +19,5 @@ test_jobs="${TUMBALO_TEST_JOBS:-$(( jobs > 4 ? jobs : 4 ))}"
 
 cd "$build_dir"
 # The GUI and host test processes start an X display each of their own; this one serves the rest.
-xvfb-run -a -s "-screen 0 1920x1200x24 -noreset" ctest --output-on-failure --parallel "$test_jobs"
+xvfb-run -a -s "-screen 0 1920x1200x24 -noreset" ctest --output-on-failure --parallel "$test_jobs" \
+    --timeout "$(../tools/test-timeout.sh)"

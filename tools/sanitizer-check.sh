@@ -26,7 +26,8 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:symbolize=1"
 
 if [ "${TUMBALO_SANITIZER_UNIT_TESTS:-1}" = 1 ]; then
     cmake --build "$build_dir" --parallel "$jobs"
-    (cd "$build_dir" && xvfb-run -a -s "-screen 0 1920x1200x24 -noreset" ctest --output-on-failure --parallel "$jobs" -L unit)
+    (cd "$build_dir" && xvfb-run -a -s "-screen 0 1920x1200x24 -noreset" ctest --output-on-failure --parallel "$jobs" -L unit \
+        --timeout "$(../tools/test-timeout.sh)")
 else
     cmake --build "$build_dir" --parallel "$jobs" --target tumbalo_fuzzers
 fi
