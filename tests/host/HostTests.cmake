@@ -76,9 +76,10 @@ endforeach()
 find_program(TUMBALO_VALGRIND valgrind)
 if(TUMBALO_VALGRIND AND NOT TUMBALO_SANITIZE)
     foreach(_deliverable IN LISTS TUMBALO_HOST_DELIVERABLES)
-        # The render goes to a temporary folder of its own, removed afterwards.
+        # The render goes to a temporary folder of its own, removed afterwards; so do the user's data
+        # and home folders, as the test main gives every other test process (see useFreshUserFolders).
         add_test(NAME host.MemcheckFindsNoErrorInARender.${_deliverable}
-                 COMMAND sh -c "folder=$(mktemp -d) || exit 1; \"$0\" \"$@\" --out \"$folder/render.wav\"; result=$?; rm -rf \"$folder\"; exit $result"
+                 COMMAND sh -c "folder=$(mktemp -d) && mkdir \"$folder/home\" || exit 1; HOME=\"$folder/home\" XDG_DATA_HOME=\"$folder\" \"$0\" \"$@\" --out \"$folder/render.wav\"; result=$?; rm -rf \"$folder\"; exit $result"
                          ${TUMBALO_VALGRIND} --tool=memcheck --error-exitcode=9 --leak-check=full
                          --errors-for-leak-kinds=definite --show-leak-kinds=definite --num-callers=30
                          $<TARGET_FILE:tumbalo-render> --plugin $<TARGET_FILE:${_deliverable}>
