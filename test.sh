@@ -25,5 +25,6 @@ test_jobs="${TUMBALO_TEST_JOBS:-$(( jobs > 4 ? jobs : 4 ))}"
 cd "$build_dir"
 # The GUI and host test processes start an X display each of their own; this one serves the rest.
 stage "tests"
-xvfb-run -a -s "-screen 0 1920x1200x24 -noreset" ctest --output-on-failure --parallel "$test_jobs"
+xvfb-run -a -s "-screen 0 1920x1200x24 -noreset" ctest --output-on-failure --parallel "$test_jobs" \
+    --timeout "$(../tools/test-timeout.sh)"
 stage "done"

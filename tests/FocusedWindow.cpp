@@ -1,5 +1,6 @@
 #include "FocusedWindow.h"
 
+#include "TestSupport.h"
 #include "wrappers/common/PendingMessages.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -12,7 +13,7 @@ bool showFocused (juce::Component& window, int timeoutMs)
         window.addToDesktop (0);
     window.setVisible (true);
 
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) giveUpMs (timeoutMs);
     for (;;)
     {
         auto* peer = window.getPeer();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestSupport.h"
+
 namespace juce
 {
 class Component;
@@ -13,6 +15,6 @@ namespace tumbalo::test
     Until one of its windows has had the focus, JUCE counts a process as one in the background and
     closes its pop-up menus at their first look at the pointer, 50 ms after they open: a test that
     opens a menu without clicking through X first must give its window the focus, or the menu may
-    be gone before the test looks (on a busy machine, it often is). */
-bool showFocused (juce::Component& window, int timeoutMs = 30000);
+    be gone before the test looks (on a busy machine, it often is). The time-out is scaled by giveUpMs. */
+bool showFocused (juce::Component& window, int timeoutMs = hangBoundMs);
 } // namespace tumbalo::test

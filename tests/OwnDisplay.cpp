@@ -1,5 +1,7 @@
 #include "OwnDisplay.h"
 
+#include "TestSupport.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +20,7 @@ namespace tumbalo::test
 namespace
 {
 // Xvfb's start is quick, but a machine busy with a build can delay it by seconds.
-constexpr int startTimeoutMs = 60000;
+constexpr int startTimeoutMs = hangBoundMs;
 }
 
 bool OwnDisplay::startIfAsked()
@@ -67,7 +69,7 @@ bool OwnDisplay::startIfAsked()
     pollfd reader { fds[0], POLLIN, 0 };
     for (;;)
     {
-        const auto ready = ::poll (&reader, 1, startTimeoutMs);
+        const auto ready = ::poll (&reader, 1, giveUpMs (startTimeoutMs));
         if (ready < 0 && errno == EINTR)
             continue;
 

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 
@@ -19,6 +20,22 @@ juce::File createUniqueTemporaryFolder (const juce::String& prefix)
         if (! folder.exists() && folder.createDirectory().wasOk())
             return folder;
     }
+}
+
+double timeScale()
+{
+    static const double scale = []
+    {
+        const auto* text = std::getenv ("TUMBALO_TEST_TIME_SCALE");
+        const auto value = text != nullptr ? std::strtod (text, nullptr) : 1.0;
+        return value > 0.0 && value < 1.0e6 ? value : 1.0;
+    }();
+    return scale;
+}
+
+int giveUpMs (int milliseconds)
+{
+    return (int) std::min (2.0e9, (double) milliseconds * timeScale());
 }
 
 juce::File screenshotFolder (const juce::String& area)

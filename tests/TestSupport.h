@@ -4,6 +4,17 @@
 
 namespace tumbalo::test
 {
+/** How long a test waits for something that must come before it gives up: two minutes, so that
+    only a hang reaches it, however busy the machine. */
+constexpr int hangBoundMs = 2 * 60 * 1000;
+
+/** The factor on every give-up bound, read once from TUMBALO_TEST_TIME_SCALE (default 1; a
+    positive number, anything else counts as 1). A very slow machine (an emulator, valgrind) raises it. */
+double timeScale();
+
+/** A give-up bound of the given length, times timeScale(). */
+int giveUpMs (int milliseconds = hangBoundMs);
+
 /** Points XDG_DATA_HOME at a new, empty temporary folder and returns it. */
 juce::File useFreshDataFolder();
 

@@ -35,7 +35,8 @@ if [ "${TUMBALO_SANITIZER_UNIT_TESTS:-1}" = 1 ]; then
     stage "build"
     cmake --build "$build_dir" --parallel "$jobs" --target tumbalo_unit_tests tumbalo_fuzzers
     stage "unit tests"
-    (cd "$build_dir" && xvfb-run -a -s "-screen 0 1920x1200x24 -noreset" ctest --output-on-failure --parallel "$jobs" -L unit)
+    (cd "$build_dir" && xvfb-run -a -s "-screen 0 1920x1200x24 -noreset" ctest --output-on-failure --parallel "$jobs" -L unit \
+        --timeout "$(../tools/test-timeout.sh)")
 else
     stage "build"
     cmake --build "$build_dir" --parallel "$jobs" --target tumbalo_fuzzers

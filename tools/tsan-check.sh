@@ -29,4 +29,5 @@ export TSAN_OPTIONS="halt_on_error=1:abort_on_error=1:second_deadlock_stack=1:su
 # TSan needs the whole address space layout it expects; a randomised one can make it fail at start.
 cd "$build_dir"
 setarch "$(uname -m)" -R xvfb-run -a -s "-screen 0 1920x1200x24 -noreset" \
-    ctest --output-on-failure --parallel "$jobs" -L "unit|host" -E "^host\.([A-Za-z]*/)?Real"
+    ctest --output-on-failure --parallel "$jobs" -L "unit|host" -E "^host\.([A-Za-z]*/)?Real" \
+    --timeout "$(../tools/test-timeout.sh)"

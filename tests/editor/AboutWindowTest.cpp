@@ -33,7 +33,7 @@ protected:
     /** Fades run on a timer; a click during one sees the alpha of that moment. */
     void waitForFades()
     {
-        pumpMessagesUntil ([this] { return ! about().animator.isAnimating() && ! about().bubble.animator.isAnimating(); }, 2000);
+        pumpMessagesUntil ([this] { return ! about().animator.isAnimating() && ! about().bubble.animator.isAnimating(); });
     }
 };
 } // namespace
@@ -106,7 +106,7 @@ TEST_F (AboutWindowTest, AClickOutsideTheLogoStripClosesIt)
         }
         clickPanel (c.x, c.y);
         EXPECT_EQ (about().isVisible(), ! c.closes);
-        pumpMessagesUntil ([this] { return ! about().animator.isAnimating(); }, 2000);
+        pumpMessagesUntil ([this] { return ! about().animator.isAnimating(); });
     }
 }
 
@@ -150,10 +150,10 @@ TEST_F (AboutWindowTest, OverlayWindowsScreenshotsAtEveryScale)
         if (juce::String (shot.name) == "about-window")
         {
             open();
-            pumpMessagesUntil ([this] { return ! about().animator.isAnimating(); }, 2000);
+            pumpMessagesUntil ([this] { return ! about().animator.isAnimating(); });
             for (int i = 0; i < 4; ++i)
                 clickPanel (120, 30);
-            pumpMessagesUntil ([this] { return ! about().bubble.animator.isAnimating(); }, 2000);
+            pumpMessagesUntil ([this] { return ! about().bubble.animator.isAnimating(); });
         }
 
         for (auto scale : { 0.5f, 1.0f, 2.0f })

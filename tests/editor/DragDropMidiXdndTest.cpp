@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "FocusedWindow.h"
 #include "SequencerTestSupport.h"
+#include "TestSupport.h"
 #include "XdndDropTarget.h"
 #include "editor/DragDropMidi.h"
 #include "processor/TumbaloAudioProcessor.h"
@@ -87,20 +89,49 @@ void pumpWith (XdndDropTarget& target, int milliseconds)
     }
 }
 
+/** Steps the loop and the target until done(), or false after a bound that only a hang reaches. */
+template <typename Done>
+bool pumpWithUntil (XdndDropTarget& target, Done&& done)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) tumbalo::test::giveUpMs (tumbalo::test::hangBoundMs);
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        pumpWith (target, 5);
+    }
+    return true;
+}
+
+bool runXdotool (XdndDropTarget& target, const juce::String& commands)
+{
+    juce::ChildProcess xdotool;
+    if (! xdotool.start ("xdotool " + commands, 0))
+        return false;
+    return pumpWithUntil (target, [&xdotool] { return ! xdotool.isRunning(); });
+}
+
+/** Presses on the source, drags to the target and lets go, with real X input, and waits for the
+    drop to arrive. The button goes up only once the target has accepted a position and the source
+    has been told so (the answer reaches it before the release does): released earlier, the source
+    would rightly leave instead of dropping, however slowly the machine runs. */
 void dragWithRealPointer (XdndDropTarget& target, juce::Point<int> from, juce::Point<int> to)
 {
     const auto pos = [] (juce::Point<int> p) { return juce::String (p.x) + " " + juce::String (p.y); };
     const auto mid = (from + to) / 2;
-    juce::ChildProcess xdotool;
-    ASSERT_TRUE (xdotool.start ("xdotool mousemove " + pos (from) + " sleep 0.15 mousedown 1 sleep 0.15 mousemove "
-                                + pos (from + juce::Point<int> (8, 3)) + " sleep 0.15 mousemove " + pos (from + juce::Point<int> (16, 5))
-                                + " sleep 0.15 mousemove " + pos (mid) + " sleep 0.15 mousemove " + pos (to)
-                                + " sleep 0.2 mousemove " + pos (to + juce::Point<int> (4, 4)) + " sleep 0.3 mouseup 1 sleep 0.3",
-                                0));
+    const auto positionsBefore = target.getNumPositionsAnswered();
+    const auto dropsBefore = target.getDrops().size();
 
-    while (xdotool.isRunning())
-        pumpWith (target, 20);
+    ASSERT_TRUE (runXdotool (target, "mousemove " + pos (from) + " sleep 0.15 mousedown 1 sleep 0.15 mousemove "
+                                         + pos (from + juce::Point<int> (8, 3)) + " sleep 0.15 mousemove " + pos (from + juce::Point<int> (16, 5))
+                                         + " sleep 0.15 mousemove " + pos (mid) + " sleep 0.15 mousemove " + pos (to)
+                                         + " sleep 0.2 mousemove " + pos (to + juce::Point<int> (4, 4))));
+    const auto accepted = pumpWithUntil (target, [&] { return target.getNumPositionsAnswered() > positionsBefore; });
+    ASSERT_TRUE (runXdotool (target, "mouseup 1"));
+    ASSERT_TRUE (accepted) << "the drag never reached the target";
 
+    ASSERT_TRUE (pumpWithUntil (target, [&] { return target.getDrops().size() > dropsBefore; })) << "the drop did not arrive";
+    // What follows a drop (the target's answer, or none) settles before the next drag.
     pumpWith (target, 400);
 }
 } // namespace
@@ -115,7 +146,7 @@ TEST (MidiDragSourceXdnd, DraggingOutDeliversTheExportEveryTimeEvenAfterAnUnconf
 
     XdndDropTarget::prepareProcess();
     SourceWindow window;
-    tumbalo::test::pumpMessagesFor (300);
+    ASSERT_TRUE (tumbalo::test::showFocused (window)) << "the source window never showed";
 
     XdndDropTarget target (500, 100, 300, 200);
     ASSERT_TRUE (target.isOpen());

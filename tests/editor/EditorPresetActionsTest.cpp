@@ -160,7 +160,7 @@ TEST_F (EditorPresetActions, DeleteNamesThePresetItWouldDeleteOrSaysThereIsNothi
 {
     auto openBox = []() -> juce::AlertWindow*
     {
-        pumpMessagesUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }, 5000);
+        pumpMessagesUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; });
         return dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
     };
     auto& box = window().presetMenu;
@@ -207,7 +207,7 @@ TEST_F (EditorPresetActions, DeleteRefusesAPresetWhoseBankBecameALinkAndNamesThe
     ASSERT_TRUE (elsewhere.createSymbolicLink (bank, false));
 
     window().deleteCurrentPresetConfirmed();
-    pumpMessagesUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }, 5000);
+    pumpMessagesUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; });
     auto* alert = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
     ASSERT_NE (alert, nullptr);
     // The box breaks a long message into lines (moving the blanks): its words are compared.

@@ -39,12 +39,12 @@ TEST_F (EditorSequencer, ViewsSitOnTheirPanelPlacesWithTheStripInFrontOfTheGrid)
 TEST_F (EditorSequencer, GridAndStripEditsReachThePattern)
 {
     clickGrid (2, 5);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return processorStep (2, 5); }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return processorStep (2, 5); }));
 
     auto& strip = window().stepsWindow;
     const juce::Point<int> nine (4 + 20 * 8 + 9, 8);
     tumbalo::test::pressAndDrag (strip, { nine });
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return (int) processor.arpeggiator.numSteps == 9; }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return (int) processor.arpeggiator.numSteps == 9; }));
     EXPECT_EQ (processor.sequencerSteps.load(), 9);
     EXPECT_EQ (window().sequencerWindow.getActiveSteps(), 9);
 }
@@ -74,7 +74,7 @@ TEST_F (EditorSequencer, RandomizeAndClearButtonsActOnTheirTrack)
 TEST_F (EditorSequencer, ThePlayingStepIsFramedByTheRefresh)
 {
     processor.arpeggiator.currentStep = 4;
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return window().stepsWindow.indicatorStep == 4; }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return window().stepsWindow.indicatorStep == 4; }));
     EXPECT_EQ (window().stepsWindow.indicator.getX(), 83);
 }
 
@@ -83,7 +83,7 @@ TEST_F (EditorSequencer, APressOnTheDragSourceExportsAndSwitchesTheSequencerOff)
     processor.sequencerPower = true;
     auto& source = window().dragDropMidi;
     source.mouseDown (tumbalo::test::mouseAt (source, { 10, 10 }, { 10, 10 }));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return source.isExportReady(); }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return source.isExportReady(); }));
     EXPECT_FALSE (processor.sequencerPower.load());
     EXPECT_FALSE (window().powerButton.getToggleState());
     EXPECT_TRUE (processor.getMidiExportFile().existsAsFile());
@@ -98,7 +98,7 @@ TEST_F (EditorSequencer, APresetOrStateAppliedBehindTheEditorShowsItsPatternAndR
     state.setAttribute ("ClavesStep7", 1);
     ASSERT_TRUE (processor.applyStateXml (&state, false));
 
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return window().stepsWindow.stepCount == 12; }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return window().stepsWindow.stepCount == 12; }));
     tumbalo::test::pumpMessagesFor (100);
     EXPECT_TRUE (processorStep (4, 7)) << "no queued grid message wrote the old grid over it";
     EXPECT_TRUE (window().sequencerWindow.getStep (4, 7));
@@ -127,7 +127,7 @@ TEST_F (EditorSequencer, ATrackTheClockReRollsShowsAtTheWindowsNextRefresh)
 
     w.timerCallback (TumbaloPluginWindow::refreshTimerId);
     EXPECT_FALSE (processor.arpeggiator.isChangePending());
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! processor.patternChanged.load(); }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! processor.patternChanged.load(); }));
 
     for (int c = 0; c < 32; ++c)
         EXPECT_EQ (w.sequencerWindow.getStep (5, c), processorStep (5, c)) << c;
@@ -177,7 +177,7 @@ TEST_F (EditorSequencer, EveryPatternEditTellsTheHostSoItSavesTheProject)
     {
         counter.count = 0;
         c.edit();
-        EXPECT_TRUE (pumpMessagesUntil ([&] { return counter.count > 0; }, 5000)) << c.name;
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return counter.count > 0; })) << c.name;
     }
 
     processor.removeListener (&counter);

@@ -4,6 +4,7 @@
 #include "processor/CorvelParameter.h"
 #include "processor/TumbaloAudioProcessor.h"
 #include "wrappers/common/PendingMessages.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +13,11 @@
 namespace tumbalo::editortest
 {
 /** Runs the message loop on this (the message) thread, as the plug-ins' loops step it, until done()
-    or a generous time-out. */
+    or a generous time-out (scaled by giveUpMs) that only a hang reaches. */
 template <typename Done>
-bool pumpMessagesUntil (Done&& done, int timeoutMs = 30000)
+bool pumpMessagesUntil (Done&& done, int timeoutMs = test::hangBoundMs)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) test::giveUpMs (timeoutMs);
     while (! done())
     {
         if (juce::Time::getMillisecondCounter() > end)

@@ -28,12 +28,21 @@ protected:
 
     juce::File patternsFolder() { return window().settings.getPatternsFolder(); }
 
-    /** Every file below the maker folder, so a write anywhere shows. */
+    /** Every file below the test's data folder (the maker folder's parent) and in its home folder,
+        so a write anywhere a name could lead to shows: but not what the desktop's own tools keep in
+        the home's hidden folders (a settings child of the GUI toolkit writes its cache there
+        whenever it likes). */
     juce::StringArray allFiles()
     {
+        const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
         juce::StringArray paths;
         for (const auto& entry : juce::RangedDirectoryIterator (window().settings.getVendorFolder().getParentDirectory(), true, "*", juce::File::findFiles))
-            paths.add (entry.getFile().getFullPathName());
+        {
+            const auto file = entry.getFile();
+            if (file.isAChildOf (home) && file.getRelativePathFrom (home).startsWithChar ('.'))
+                continue;
+            paths.add (file.getFullPathName());
+        }
         paths.sort (false);
         return paths;
     }

@@ -18,7 +18,8 @@ inline void pumpMessages()
     }
 }
 
-/** Runs the message loop for about the given time. */
+/** Runs the message loop for about the given time, and then delivers whatever is queued by then,
+    however little of that time this thread got. */
 inline void pumpMessagesFor (int milliseconds)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
@@ -28,6 +29,7 @@ inline void pumpMessagesFor (int milliseconds)
         pumpMessages();
         juce::Thread::sleep (2);
     }
+    pumpMessages();
 }
 
 /** A left-button mouse event at a point of the component, as JUCE would deliver it. */

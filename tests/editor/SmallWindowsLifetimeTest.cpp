@@ -118,7 +118,7 @@ TEST_F (SmallWindowsLifetime, EachWindowOpensInFrontClosesAndOpensAgain)
             auto* shown = small.built (window());
             ASSERT_NE (shown, nullptr);
             // A click during the opening fade does not close a window yet.
-            pumpMessagesUntil ([&] { return shown->getAlpha() == 1.0f; }, 2000);
+            pumpMessagesUntil ([&] { return shown->getAlpha() == 1.0f; });
             EXPECT_TRUE (shown->isVisible());
             expectInFrontOfThePanel (*shown);
             if (small.hasTextFields)
@@ -161,7 +161,7 @@ TEST_F (SmallWindowsLifetime, ReopenedWindowsShowWhatTheyShowedBefore)
     window().openSettingsWindow();
     window().settingsWindow.get().noteEditor (2)->setText (SettingsWindow::noteName (63), true);
     window().settingsWindow.get().saveButton->triggerClick();
-    pumpMessagesUntil ([this] { return window().settingsWindow.getIfBuilt() == nullptr; }, 3000);
+    pumpMessagesUntil ([this] { return window().settingsWindow.getIfBuilt() == nullptr; });
     EXPECT_EQ (processor.instrumentNote[2].load(), 63);
     window().openSettingsWindow();
     EXPECT_EQ (window().settingsWindow.get().noteEditor (2)->getText(), SettingsWindow::noteName (63));
@@ -171,7 +171,7 @@ TEST_F (SmallWindowsLifetime, ReopenedWindowsShowWhatTheyShowedBefore)
     window().showPatternNameWindow();
     window().patternNameWindow.get().setPatternName ("Half typed");
     window().patternNameWindow.get().cancelButton.triggerClick();
-    pumpMessagesUntil ([this] { return window().patternNameWindow.getIfBuilt() == nullptr; }, 3000);
+    pumpMessagesUntil ([this] { return window().patternNameWindow.getIfBuilt() == nullptr; });
     window().showPatternNameWindow();
     EXPECT_TRUE (window().patternNameWindow.get().nameEditor.isEmpty());
 
@@ -181,7 +181,7 @@ TEST_F (SmallWindowsLifetime, ReopenedWindowsShowWhatTheyShowedBefore)
     browser.searchBox.setText ("conga", true);
     pumpPendingMessages();
     browser.close();
-    pumpMessagesUntil ([&] { return ! browser.isVisible(); }, 3000);
+    pumpMessagesUntil ([&] { return ! browser.isVisible(); });
     window().openPresetBrowser();
     EXPECT_EQ (&window().presetBrowser.get(), &browser);
     EXPECT_EQ (browser.searchBox.getText(), "conga");

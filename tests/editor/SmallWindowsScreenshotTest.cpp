@@ -38,12 +38,6 @@ Surface surfaceOf (const juce::Image& image, juce::Rectangle<int> area)
     return surface;
 }
 
-void pumpMessagesFor (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    pumpMessagesUntil ([end] { return juce::Time::getMillisecondCounter() > end; }, milliseconds + 1000);
-}
-
 class SmallWindowsScreenshots : public EditorFixture
 {
 protected:
@@ -126,6 +120,15 @@ TEST_F (SmallWindowsScreenshots, EveryWindowLiesWholeInTheEditorAndIsPaintedAtEv
 
         for (const auto& shot : shots)
         {
+            const auto visibleChildren = [&w]
+            {
+                juce::Array<juce::Component*> shown;
+                for (auto* child : w.getChildren())
+                    if (child->isVisible())
+                        shown.add (child);
+                return shown;
+            };
+            const auto shownBefore = visibleChildren();
             shot.open();
             // Opening fades run on timers; the picture is taken once every window shows fully.
             const auto settled = [&w]
@@ -135,10 +138,11 @@ TEST_F (SmallWindowsScreenshots, EveryWindowLiesWholeInTheEditorAndIsPaintedAtEv
                         return false;
                 return ! juce::Desktop::getInstance().getAnimator().isAnimating();
             };
-            EXPECT_TRUE (pumpMessagesUntil (settled, 10000)) << shot.name;
+            EXPECT_TRUE (pumpMessagesUntil (settled)) << shot.name;
             check (shot.name, scale, shot.box());
             shot.close();
-            pumpMessagesFor (400);
+            // The window has gone and its closing fade has ended before the next one opens.
+            EXPECT_TRUE (pumpMessagesUntil ([&] { return settled() && visibleChildren() == shownBefore; })) << shot.name;
         }
     }
 }

@@ -113,6 +113,7 @@ void XdndDropTarget::poll()
             {
                 c.source = (Window) message.data.l[0];
                 reply (c.source, c.status, 1 | 2, (long) c.actionCopy); // accept, keep sending positions
+                ++positionsAnswered;
             }
             else if (message.message_type == c.drop)
             {

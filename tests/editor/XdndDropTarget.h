@@ -32,11 +32,14 @@ public:
     std::vector<std::string> getDrops() const;
     int getNumEnters() const noexcept { return enters; }
 
+    /** How many positions it has accepted: once the source has read one, a release drops. */
+    int getNumPositionsAnswered() const noexcept { return positionsAnswered; }
+
 private:
     struct Connection;
 
     std::unique_ptr<Connection> connection;
     bool ready = false, confirmDrops = true;
-    int enters = 0;
+    int enters = 0, positionsAnswered = 0;
     std::vector<std::string> drops;
 };

@@ -400,6 +400,6 @@ TEST_F (DropDownTest, AnArrowPressedWhileTheListingWaitsToStartStartsItAtOnce)
     box.setCurrentPreset (root.getChildFile ("One.olp").getFullPathName(), false, false);
 
     box.nextPreset();
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! box.isListing(); }, 30000));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! box.isListing(); }));
     EXPECT_EQ (box.getCurrentPresetPath(), root.getChildFile ("Two.olp").getFullPathName());
 }

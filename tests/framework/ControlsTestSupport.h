@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "TestSupport.h"
+
 #include <map>
 #include <vector>
 
@@ -115,6 +117,8 @@ inline juce::MouseEvent mouseEvent (juce::Component& c, juce::Point<float> pos, 
                              juce::MouseInputSource::defaultTiltY, &c, &c, now, downPos, now, clicks, dragged);
 }
 
+/** Runs the message loop for about the given time and then delivers whatever is queued by then,
+    however little of that time this thread got: what was posted before the call always arrives. */
 inline void runMessageLoop (int ms)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
@@ -122,6 +126,27 @@ inline void runMessageLoop (int ms)
     while (juce::Time::getMillisecondCounter() < end)
         if (! juce::dispatchNextMessageOnSystemQueue (true))
             juce::Thread::sleep (1);
+
+    for (int i = 0; i < 10000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+    {
+    }
+}
+
+/** Runs the message loop until done(); false when it has not happened within the give-up bound,
+    which only a hang reaches. */
+template <typename Done>
+bool runMessageLoopUntil (Done&& done, int timeoutMs = hangBoundMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) giveUpMs (timeoutMs);
+
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    }
+    return true;
 }
 
 /** Collects action strings. */

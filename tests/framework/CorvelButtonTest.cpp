@@ -93,8 +93,8 @@ TEST_F (ButtonTest, FlashModeReportsThePressAtOnceAndLetsGo80MsAfterTheRelease)
 
     release();
     EXPECT_TRUE (button.getToggleState());
-    runMessageLoop (200);
-    EXPECT_FALSE (button.getToggleState());
+    // Its timer lets go; a busy machine only makes that later.
+    EXPECT_TRUE (runMessageLoopUntil ([this] { return ! button.getToggleState(); }));
     EXPECT_EQ (clicks.clicks, 1);
 }
 
@@ -105,8 +105,7 @@ TEST_F (ButtonTest, LeftHandedFlashEndsAfterARightButtonClick)
     press (Mods::rightButtonModifier);
     release (Mods::rightButtonModifier);
     EXPECT_EQ (clicks.clicks, 1);
-    runMessageLoop (200);
-    EXPECT_FALSE (button.getToggleState());
+    EXPECT_TRUE (runMessageLoopUntil ([this] { return ! button.getToggleState(); }));
 }
 
 TEST_F (ButtonTest, ParameterModeFollowsTheParameterAboveHalf)

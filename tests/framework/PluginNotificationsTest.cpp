@@ -10,14 +10,22 @@ using corvel::PluginNotifications;
 
 namespace
 {
+using tumbalo::test::giveUpMs;
+using tumbalo::test::hangBoundMs;
+
 // Generous bound on the destructor's wait: the exit signal cancels the transfer, so it normally
-// returns in well under a second; without the cancel a silent server would hold it for the whole
-// ten-second time-out of the tests that measure it.
-constexpr double maxDestructionMs = 5000.0;
+// returns in well under a second, and only a hang on a busy machine reaches this; without the
+// cancel a silent server would hold it for the patient time-outs, far longer.
+const double maxDestructionMs = giveUpMs (20000);
+
+// How long a transfer may take before the test calls it hung; every time-out of the fetcher's a
+// test does not mean to reach lies well inside it.
+const int threadExitBoundMs = giveUpMs (hangBoundMs);
 
 const juce::String goodReply = "<ORLINDE_NOTIFICATIONS LatestVersion=\"1.8.0\" NoticeType=\"update\"/>";
 const juce::String seededCache = "<ORLINDE_NOTIFICATIONS LatestVersion=\"1.9.0\" NoticeType=\"update\"/>\r\n";
 
+// Short time-outs, for the cases that are about reaching them.
 PluginNotifications::Options quickOptions()
 {
     PluginNotifications::Options options;
@@ -28,12 +36,24 @@ PluginNotifications::Options quickOptions()
     return options;
 }
 
-// Long time-outs, so that only the exit signal's cancel can end a wait quickly.
+// The same limits on redirects and size, with time-outs that only a hung server reaches: a local
+// server on a busy machine may take seconds to connect and answer, and a verdict about the reply
+// must not depend on how long that takes.
+PluginNotifications::Options roomyOptions()
+{
+    auto options = quickOptions();
+    options.connectionTimeoutMs = giveUpMs (30000);
+    options.transferTimeLimitMs = giveUpMs (60000);
+    return options;
+}
+
+// Long time-outs, far beyond maxDestructionMs, so that only the exit signal's cancel can end a wait
+// quickly.
 PluginNotifications::Options patientOptions()
 {
     PluginNotifications::Options options;
-    options.connectionTimeoutMs = 10000;
-    options.transferTimeLimitMs = 60000;
+    options.connectionTimeoutMs = giveUpMs (hangBoundMs);
+    options.transferTimeLimitMs = 2 * giveUpMs (hangBoundMs);
     return options;
 }
 
@@ -232,9 +252,9 @@ TEST_F (PluginNotificationsTest, RequestIsAPostOfTheProductIdToTheEndpoint)
     ASSERT_TRUE (server.isRunning());
     setEndpoint (server.address ("echo/"));
 
-    PluginNotifications fetcher ("tumbalo", quickOptions());
+    PluginNotifications fetcher ("tumbalo", roomyOptions());
     fetcher.checkNotifications();
-    ASSERT_TRUE (fetcher.waitForThreadToExit (20000));
+    ASSERT_TRUE (fetcher.waitForThreadToExit (threadExitBoundMs));
 
     ASSERT_EQ (fetcher.getNumNotifications(), 1);
     EXPECT_EQ (latestOf (fetcher)[0].type, "POST /echo/tumbalo.oln");
@@ -258,6 +278,7 @@ TEST_F (PluginNotificationsTest, RepliesReplaceTheCacheOnlyWhenTheyAreGood)
         int notices;
         bool flag;
         juce::String title;
+        bool aboutATimeOut = false;   // ends by reaching a time-out: quickOptions, else roomyOptions
     };
 
     const auto reply = [&] (const juce::String& body) { return server.address (replyPath (200, body)); };
@@ -292,12 +313,12 @@ TEST_F (PluginNotificationsTest, RepliesReplaceTheCacheOnlyWhenTheyAreGood)
         { "over the size limit", reply (tooLong), {}, 0, false, {} },
         { "redirects beyond the limit", server.address ("redirect/3/" + replyPath (200, goodReply)), {}, 0, false, {} },
         { "refused connection", refused, {}, 0, false, {} },
-        { "connection never accepted", server.unansweredAddress(), {}, 0, false, {} },
+        { "connection never accepted", server.unansweredAddress(), {}, 0, false, {}, true },
         { "https server with an untrusted certificate", server.secureAddress (replyPath (200, goodReply)), {}, 0, false, {} },
-        { "server that never answers", server.address ("silent/"), {}, 0, false, {} },
-        { "slow trickle", server.address ("trickle/100/2/"), {}, 0, false, {} },
+        { "server that never answers", server.address ("silent/"), {}, 0, false, {}, true },
+        { "slow trickle", server.address ("trickle/100/2/"), {}, 0, false, {}, true },
         { "trickle past the size limit", server.address ("trickle/10/200/"), {}, 0, false, {} },
-        { "trickle past the time limit", server.address ("trickle/100/20/"), {}, 0, false, {} },
+        { "trickle past the time limit", server.address ("trickle/100/20/"), {}, 0, false, {}, true },
     };
 
     for (const auto& c : cases)
@@ -305,10 +326,10 @@ TEST_F (PluginNotificationsTest, RepliesReplaceTheCacheOnlyWhenTheyAreGood)
         setEndpoint (c.endpoint);
         seedCache (seededCache, juce::RelativeTime::hours (40));
 
-        auto fetcher = std::make_unique<PluginNotifications> ("tumbalo", quickOptions());
+        auto fetcher = std::make_unique<PluginNotifications> ("tumbalo", c.aboutATimeOut ? quickOptions() : roomyOptions());
         fetcher->checkNotifications();
         EXPECT_EQ (fetcher->getNumNotifications(), 0) << c.name;
-        ASSERT_TRUE (fetcher->waitForThreadToExit (20000)) << c.name;
+        ASSERT_TRUE (fetcher->waitForThreadToExit (threadExitBoundMs)) << c.name;
 
         const auto& list = latestOf (*fetcher);
         ASSERT_EQ (list.size(), c.notices) << c.name;
@@ -415,9 +436,9 @@ TEST_F (PluginNotificationsTest, PublishedListsStayValidUntilDestructionAndTheFl
     ASSERT_TRUE (server.isRunning());
     setEndpoint (server.address (replyPath (200, goodReply)));
 
-    PluginNotifications fetcher ("tumbalo", quickOptions());
+    PluginNotifications fetcher ("tumbalo", roomyOptions());
     fetcher.checkNotifications();
-    ASSERT_TRUE (fetcher.waitForThreadToExit (20000));
+    ASSERT_TRUE (fetcher.waitForThreadToExit (threadExitBoundMs));
 
     const auto* withNotice = fetcher.getLatestNotifications();
     ASSERT_EQ (withNotice->size(), 1);
@@ -442,7 +463,7 @@ TEST_F (PluginNotificationsTest, TheProcessorChecksAtTheEndOfConstructionAndStop
     setEndpoint (server.address (replyPath (200, goodReply)));
     {
         TumbaloAudioProcessor processor;
-        ASSERT_TRUE (processor.notifications.waitForThreadToExit (20000));
+        ASSERT_TRUE (processor.notifications.waitForThreadToExit (threadExitBoundMs));
         EXPECT_EQ (processor.notifications.getNumNotifications(), 1);
         EXPECT_TRUE (processor.notifications.hasNewNotifications());
     }

@@ -99,7 +99,7 @@ TEST (SharedDataLazy, AnImageReadDuringTheDecodeWaitsForItAndDecodesOnlyOnce)
 
         source.holdAtSlot = heldSlot;
         store.prepareImages();
-        ASSERT_TRUE (source.entered.wait (60000)) << heldSlot;
+        ASSERT_TRUE (source.entered.wait (tumbalo::test::giveUpMs (tumbalo::test::hangBoundMs))) << heldSlot;
         EXPECT_FALSE (store.imagesReady()) << heldSlot;
 
         std::thread releaser ([&] { juce::Thread::sleep (20); source.release.signal(); });
@@ -151,7 +151,7 @@ TEST (SharedDataLazy, AnEditorClosedBeforeTheImagesAreReadyIsNeverCalledBack)
 
     source.holdAtSlot = 12;
     store.prepareImages ([&] { ++calls; }, &window);
-    ASSERT_TRUE (source.entered.wait (60000));
+    ASSERT_TRUE (source.entered.wait (tumbalo::test::giveUpMs (tumbalo::test::hangBoundMs)));
     store.cancelCallback (&window);
     source.release.signal();
 

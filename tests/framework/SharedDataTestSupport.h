@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TestSupport.h"
 #include "framework/SharedData.h"
 
 #include <gtest/gtest.h>
@@ -87,9 +88,9 @@ struct GatedSource
 /** Runs the message loop on this (the message) thread until done() or the time-out; the time-out is
     only a guard against hanging, far beyond what any run needs. */
 template <typename Done>
-bool pumpMessagesUntil (Done&& done, int timeoutMs = 60000)
+bool pumpMessagesUntil (Done&& done, int timeoutMs = hangBoundMs)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) giveUpMs (timeoutMs);
     while (! done())
     {
         if (juce::Time::getMillisecondCounter() > end)
@@ -115,7 +116,7 @@ public:
         : watcher ([this, what, seconds]
                    {
                        std::unique_lock<std::mutex> lock (mutex);
-                       if (! finishedCondition.wait_for (lock, std::chrono::seconds (seconds), [this] { return finished; }))
+                       if (! finishedCondition.wait_for (lock, std::chrono::milliseconds (giveUpMs (seconds * 1000)), [this] { return finished; }))
                        {
                            std::fprintf (stderr, "DEADLOCK: %s did not finish\n", what);
                            std::fflush (stderr);

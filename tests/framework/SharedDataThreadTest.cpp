@@ -75,7 +75,7 @@ TEST (SharedDataThread, ASecondRequestDuringAPassEndsWithACallbackThatSeesItsVal
 
         holdPassAt (source, 10);
         store.update (0.5f, 0.0f, first.callback (store, c.sameOwner ? 0.5f : -0.3f, c.sameOwner ? 0.0f : 0.2f), &ownerA);
-        ASSERT_TRUE (source.entered.wait (60000)) << c.what;
+        ASSERT_TRUE (source.entered.wait (tumbalo::test::giveUpMs (tumbalo::test::hangBoundMs))) << c.what;
 
         store.update (-0.3f, 0.2f, second.callback (store, -0.3f, 0.2f), c.sameOwner ? &ownerA : &ownerB);
         source.release.signal();
@@ -99,7 +99,7 @@ TEST (SharedDataThread, AProcessorsSynchronousPassDoesNotDropAnEditorsCallback)
 
     holdPassAt (source, 20);
     store.update (0.25f, 0.25f, editor.callback (store, 0.25f, 0.25f), &window);
-    ASSERT_TRUE (source.entered.wait (60000));
+    ASSERT_TRUE (source.entered.wait (tumbalo::test::giveUpMs (tumbalo::test::hangBoundMs)));
 
     std::thread releaser ([&] { juce::Thread::sleep (20); source.release.signal(); });
     {
@@ -121,7 +121,7 @@ TEST (SharedDataThread, ACancelledCallbackIsNeverCalled)
 
     holdPassAt (source, 7);
     store.update (0.5f, 0.5f, cancelled.callback (store, 0.5f, 0.5f), &window);
-    ASSERT_TRUE (source.entered.wait (60000));
+    ASSERT_TRUE (source.entered.wait (tumbalo::test::giveUpMs (tumbalo::test::hangBoundMs)));
     store.cancelCallback (&window);
     source.release.signal();
 
@@ -144,7 +144,7 @@ TEST (SharedDataThread, AnEditorClosingDuringAPassDoesNotDeadlockTheMessageThrea
 
         holdPassAt (source, holdSlot);
         store->update (0.5f, -0.5f, editor.callback (*store, 0.5f, -0.5f));
-        ASSERT_TRUE (source.entered.wait (60000));
+        ASSERT_TRUE (source.entered.wait (tumbalo::test::giveUpMs (tumbalo::test::hangBoundMs)));
 
         std::thread releaser ([&] { juce::Thread::sleep (20); source.release.signal(); });
         {
@@ -210,7 +210,7 @@ TEST (SharedDataThread, DestroyingTheStoreDuringAPassStopsBetweenTwoImages)
 
     holdPassAt (source, 4);
     store->update (0.5f, 0.5f, editor.callback (*store, 0.5f, 0.5f));
-    ASSERT_TRUE (source.entered.wait (60000));
+    ASSERT_TRUE (source.entered.wait (tumbalo::test::giveUpMs (tumbalo::test::hangBoundMs)));
 
     std::thread releaser ([&] { juce::Thread::sleep (20); source.release.signal(); });
     {

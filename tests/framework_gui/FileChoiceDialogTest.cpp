@@ -251,7 +251,7 @@ TEST (FileChoiceDialog, AFolderNameTypedOpensTheFolderAndLeavesNoFolderNameInThe
         ASSERT_TRUE (box->hasKeyboardFocus (false));
         box->setText ("Sub", true);
         w.press (returnKey);
-        EXPECT_TRUE (tumbalo::test::runMessagesUntil ([&w] { return w.dialog->getBrowser()->getRoot() == w.folder.getChildFile ("Sub"); }, 5000));
+        EXPECT_TRUE (tumbalo::test::runMessagesUntil ([&w] { return w.dialog->getBrowser()->getRoot() == w.folder.getChildFile ("Sub"); }));
         EXPECT_EQ (w.nameBoxText(), c.after);
         EXPECT_TRUE (w.dialog->isOpen());
         EXPECT_TRUE (w.answers.isEmpty());
@@ -295,7 +295,7 @@ TEST (FileChoiceDialog, EscapeCancelsWhateverInsideHasTheKeyboardFocus)
         EXPECT_TRUE (w.dialog->isParentOf (juce::Component::getCurrentlyFocusedComponent())) << c.name;
 
         w.press (escape);
-        EXPECT_TRUE (tumbalo::test::runMessagesUntil ([&w] { return ! w.dialog->isOpen(); }, 5000)) << c.name;
+        EXPECT_TRUE (tumbalo::test::runMessagesUntil ([&w] { return ! w.dialog->isOpen(); })) << c.name;
         EXPECT_EQ (w.answers, juce::Array<juce::File> ({ juce::File() })) << c.name;
     }
     EXPECT_EQ (w.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
@@ -348,12 +348,12 @@ TEST (FileChoiceDialog, KeysThatReachTheWindowBehindAreTheChoosersAndEscapeClose
 
     // The focus itself goes back into the chooser, where it was.
     behind.grabKeyboardFocus();
-    EXPECT_TRUE (tumbalo::test::runMessagesUntil ([&w] { return w.dialog->getFileList()->hasKeyboardFocus (true); }, 5000));
+    EXPECT_TRUE (tumbalo::test::runMessagesUntil ([&w] { return w.dialog->getFileList()->hasKeyboardFocus (true); }));
 
     // Escape from behind closes the chooser alone.
     behind.grabKeyboardFocus();
     EXPECT_TRUE (w.press (juce::KeyPress (juce::KeyPress::escapeKey)));
-    EXPECT_TRUE (tumbalo::test::runMessagesUntil ([&w] { return ! w.dialog->isOpen(); }, 5000));
+    EXPECT_TRUE (tumbalo::test::runMessagesUntil ([&w] { return ! w.dialog->isOpen(); }));
     EXPECT_EQ (w.answers, juce::Array<juce::File> ({ juce::File() }));
     EXPECT_TRUE (behind.keys.isEmpty());
 

@@ -7,12 +7,12 @@
 
 namespace tumbalo::test
 {
-/** Runs the message loop, as the plug-ins' loops step it, until done() or the time-out; the time-out
-    only guards against hanging. */
+/** Runs the message loop, as the plug-ins' loops step it, until done() or the time-out (scaled by
+    giveUpMs); the time-out only guards against hanging. */
 template <typename Done>
-bool runMessagesUntil (Done&& done, int timeoutMs = 20000)
+bool runMessagesUntil (Done&& done, int timeoutMs = hangBoundMs)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) giveUpMs (timeoutMs);
     while (! done())
     {
         if (juce::Time::getMillisecondCounter() > end)
@@ -23,11 +23,18 @@ bool runMessagesUntil (Done&& done, int timeoutMs = 20000)
     return true;
 }
 
-/** Runs the message loop for a while, delivering whatever arrives. */
+/** Runs the message loop for a while, delivering whatever arrives, and then whatever is queued by
+    then, however little of that while this thread got: what was posted before the call always arrives. */
 inline void runMessagesFor (int milliseconds)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    runMessagesUntil ([end] { return juce::Time::getMillisecondCounter() > end; }, milliseconds + 1000);
+    while (juce::Time::getMillisecondCounter() <= end)
+        if (! PendingMessages::dispatchNext())
+            juce::Thread::sleep (1);
+
+    for (int i = 0; i < 10000 && PendingMessages::dispatchNext(); ++i)
+    {
+    }
 }
 
 /** Every alert box on the desktop. */

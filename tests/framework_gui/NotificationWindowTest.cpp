@@ -187,7 +187,7 @@ TEST (NotificationWindow, ClicksOnTheDimmedAreaCloseAtTheThreshold)
         Panel p;
         p.fill (1);
         p.panel.showNotifications (threshold);
-        runMessagesFor (80);   // the fade-in ends
+        ASSERT_TRUE (runMessagesUntil ([&p] { return p.panel.getAlpha() == 1.0f; })); // the fade-in ends
         ASSERT_TRUE (p.panel.isVisible());
 
         for (int click = 1; click <= threshold; ++click)

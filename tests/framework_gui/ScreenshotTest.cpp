@@ -170,7 +170,7 @@ TEST (FrameworkScreenshots, ComponentsRenderAtEveryEditorScale)
 {
     corvel::CorvelLookAndFeel::installDefaultFonts();
     Scene scene;
-    runMessagesFor (80);   // the panel's fade-in ends
+    EXPECT_TRUE (runMessagesUntil ([&scene] { return scene.notifications.getAlpha() == 1.0f; })); // the panel's fade-in ends
 
     corvel::LoadingOverlay overlay;
     overlay.setSize (915, 585);

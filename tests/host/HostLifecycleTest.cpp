@@ -1,4 +1,5 @@
 #include "HostTestSupport.h"
+#include "TestSupport.h"
 
 #include "tools/render/TransportClock.h"
 
@@ -138,7 +139,7 @@ public:
         // Our own loop rather than JUCE's dispatch loop: once stopped, that one returns at once for
         // the rest of the process, so a second cycler in the same test process would never run.
         startTimer (150);
-        const auto end = juce::Time::getMillisecondCounter() + 120000u;
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) tumbalo::test::giveUpMs (tumbalo::test::hangBoundMs);
         while (! done && juce::Time::getMillisecondCounter() < end)
             if (! juce::dispatchNextMessageOnSystemQueue (true))
                 juce::Thread::sleep (1);

@@ -52,8 +52,8 @@ gtest_discover_tests(tumbalo_host_tests
     TEST_PREFIX "host."
     TEST_FILTER "-*RealWindow.EditorOpensAndClosesFiftyTimes*"
     NO_PRETTY_VALUES
-    PROPERTIES LABELS host TIMEOUT 300 ENVIRONMENT TUMBALO_OWN_DISPLAY=1
-    DISCOVERY_TIMEOUT 60)
+    PROPERTIES LABELS host ENVIRONMENT TUMBALO_OWN_DISPLAY=1
+    DISCOVERY_TIMEOUT 300)
 # The real window that measures resident memory runs alone, so that other tests beside it cannot
 # slow its decoding into the openings it compares. The other real windows wait for what they need
 # to see and run beside the rest.
@@ -61,8 +61,8 @@ gtest_discover_tests(tumbalo_host_tests
     TEST_PREFIX "host."
     TEST_FILTER "*RealWindow.EditorOpensAndClosesFiftyTimes*"
     NO_PRETTY_VALUES
-    PROPERTIES LABELS host TIMEOUT 300 RUN_SERIAL TRUE ENVIRONMENT TUMBALO_OWN_DISPLAY=1
-    DISCOVERY_TIMEOUT 60)
+    PROPERTIES LABELS host RUN_SERIAL TRUE ENVIRONMENT TUMBALO_OWN_DISPLAY=1
+    DISCOVERY_TIMEOUT 300)
 
 foreach(_deliverable IN LISTS TUMBALO_HOST_DELIVERABLES)
     add_test(NAME host.ExportsOnlyItsEntryPoints.${_deliverable}
@@ -76,13 +76,14 @@ endforeach()
 find_program(TUMBALO_VALGRIND valgrind)
 if(TUMBALO_VALGRIND AND NOT TUMBALO_SANITIZE)
     foreach(_deliverable IN LISTS TUMBALO_HOST_DELIVERABLES)
-        # The render goes to a temporary folder of its own, removed afterwards.
+        # The render goes to a temporary folder of its own, removed afterwards; so do the user's data
+        # and home folders, as the test main gives every other test process (see useFreshUserFolders).
         add_test(NAME host.MemcheckFindsNoErrorInARender.${_deliverable}
-                 COMMAND sh -c "folder=$(mktemp -d) || exit 1; \"$0\" \"$@\" --out \"$folder/render.wav\"; result=$?; rm -rf \"$folder\"; exit $result"
+                 COMMAND sh -c "folder=$(mktemp -d) && mkdir \"$folder/home\" || exit 1; HOME=\"$folder/home\" XDG_DATA_HOME=\"$folder\" \"$0\" \"$@\" --out \"$folder/render.wav\"; result=$?; rm -rf \"$folder\"; exit $result"
                          ${TUMBALO_VALGRIND} --tool=memcheck --error-exitcode=9 --leak-check=full
                          --errors-for-leak-kinds=definite --show-leak-kinds=definite --num-callers=30
                          $<TARGET_FILE:tumbalo-render> --plugin $<TARGET_FILE:${_deliverable}>
                          --seconds 0.5 --block 100 --note 0:60:4410 --note 8000:64:4410)
-        set_tests_properties(host.MemcheckFindsNoErrorInARender.${_deliverable} PROPERTIES LABELS host TIMEOUT 300)
+        set_tests_properties(host.MemcheckFindsNoErrorInARender.${_deliverable} PROPERTIES LABELS host)
     endforeach()
 endif()

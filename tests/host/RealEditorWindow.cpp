@@ -1,5 +1,7 @@
 #include "RealEditorWindow.h"
 
+#include "TestSupport.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -97,7 +99,7 @@ bool RealEditorWindow::startXServer()
 
     std::string number;
     pollfd fd { fds[0], POLLIN, 0 };
-    while (::poll (&fd, 1, 20000) > 0)
+    while (::poll (&fd, 1, test::giveUpMs (test::hangBoundMs)) > 0)
     {
         char c = 0;
         if (::read (fds[0], &c, 1) != 1 || c == '\n')
@@ -145,7 +147,7 @@ bool RealEditorWindow::startWindowManager()
         return false;
 
     bool running = false;
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 20000.0;
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + test::giveUpMs (test::hangBoundMs);
     while (! running && juce::Time::getMillisecondCounterHiRes() < deadline && waitpid (windowManager, nullptr, WNOHANG) == 0)
     {
         const auto check = XInternAtom (connection, "_NET_SUPPORTING_WM_CHECK", False);
@@ -289,7 +291,7 @@ bool RealEditorWindow::readMore (int timeoutMs)
 
 juce::String RealEditorWindow::waitForLine (const juce::String& prefix, int timeoutMs)
 {
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + test::giveUpMs (timeoutMs);
 
     for (;;)
     {
@@ -417,7 +419,7 @@ bool RealEditorWindow::waitForWholePanel (int timeoutMs) const
 {
     // Under the overlay no pixel is darker than its veil alone makes it; the whole panel is mostly
     // dark. The upper panel (the knobs) decides, away from the overlay's caption.
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + test::giveUpMs (timeoutMs);
     for (;;)
     {
         const auto image = capture();
@@ -456,7 +458,7 @@ bool differsIn (const juce::Image& a, const juce::Image& b, juce::Rectangle<int>
 
 bool RealEditorWindow::waitForPicture (const std::function<bool (const juce::Image&)>& condition, int timeoutMs) const
 {
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + test::giveUpMs (timeoutMs);
     while (juce::Time::getMillisecondCounterHiRes() < deadline)
     {
         const auto picture = capture();
@@ -491,7 +493,7 @@ bool RealEditorWindow::menuHasGone (const juce::Image& before, const juce::Image
 
 bool RealEditorWindow::waitForChange (const juce::Image& before, juce::Rectangle<int> area, int timeoutMs) const
 {
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + test::giveUpMs (timeoutMs);
     for (;;)
     {
         const auto now = capture();
@@ -505,7 +507,7 @@ bool RealEditorWindow::waitForChange (const juce::Image& before, juce::Rectangle
 
 bool RealEditorWindow::waitForStill (juce::Rectangle<int> area, int timeoutMs) const
 {
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + test::giveUpMs (timeoutMs);
     auto last = capture();
     for (;;)
     {
@@ -572,7 +574,7 @@ int RealEditorWindow::finish (int timeoutMs)
     if (exitCode >= 0)
         return exitCode;
 
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + test::giveUpMs (timeoutMs);
     while (outPipe >= 0 && juce::Time::getMillisecondCounterHiRes() < deadline)
         readMore (200);
 
@@ -597,7 +599,7 @@ int RealEditorWindow::finish (int timeoutMs)
 
 bool RealEditorWindow::waitForHostEdits (int values, int gestureEnds, int timeoutMs)
 {
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + test::giveUpMs (timeoutMs);
     for (;;)
     {
         for (const auto& line : juce::StringArray::fromLines (output))

@@ -43,6 +43,10 @@ class RealEditorWindow
 public:
     enum class WindowManager { none, openbox };
 
+    /** Every wait's time-out below only bounds a hang: it is scaled by TUMBALO_TEST_TIME_SCALE
+        (tumbalo::test::giveUpMs), and the defaults are minutes. */
+    static constexpr int giveUpBoundMs = 2 * 60 * 1000;
+
     explicit RealEditorWindow (const juce::StringArray& toolArguments, WindowManager = WindowManager::none);
     ~RealEditorWindow();
 
@@ -55,13 +59,13 @@ public:
 
     /** Waits for the next report line that starts with prefix; empty when the tool ended or the
         time ran out first. Earlier lines stay in getOutput(). */
-    juce::String waitForLine (const juce::String& prefix, int timeoutMs = 20000);
+    juce::String waitForLine (const juce::String& prefix, int timeoutMs = giveUpBoundMs);
 
     /** Waits until the tool reports that the plug-in has told the host of at least this many
         edits made by hand (parameter values) and ended at least this many gestures (a knob's drag
         ends with its mouse button up), so that input is known to have reached the host before
         finish() ends the editor. */
-    bool waitForHostEdits (int values, int gestureEnds = 0, int timeoutMs = 60000);
+    bool waitForHostEdits (int values, int gestureEnds = 0, int timeoutMs = giveUpBoundMs);
 
     /** After waitForLine ("Editor opened:") or ("Editor window:"): the window's id and size. */
     juce::uint64 getWindowId() const noexcept { return windowId; }
@@ -84,7 +88,7 @@ public:
     /** Ends the tool's standard input (--editor input: no more openings; the render plays its
         last seconds), then waits for the tool to end; its exit code (128 + signal after a crash).
         timeoutMs only bounds the wait for a tool that hangs. */
-    int finish (int timeoutMs = 120000);
+    int finish (int timeoutMs = 2 * giveUpBoundMs);
 
     const juce::String& getOutput() const noexcept { return output; }
     juce::String getErrors() const;
@@ -98,10 +102,10 @@ public:
     /** Waits until the editor shows its whole panel rather than the busy overlay it shows while
         its pictures are re-rendered (the overlay veils everything in light grey); false when the
         time ran out first. */
-    bool waitForWholePanel (int timeoutMs = 60000) const;
+    bool waitForWholePanel (int timeoutMs = giveUpBoundMs) const;
 
     /** Polls the window's picture until the condition holds for it, or time runs out. */
-    bool waitForPicture (const std::function<bool (const juce::Image&)>& condition, int timeoutMs = 30000) const;
+    bool waitForPicture (const std::function<bool (const juce::Image&)>& condition, int timeoutMs = giveUpBoundMs) const;
 
     /** The points whose pixels differ between two pictures, leaving out the rows in skippedRows
         (a part of the window that changes by itself, such as the playing step's strip). */
@@ -112,10 +116,10 @@ public:
     static bool menuHasGone (const juce::Image& before, const juce::Image& now, const juce::Array<juce::Point<int>>& menuPixels);
 
     /** Waits until the window's pixels in area (window pixels) differ from before, or time runs out. */
-    bool waitForChange (const juce::Image& before, juce::Rectangle<int> area, int timeoutMs = 30000) const;
+    bool waitForChange (const juce::Image& before, juce::Rectangle<int> area, int timeoutMs = giveUpBoundMs) const;
 
     /** Waits until the window's pixels in area stay the same for half a second. */
-    bool waitForStill (juce::Rectangle<int> area, int timeoutMs = 30000) const;
+    bool waitForStill (juce::Rectangle<int> area, int timeoutMs = giveUpBoundMs) const;
 
     /** Runs xdotool with these arguments on this window's X server; its exit code. */
     int xdotool (const juce::StringArray& arguments) const;

@@ -39,7 +39,7 @@ TEST_P (RealFileChooser, EscapeInTheExportChoosersNameFieldClosesItAndWritesNoth
 
     RealEditorWindow tool ({ "--plugin", deliverable().getFullPathName(), "--editor", "input" });
     ASSERT_TRUE (tool.waitForLine ("Editor window:").isNotEmpty()) << tool.getOutput() << tool.getErrors();
-    ASSERT_TRUE (tool.waitForWholePanel (15000)) << "the panel never showed whole";
+    ASSERT_TRUE (tool.waitForWholePanel()) << "the panel never showed whole";
 
     const auto scale = tool.getWindowSize().getWidth() / 915.0;
     const auto at = [scale] (int x, int y) { return juce::Point<int> (juce::roundToInt (x * scale), juce::roundToInt (y * scale)); };

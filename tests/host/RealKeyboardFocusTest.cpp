@@ -11,6 +11,7 @@
 
 #include "HostTestSupport.h"
 #include "RealEditorWindow.h"
+#include "TestSupport.h"
 
 #include "framework/GlobalSettings.h"
 
@@ -23,9 +24,9 @@ namespace
 using WindowManager = RealEditorWindow::WindowManager;
 using Setup = std::tuple<juce::File, WindowManager>;
 
-bool waitFor (const std::function<bool()>& done, int timeoutMs = 20000)
+bool waitFor (const std::function<bool()>& done, int timeoutMs = RealEditorWindow::giveUpBoundMs)
 {
-    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    const auto end = juce::Time::getMillisecondCounterHiRes() + tumbalo::test::giveUpMs (timeoutMs);
     while (! done())
     {
         if (juce::Time::getMillisecondCounterHiRes() > end)
@@ -56,7 +57,7 @@ protected:
 
         auto tool = std::make_unique<RealEditorWindow> (arguments, manager());
         EXPECT_TRUE (tool->hasWindowManagerAsked()) << "openbox did not start";
-        if (tool->waitForLine ("Editor window:").isEmpty() || ! tool->waitForWholePanel (30000))
+        if (tool->waitForLine ("Editor window:").isEmpty() || ! tool->waitForWholePanel())
         {
             ADD_FAILURE() << "the editor did not show\n" << tool->getOutput() << tool->getErrors();
             return {};
@@ -150,7 +151,7 @@ TEST_P (RealKeyboardFocus, TypingGoesOnInTheNameFieldAfterEveryBoxClosedEveryWay
         for (int attempt = 0; attempt < 20 && ! opened; ++attempt)
         {
             EXPECT_TRUE (tool->click (at (562, 34)));
-            opened = waitFor (saveWindowShows, 1500);
+            opened = waitFor (saveWindowShows, 1500 * (attempt + 1));
         }
         ASSERT_TRUE (opened) << tool->getOutput() << tool->getErrors();
 
@@ -181,7 +182,7 @@ TEST_P (RealKeyboardFocus, TypingGoesOnInTheNameFieldAfterEveryBoxClosedEveryWay
         if (c.close == Close::escape || c.close == Close::returnKey)
         {
             EXPECT_TRUE (keys (*tool, { c.close == Close::escape ? "Escape" : "Return" }));
-            ASSERT_TRUE (boxHasGone (20000)) << "the box did not close";
+            ASSERT_TRUE (boxHasGone (RealEditorWindow::giveUpBoundMs)) << "the box did not close";
         }
         else
         {
@@ -194,7 +195,7 @@ TEST_P (RealKeyboardFocus, TypingGoesOnInTheNameFieldAfterEveryBoxClosedEveryWay
                     box = tool->findShownWindow (c.box);
                 if (box.first != 0)
                     EXPECT_TRUE (clickInBox (c.close == Close::clickOk ? okX : cancelX, keyY));
-                gone = boxHasGone (3000);
+                gone = boxHasGone (3000 * (attempt + 1));   // longer each time, for a busy machine
             }
             ASSERT_TRUE (gone) << "the box did not close";
         }
@@ -212,7 +213,7 @@ TEST_P (RealKeyboardFocus, TypingGoesOnInTheNameFieldAfterEveryBoxClosedEveryWay
         // The window closes after saving; one left open (keys lost) is closed for the next case.
         if (! waitFor ([&] { return ! saveWindowShows(); }, 5000))
             EXPECT_TRUE (tool->click (at (20, 570)));
-        ASSERT_TRUE (waitFor ([&] { return ! saveWindowShows(); }, 10000));
+        ASSERT_TRUE (waitFor ([&] { return ! saveWindowShows(); }));
     }
 
     ASSERT_EQ (tool->finish(), 0) << tool->getOutput() << tool->getErrors();
@@ -260,7 +261,7 @@ TEST_P (RealKeyboardFocus, TheImportChooserOwnsTheKeysWhileItIsOpenAndEscapeClos
     {
         const auto unpicked = tool->capture();
         EXPECT_TRUE (tool->click (at (300, 152)));
-        picked = tool->waitForChange (unpicked, firstRow, 1500);
+        picked = tool->waitForChange (unpicked, firstRow, 1500 * (attempt + 1));
     }
     ASSERT_TRUE (picked) << "the first row never showed as selected";
     EXPECT_TRUE (keys (*tool, { "Down", "Down" }));

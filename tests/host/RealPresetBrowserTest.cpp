@@ -4,6 +4,7 @@
 
 #include "HostTestSupport.h"
 #include "RealEditorWindow.h"
+#include "TestSupport.h"
 
 #include "framework/GlobalSettings.h"
 #include "presets/PresetStore.h"
@@ -28,7 +29,7 @@ public:
             return;
 
         juce::String number;
-        const auto end = juce::Time::getMillisecondCounter() + 10000;
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) tumbalo::test::giveUpMs (tumbalo::test::hangBoundMs);
 
         while (juce::Time::getMillisecondCounter() < end && ! number.containsChar ('\n'))
         {
@@ -93,7 +94,7 @@ TEST_P (RealBrowser, PickingAPresetWithTheMouseLoadsItIntoTheProcessor)
     const auto at = [scale] (int x, int y) { return juce::Point<int> (juce::roundToInt (x * scale), juce::roundToInt (y * scale)); };
 
     // A fresh process first shows the busy overlay while its pictures are decoded.
-    ASSERT_TRUE (tool.waitForWholePanel (15000)) << "the panel never showed whole";
+    ASSERT_TRUE (tool.waitForWholePanel()) << "the panel never showed whole";
 
     // The preset box opens the browser (its panel fills 32, 42, 850 x 500 of the design space);
     // the search field narrows the table to the one preset; a click on its name loads it. Each

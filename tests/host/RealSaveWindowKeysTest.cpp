@@ -4,6 +4,7 @@
 
 #include "HostTestSupport.h"
 #include "RealEditorWindow.h"
+#include "TestSupport.h"
 
 #include "framework/GlobalSettings.h"
 
@@ -21,9 +22,9 @@ protected:
     }
 };
 
-bool waitFor (std::function<bool()> done, int timeoutMs)
+bool waitFor (std::function<bool()> done, int timeoutMs = RealEditorWindow::giveUpBoundMs)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) tumbalo::test::giveUpMs (timeoutMs);
     while (! done())
     {
         if (juce::Time::getMillisecondCounter() > end)
@@ -61,12 +62,13 @@ TEST_P (RealSaveWindow, TabAndShiftTabWalkTheFieldsAndEachKeepsWhatIsTyped)
         return picture.isValid() && picture.getBounds().contains (probe) && picture.getPixelAt (probe.x, probe.y).getBrightness() > 0.8f;
     };
 
-    // A fresh process may not take input at once: the save button is clicked until the window opens.
+    // A fresh process may not take input at once: the save button is clicked until the window opens,
+    // each time waiting longer, so that a busy machine's slow opening is not clicked into.
     bool opened = false;
     for (int attempt = 0; attempt < 20 && ! opened; ++attempt)
     {
         EXPECT_TRUE (tool.click (at (562, 34)));
-        opened = waitFor (saveWindowShows, 1000);
+        opened = waitFor (saveWindowShows, 1000 * (attempt + 1));
     }
     ASSERT_TRUE (opened) << tool.getOutput() << tool.getErrors();
 
@@ -79,7 +81,7 @@ TEST_P (RealSaveWindow, TabAndShiftTabWalkTheFieldsAndEachKeepsWhatIsTyped)
     EXPECT_TRUE (type ("Ann"));
     EXPECT_TRUE (keys ({ "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab" }));   // back to the name
     EXPECT_TRUE (keys ({ "Return" }));                  // Return in the name field saves
-    ASSERT_TRUE (waitFor ([&preset] { return preset.existsAsFile(); }, 15000))
+    ASSERT_TRUE (waitFor ([&preset] { return preset.existsAsFile(); }))
         << "no preset was saved at " << preset.getFullPathName() << "\n" << tool.getOutput() << tool.getErrors();
 
     // The writer finishes the file with its metadata right after creating it.
@@ -90,7 +92,7 @@ TEST_P (RealSaveWindow, TabAndShiftTabWalkTheFieldsAndEachKeepsWhatIsTyped)
             if (auto* m = xml->getChildByName ("PresetMetadata"))
                 metadata = std::make_unique<juce::XmlElement> (*m);
         return metadata != nullptr;
-    }, 10000);
+    });
     ASSERT_NE (metadata, nullptr) << preset.loadFileAsString();
     EXPECT_EQ (metadata->getStringAttribute ("tags"), "dry, live");
     EXPECT_EQ (metadata->getStringAttribute ("author"), "Ann");

@@ -96,7 +96,7 @@ protected:
 
     /** Polls the window's picture until the condition holds or a generous time has passed. */
     template <typename Condition>
-    bool waitFor (RealEditorWindow& tool, Condition&& condition, int timeoutMs = 30000)
+    bool waitFor (RealEditorWindow& tool, Condition&& condition, int timeoutMs = RealEditorWindow::giveUpBoundMs)
     {
         return tool.waitForPicture (std::forward<Condition> (condition), timeoutMs);
     }

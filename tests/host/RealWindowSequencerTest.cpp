@@ -156,7 +156,7 @@ protected:
 
     /** Polls the window's picture until the condition holds or a generous time has passed. */
     template <typename Condition>
-    static bool waitFor (RealEditorWindow& tool, Condition&& condition, int timeoutMs = 30000)
+    static bool waitFor (RealEditorWindow& tool, Condition&& condition, int timeoutMs = RealEditorWindow::giveUpBoundMs)
     {
         return tool.waitForPicture (std::forward<Condition> (condition), timeoutMs);
     }

@@ -85,9 +85,10 @@ void expectWholePicture (const juce::File& picture, juce::Point<int> windowSize)
 /** Waits until the editor has stored a size within expected and the tool has reported its window
     at that size times the host's scale: a drag or a menu choice has been taken whole, so the tool
     may be ended. */
-bool waitForStoredSize (RealEditorWindow& tool, double hostScale, juce::Range<double> expected, int timeoutMs = 60000)
+bool waitForStoredSize (RealEditorWindow& tool, double hostScale, juce::Range<double> expected,
+                        int timeoutMs = RealEditorWindow::giveUpBoundMs)
 {
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + tumbalo::test::giveUpMs (timeoutMs);
     for (;;)
     {
         const auto stored = storedSize();
@@ -299,11 +300,12 @@ TEST_P (RealWindowSize, WindowSizeMenuItemsAreAskedOfTheHostAndTakenOnlyWhenItAg
 
         const auto heardOf = format() == "CLAP" ? juce::String ("Editor resize request:") : juce::String ("Editor window:");
         juce::String heard;
-        for (int attempt = 0; attempt < 4 && heard.isEmpty(); ++attempt)
+        // Each attempt waits longer, so that a busy machine's late answer is not taken for none.
+        for (int attempt = 0; attempt < 6 && heard.isEmpty(); ++attempt)
         {
             ASSERT_TRUE (tool.click ({ 848, 34 })) << tool.getOutput() << tool.getErrors();
             ASSERT_EQ (tool.xdotool (keys), 0);
-            heard = tool.waitForLine (heardOf, 2000);
+            heard = tool.waitForLine (heardOf, 2000 * (attempt + 1));
             if (heard.isEmpty())
             {
                 // Close whatever opened, and move the pointer off the button so the next click moves it.

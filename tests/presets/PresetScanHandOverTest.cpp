@@ -12,6 +12,8 @@ using tumbalo::test::PresetWorld;
 
 namespace
 {
+/** Runs the message loop for about the given time, and then delivers whatever is queued by then,
+    however little of that time this thread got. */
 void deliverMessagesFor (int milliseconds)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
@@ -19,6 +21,10 @@ void deliverMessagesFor (int milliseconds)
     while (juce::Time::getMillisecondCounter() < end)
         if (! juce::dispatchNextMessageOnSystemQueue (true))
             juce::Thread::sleep (1);
+
+    for (int i = 0; i < 10000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+    {
+    }
 }
 
 /** Holds the scanner after each batch it hands over until the test lets it go on. */
@@ -42,10 +48,12 @@ struct ScanGate
         store.afterBatchHandedOver = nullptr;
     }
 
-    /** Waits until the scanner has handed over the given number of batches or has ended. */
+    /** Waits until the scanner has handed over the given number of batches or has ended; false
+        when it has not after a bound that only a hang reaches. */
     bool waitForBatch (int count) const
     {
-        for (int i = 0; i < 2000; ++i)
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) tumbalo::test::giveUpMs (tumbalo::test::hangBoundMs);
+        while (juce::Time::getMillisecondCounter() <= end)
         {
             if (batches.load() >= count || ! store.isScanRunning())
                 return batches.load() >= count;

@@ -177,7 +177,7 @@ struct UnwritableFolder
         juce::ChildProcess process;
 
         if (process.start (juce::StringArray { "chattr", flag, folder.getFullPathName() }))
-            process.waitForProcessToFinish (10000);
+            process.waitForProcessToFinish (giveUpMs (hangBoundMs));
     }
 
     juce::File folder;

@@ -32,7 +32,7 @@ struct ScanGate
     {
         const auto before = batches.load();
         proceed.signal();
-        runMessagesUntil ([&] { return batches.load() > before || ! store.isScanRunning(); }, 5000);
+        runMessagesUntil ([&] { return batches.load() > before || ! store.isScanRunning(); });
         runMessagesFor (20);
     }
 
@@ -70,7 +70,7 @@ TEST (PresetBrowserScan, RowsUnderTheUserStayPutWhileLaterBatchesArrive)
         writeLibrary (w.root);
         ScanGate gate (w.store());
         w.browser->openFor ("(Init)");
-        ASSERT_TRUE (runMessagesUntil ([&] { return w.store().visibleRows.size() > 0; }, 5000));
+        ASSERT_TRUE (runMessagesUntil ([&] { return w.store().visibleRows.size() > 0; }));
         runMessagesFor (20);
 
         // The first batch can be small: let more arrive until there is something to scroll.
@@ -130,7 +130,7 @@ TEST (PresetBrowserScan, AtTheTopTheTableGrowsBelowAndTheCurrentPresetIsShownWhe
     const auto current = w.root.getChildFile ("Bank 6/Tone 50 F.olp");
     ScanGate gate (w.store());
     w.browser->openFor (current.getFullPathName());
-    ASSERT_TRUE (runMessagesUntil ([&] { return w.store().visibleRows.size() > 0; }, 5000));
+    ASSERT_TRUE (runMessagesUntil ([&] { return w.store().visibleRows.size() > 0; }));
     runMessagesFor (20);
 
     auto& list = w.browser->presetListBox;
@@ -166,7 +166,7 @@ TEST (PresetBrowserScan, ClosingOrDestroyingTheBrowserMidScanIsSafe)
         BrowserWorld w;
         writeLibrary (w.root);
         w.browser->openFor ("(Init)");
-        ASSERT_TRUE (runMessagesUntil ([&] { return w.store().visibleRows.size() > 0; }, 5000));
+        ASSERT_TRUE (runMessagesUntil ([&] { return w.store().visibleRows.size() > 0; }));
 
         if (destroy)
         {

@@ -417,7 +417,7 @@ TEST (PresetBrowserWindow, ExportWritesOnlyWhereTheUserChoseThroughTheFileDialog
     EXPECT_EQ (b.fileChoice.getBrowser()->getRoot(), elsewhere);
     b.fileChoice.getBrowser()->setFileName ("~mine.zip");
     tumbalo::test::press (b.fileChoice.chooseButton);
-    ASSERT_TRUE (tumbalo::test::runMessagesUntil ([] { return ! tumbalo::test::openAlertWindows().isEmpty(); }, 5000));
+    ASSERT_TRUE (tumbalo::test::runMessagesUntil ([] { return ! tumbalo::test::openAlertWindows().isEmpty(); }));
     EXPECT_TRUE (tumbalo::test::openAlertWindows().getFirst()->getDescription().contains (written.getFullPathName()));
     ASSERT_TRUE (BrowserWorld::answerAlert ("Cancel"));
     EXPECT_EQ (juce::ZipFile (written).getNumEntries(), 2);

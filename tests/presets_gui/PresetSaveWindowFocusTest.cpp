@@ -187,7 +187,7 @@ TEST (PresetSaveWindowFocus, AfterEachBoxClosedEachWayTheNameFieldHasTheKeyboard
 
         // The user clicks the window's Save key, as a mouse does.
         w.click (win.saveButton);
-        ASSERT_TRUE (tumbalo::test::runMessagesUntil ([] { return ! tumbalo::test::openAlertWindows().isEmpty(); }, 5000));
+        ASSERT_TRUE (tumbalo::test::runMessagesUntil ([] { return ! tumbalo::test::openAlertWindows().isEmpty(); }));
         auto* box = tumbalo::test::openAlertWindows().getFirst();
 
         if (c.button != nullptr)
@@ -202,7 +202,7 @@ TEST (PresetSaveWindowFocus, AfterEachBoxClosedEachWayTheNameFieldHasTheKeyboard
             box->getPeer()->handleKeyPress (juce::KeyPress (juce::String (c.closing) == "Escape" ? juce::KeyPress::escapeKey
                                                                                                    : juce::KeyPress::returnKey));
         }
-        ASSERT_TRUE (tumbalo::test::runMessagesUntil ([] { return tumbalo::test::openAlertWindows().isEmpty(); }, 5000));
+        ASSERT_TRUE (tumbalo::test::runMessagesUntil ([] { return tumbalo::test::openAlertWindows().isEmpty(); }));
 
         EXPECT_TRUE (win.presetNameEditor.hasKeyboardFocus (false)) << "the name field has the keyboard again";
         EXPECT_TRUE (w.parent.getPeer()->isFocused()) << "and its window the X focus";

@@ -194,7 +194,7 @@ TEST (PresetSaveWindow, AnExistingFileIsOverwrittenOnlyAfterOkWithTheDetailsTake
 
     // The question names the file that would be replaced.
     w.window.save();
-    ASSERT_TRUE (tumbalo::test::runMessagesUntil ([] { return ! tumbalo::test::openAlertWindows().isEmpty(); }, 5000));
+    ASSERT_TRUE (tumbalo::test::runMessagesUntil ([] { return ! tumbalo::test::openAlertWindows().isEmpty(); }));
     EXPECT_TRUE (tumbalo::test::openAlertWindows().getFirst()->getDescription().contains ("\"User/Pad 1.2.olp\" already exists"))
         << tumbalo::test::openAlertWindows().getFirst()->getDescription();
     ASSERT_TRUE (tumbalo::test::BrowserWorld::answerAlert ("Cancel"));
@@ -414,7 +414,7 @@ TEST (PresetSaveWindow, LinksAreNeitherListedNorSavedThroughAndEachRefusalSaysWh
         win.save();
 
         // One message box, the refusal: never an overwrite question about what lies behind a link.
-        ASSERT_TRUE (tumbalo::test::runMessagesUntil ([] { return ! tumbalo::test::openAlertWindows().isEmpty(); }, 5000)) << c.layout;
+        ASSERT_TRUE (tumbalo::test::runMessagesUntil ([] { return ! tumbalo::test::openAlertWindows().isEmpty(); })) << c.layout;
         EXPECT_EQ (tumbalo::test::openAlertWindows().size(), 1) << c.layout;
         // The box breaks a long message into lines (moving the blanks): its words are the label's.
         EXPECT_TRUE (tumbalo::test::openAlertWindows().getFirst()->getDescription().removeCharacters (" \n")
@@ -462,7 +462,7 @@ TEST (PresetSaveWindow, AfterARestoreTheFormOpensWhereThePresetReallyLiesAndNeve
         const auto before = w.disk();
         const auto outsideBefore = before.second;
         w.window.save();
-        tumbalo::test::runMessagesUntil ([&w] { return ! w.saved.empty() || ! tumbalo::test::openAlertWindows().isEmpty(); }, 5000);
+        tumbalo::test::runMessagesUntil ([&w] { return ! w.saved.empty() || ! tumbalo::test::openAlertWindows().isEmpty(); });
 
         if (juce::String (c.result).startsWith ("saved "))
         {
@@ -495,7 +495,7 @@ TEST (PresetSaveWindow, APresetsFolderThatIsNoFolderIsNamedAsSuch)
     ASSERT_TRUE (w.root.replaceWithText ("not a folder"));
 
     w.window.save();
-    ASSERT_TRUE (tumbalo::test::runMessagesUntil ([] { return ! tumbalo::test::openAlertWindows().isEmpty(); }, 5000));
+    ASSERT_TRUE (tumbalo::test::runMessagesUntil ([] { return ! tumbalo::test::openAlertWindows().isEmpty(); }));
     EXPECT_EQ (w.window.messageLabel.getText(), "The presets folder \"" + w.root.getFullPathName() + "\" is not a folder");
     ASSERT_TRUE (tumbalo::test::BrowserWorld::answerAlert ("OK"));
     EXPECT_TRUE (w.saved.empty());

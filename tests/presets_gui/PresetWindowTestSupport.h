@@ -124,7 +124,7 @@ struct BrowserWorld
     /** Answers the one open alert box by pressing its button with the given text. */
     static bool answerAlert (const juce::String& buttonText)
     {
-        if (! runMessagesUntil ([] { return ! openAlertWindows().isEmpty(); }, 5000))
+        if (! runMessagesUntil ([] { return ! openAlertWindows().isEmpty(); }))
             return false;
 
         auto* alert = openAlertWindows().getFirst();
@@ -133,7 +133,7 @@ struct BrowserWorld
             return false;
 
         button->triggerClick();
-        return runMessagesUntil ([] { return openAlertWindows().isEmpty(); }, 5000);
+        return runMessagesUntil ([] { return openAlertWindows().isEmpty(); });
     }
 
     corvel::CorvelLookAndFeel lookAndFeel;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "SequencerTestSupport.h"
+#include "TestSupport.h"
 
 namespace juce
 {
@@ -217,7 +218,7 @@ TEST (ProcessorSequencerState, ALearnLeftArmedByAClosedEditorIsWrittenAndThenThe
     EXPECT_EQ (processor.midiLearn.parameterForController (5), 24);
 
     // The relay's next tick writes the file, finds nothing more to wait for and stops.
-    const auto end = juce::Time::getMillisecondCounter() + 30000;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) tumbalo::test::giveUpMs (tumbalo::test::hangBoundMs);
     while (processor.audioThreadRelay.isRunning() && juce::Time::getMillisecondCounter() < end)
         if (! juce::dispatchNextMessageOnSystemQueue (true))
             juce::Thread::sleep (5);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
+
 #include "BinaryData.h"
 
 #include <juce_core/juce_core.h>
@@ -17,7 +19,7 @@ juce::File runGenerator (const juce::File& out)
     if (! generator.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
         return {};
     const auto output = generator.readAllProcessOutput();
-    if (! generator.waitForProcessToFinish (120000) || generator.getExitCode() != 0)
+    if (! generator.waitForProcessToFinish (tumbalo::test::giveUpMs (120000)) || generator.getExitCode() != 0)
     {
         ADD_FAILURE() << output;
         return {};
@@ -65,7 +67,7 @@ TEST (ArtworkGenerator, FailsClearlyWithoutAnOutputFolder)
     juce::ChildProcess generator;
     ASSERT_TRUE (generator.start (juce::StringArray { TUMBALO_ARTWORK_GENERATOR }, juce::ChildProcess::wantStdErr));
     const auto output = generator.readAllProcessOutput();
-    ASSERT_TRUE (generator.waitForProcessToFinish (60000));
+    ASSERT_TRUE (generator.waitForProcessToFinish (tumbalo::test::giveUpMs (60000)));
     EXPECT_NE (generator.getExitCode(), 0u);
     EXPECT_TRUE (output.contains ("--out")) << output;
 }

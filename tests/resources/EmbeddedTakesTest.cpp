@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
+
 #include <BinaryData.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_dsp/juce_dsp.h>
@@ -259,7 +261,7 @@ TEST (TakesGenerator, RegeneratesExactlyTheEmbeddedBytes)
 
     juce::ChildProcess generator;
     ASSERT_TRUE (generator.start (juce::StringArray { TUMBALO_TAKES_GENERATOR, folder.getFullPathName() }));
-    ASSERT_TRUE (generator.waitForProcessToFinish (120000));
+    ASSERT_TRUE (generator.waitForProcessToFinish (tumbalo::test::giveUpMs (120000)));
     EXPECT_EQ (generator.getExitCode(), 0u);
 
     for (const auto& take : embeddedTakes)
@@ -279,6 +281,6 @@ TEST (TakesGenerator, FailsWhenItCannotCreateTheOutputFolder)
     juce::ChildProcess generator;
     ASSERT_TRUE (generator.start (juce::StringArray { TUMBALO_TAKES_GENERATOR,
                                                       blocker.getFile().getChildFile ("takes").getFullPathName() }));
-    ASSERT_TRUE (generator.waitForProcessToFinish (120000));
+    ASSERT_TRUE (generator.waitForProcessToFinish (tumbalo::test::giveUpMs (120000)));
     EXPECT_NE (generator.getExitCode(), 0u);
 }

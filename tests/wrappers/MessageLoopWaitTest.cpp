@@ -1,6 +1,7 @@
 // The idle wait of the plug-ins' own message threads: it must sleep through nothing and end for
 // everything JUCE's loop has to dispatch.
 
+#include "TestSupport.h"
 #include "wrappers/common/MessageLoopWait.h"
 
 #include <juce_events/juce_events.h>
@@ -20,7 +21,7 @@ namespace
 {
 // Long enough never to end a wait that something should have ended on a loaded machine; a wait
 // that ends only for the time reports so, and the test fails.
-constexpr int generousWaitMs = 60000;
+const int generousWaitMs = tumbalo::test::giveUpMs (tumbalo::test::hangBoundMs);
 } // namespace
 
 TEST (MessageLoopWait, EndsForAWakeOrAMessagePostedFromAnotherThread)
