@@ -17,9 +17,9 @@ stage "build"
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build_dir" --parallel "$jobs"
 
-# Most of the real-window tests' time is spent waiting for their window's fixed time to run out, so
-# at least four run at once even on two cores (TUMBALO_TEST_JOBS sets the count outright); every
-# test waits for what it needs to see, so a busy machine only makes them slower.
+# The real-window tests mostly wait for their windows and the X server, so at least four run at once
+# even on two cores (TUMBALO_TEST_JOBS sets the count outright); every test waits for what it needs
+# to see, so a busy machine only makes them slower.
 test_jobs="${TUMBALO_TEST_JOBS:-$(( jobs > 4 ? jobs : 4 ))}"
 
 cd "$build_dir"
