@@ -8,84 +8,19 @@
 //   a box that a click on the browser's Delete key opened, as the narrowed table shows.
 
 #include "HostTestSupport.h"
-#include "RealEditorWindow.h"
+#include "RealKeyboardFixture.h"
 
 #include "framework/GlobalSettings.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <tuple>
-
 using namespace tumbalo::host;
 
 namespace
 {
-using WindowManager = RealEditorWindow::WindowManager;
-using Setup = std::tuple<juce::File, WindowManager>;
-
-bool waitFor (const std::function<bool()>& done, int timeoutMs = 20000)
+class RealClickedField : public RealKeyboardFixture
 {
-    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() > end)
-            return false;
-        juce::Thread::sleep (50);
-    }
-    return true;
-}
-
-class RealClickedField : public ::testing::TestWithParam<Setup>
-{
-protected:
-    void SetUp() override
-    {
-        if (const auto missing = RealEditorWindow::missingTools (true, manager()); missing.isNotEmpty())
-            GTEST_FAIL() << missing;
-    }
-
-    juce::File deliverable() const { return std::get<0> (GetParam()); }
-    WindowManager manager() const { return std::get<1> (GetParam()); }
-
-    std::unique_ptr<RealEditorWindow> openEditor (const juce::StringArray& more = {})
-    {
-        juce::StringArray arguments { "--plugin", deliverable().getFullPathName(), "--seconds", "0.1", "--editor", "input" };
-        arguments.addArray (more);
-        auto tool = std::make_unique<RealEditorWindow> (arguments, manager());
-        EXPECT_TRUE (tool->hasWindowManagerAsked()) << "openbox did not start";
-        if (tool->waitForLine ("Editor window:").isEmpty() || ! tool->waitForWholePanel (30000))
-        {
-            ADD_FAILURE() << "the editor did not show\n" << tool->getOutput() << tool->getErrors();
-            return {};
-        }
-        scale = tool->getWindowSize().getWidth() / 915.0;
-        return tool;
-    }
-
-    /** A point of the editor's design space (915 x 585) in window pixels. */
-    juce::Point<int> at (int x, int y) const { return { juce::roundToInt (x * scale), juce::roundToInt (y * scale) }; }
-    juce::Rectangle<int> area (int x, int y, int w, int h) const { return { at (x, y), at (x + w, y + h) }; }
-
-    static bool keys (RealEditorWindow& tool, const juce::StringArray& names)
-    {
-        juce::StringArray arguments { "key", "--delay", "60" };
-        arguments.addArray (names);
-        return tool.xdotool (arguments) == 0;
-    }
-
-    static bool type (RealEditorWindow& tool, const juce::String& text)
-    {
-        return tool.xdotool ({ "type", "--delay", "40", text }) == 0;
-    }
-
-    double scale = 1.0;
 };
-
-std::string setupName (const ::testing::TestParamInfo<Setup>& info)
-{
-    return (formatOf (std::get<0> (info.param)) + (std::get<1> (info.param) == WindowManager::openbox ? "_openbox" : "_noWindowManager"))
-        .toStdString();
-}
 } // namespace
 
 TEST_P (RealClickedField, EachFieldOfTheSaveWindowTypesWhatIsTypedAfterAClickOnIt)
@@ -111,7 +46,7 @@ TEST_P (RealClickedField, EachFieldOfTheSaveWindowTypesWhatIsTypedAfterAClickOnI
     for (int attempt = 0; attempt < 20 && ! opened; ++attempt)
     {
         EXPECT_TRUE (tool->click (at (562, 34)));
-        opened = waitFor (saveWindowShows, 1500);
+        opened = waitUntil (saveWindowShows, 1500);
     }
     ASSERT_TRUE (opened) << tool->getOutput() << tool->getErrors();
 
@@ -135,13 +70,13 @@ TEST_P (RealClickedField, EachFieldOfTheSaveWindowTypesWhatIsTypedAfterAClickOnI
     EXPECT_TRUE (tool->click (nameField));
     EXPECT_TRUE (keys (*tool, { "End", "Return" }));   // Return in the name field saves
 
-    ASSERT_TRUE (waitFor ([&] { return saved.existsAsFile(); }))
+    ASSERT_TRUE (waitUntil ([&] { return saved.existsAsFile(); }))
         << "no preset was saved at " << saved.getFullPathName() << "; the user folder holds: "
         << user.findChildFiles (juce::File::findFiles, false).size() << " files\n" << tool->getOutput() << tool->getErrors();
 
     // The writer finishes the file with its metadata right after creating it.
     std::unique_ptr<juce::XmlElement> metadata;
-    waitFor ([&]
+    waitUntil ([&]
     {
         if (auto xml = juce::parseXML (saved))
             if (auto* m = xml->getChildByName ("PresetMetadata"))
@@ -176,7 +111,7 @@ TEST_P (RealClickedField, TheNewBankFieldTypesWhatIsTypedAfterAClickOnIt)
     for (int attempt = 0; attempt < 20 && ! opened; ++attempt)
     {
         EXPECT_TRUE (tool->click (at (562, 34)));
-        opened = waitFor (saveWindowShows, 1500);
+        opened = waitUntil (saveWindowShows, 1500);
     }
     ASSERT_TRUE (opened) << tool->getOutput() << tool->getErrors();
 
@@ -200,7 +135,7 @@ TEST_P (RealClickedField, TheNewBankFieldTypesWhatIsTypedAfterAClickOnIt)
     EXPECT_TRUE (type (*tool, "Banked"));
     EXPECT_TRUE (keys (*tool, { "Return" }));
 
-    EXPECT_TRUE (waitFor ([&] { return saved.existsAsFile(); }))
+    EXPECT_TRUE (waitUntil ([&] { return saved.existsAsFile(); }))
         << "no preset was saved at " << saved.getFullPathName() << "\n" << tool->getOutput() << tool->getErrors();
 
     ASSERT_EQ (tool->finish(), 0) << tool->getOutput() << tool->getErrors();
@@ -245,9 +180,9 @@ TEST_P (RealClickedField, TheBrowsersSearchTypesAfterAClickOnItAndAfterABoxItsDe
                 return true;
         return false;
     };
-    ASSERT_TRUE (waitFor (findBox)) << "the Delete key opened no box";
+    ASSERT_TRUE (waitUntil (findBox)) << "the Delete key opened no box";
     EXPECT_TRUE (keys (*tool, { "Escape" }));
-    ASSERT_TRUE (waitFor ([&] { return ! findBox(); })) << "Escape did not close the box";
+    ASSERT_TRUE (waitUntil ([&] { return ! findBox(); })) << "Escape did not close the box";
     ASSERT_TRUE (tool->waitForStill (tableArea));
     before = tool->capture();
     EXPECT_TRUE (type (*tool, "o"));
@@ -271,6 +206,4 @@ TEST_P (RealClickedField, TheBrowsersSearchTypesAfterAClickOnItAndAfterABoxItsDe
 }
 
 INSTANTIATE_TEST_SUITE_P (Deliverables, RealClickedField,
-                          ::testing::Combine (::testing::ValuesIn (getDeliverables()),
-                                              ::testing::Values (WindowManager::none, WindowManager::openbox)),
-                          setupName);
+                          everyKeyboardSetup(), keyboardSetupName);

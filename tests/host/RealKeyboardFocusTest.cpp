@@ -10,86 +10,18 @@
 // Each verdict is a file the plug-in wrote (or did not): a preset, an imported bank, a pattern.
 
 #include "HostTestSupport.h"
-#include "RealEditorWindow.h"
+#include "RealKeyboardFixture.h"
 #include "TestSupport.h"
 
 #include "framework/GlobalSettings.h"
-
-#include <tuple>
 
 using namespace tumbalo::host;
 
 namespace
 {
-using WindowManager = RealEditorWindow::WindowManager;
-using Setup = std::tuple<juce::File, WindowManager>;
-
-bool waitFor (const std::function<bool()>& done, int timeoutMs = RealEditorWindow::giveUpBoundMs)
+class RealKeyboardFocus : public RealKeyboardFixture
 {
-    const auto end = juce::Time::getMillisecondCounterHiRes() + tumbalo::test::giveUpMs (timeoutMs);
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() > end)
-            return false;
-        juce::Thread::sleep (50);
-    }
-    return true;
-}
-
-class RealKeyboardFocus : public ::testing::TestWithParam<Setup>
-{
-protected:
-    void SetUp() override
-    {
-        if (const auto missing = RealEditorWindow::missingTools (true, manager()); missing.isNotEmpty())
-            GTEST_FAIL() << missing;
-    }
-
-    juce::File deliverable() const { return std::get<0> (GetParam()); }
-    WindowManager manager() const { return std::get<1> (GetParam()); }
-
-    /** The editor in its window until the test ends its input, at the host scale given. */
-    std::unique_ptr<RealEditorWindow> openEditor (double hostScale = 1.0)
-    {
-        juce::StringArray arguments { "--plugin", deliverable().getFullPathName(), "--seconds", "0.1", "--editor", "input" };
-        if (hostScale != 1.0)
-            arguments.addArray ({ "--editor-scale", juce::String (hostScale) });
-
-        auto tool = std::make_unique<RealEditorWindow> (arguments, manager());
-        EXPECT_TRUE (tool->hasWindowManagerAsked()) << "openbox did not start";
-        if (tool->waitForLine ("Editor window:").isEmpty() || ! tool->waitForWholePanel())
-        {
-            ADD_FAILURE() << "the editor did not show\n" << tool->getOutput() << tool->getErrors();
-            return {};
-        }
-        scale = tool->getWindowSize().getWidth() / 915.0;
-        return tool;
-    }
-
-    /** A point of the editor's design space (915 x 585) in window pixels. */
-    juce::Point<int> at (int x, int y) const { return { juce::roundToInt (x * scale), juce::roundToInt (y * scale) }; }
-    juce::Rectangle<int> area (int x, int y, int w, int h) const { return { at (x, y), at (x + w, y + h) }; }
-
-    static bool keys (RealEditorWindow& tool, const juce::StringArray& names)
-    {
-        juce::StringArray arguments { "key", "--delay", "60" };
-        arguments.addArray (names);
-        return tool.xdotool (arguments) == 0;
-    }
-
-    static bool type (RealEditorWindow& tool, const juce::String& text)
-    {
-        return tool.xdotool ({ "type", "--delay", "40", text }) == 0;
-    }
-
-    double scale = 1.0;
 };
-
-std::string setupName (const ::testing::TestParamInfo<Setup>& info)
-{
-    return (formatOf (std::get<0> (info.param)) + (std::get<1> (info.param) == WindowManager::openbox ? "_openbox" : "_noWindowManager"))
-        .toStdString();
-}
 
 /** An archive holding one preset in a bank of its own. */
 void writeBankArchive (const juce::File& archive, const juce::String& bank, const juce::String& preset)
@@ -151,7 +83,7 @@ TEST_P (RealKeyboardFocus, TypingGoesOnInTheNameFieldAfterEveryBoxClosedEveryWay
         for (int attempt = 0; attempt < 20 && ! opened; ++attempt)
         {
             EXPECT_TRUE (tool->click (at (562, 34)));
-            opened = waitFor (saveWindowShows, 1500 * (attempt + 1));
+            opened = waitUntil (saveWindowShows, 1500 * (attempt + 1));
         }
         ASSERT_TRUE (opened) << tool->getOutput() << tool->getErrors();
 
@@ -162,7 +94,7 @@ TEST_P (RealKeyboardFocus, TypingGoesOnInTheNameFieldAfterEveryBoxClosedEveryWay
         EXPECT_TRUE (tool->click (at (560, 396)));
 
         std::pair<juce::uint64, juce::Rectangle<int>> box;
-        ASSERT_TRUE (waitFor ([&] { box = tool->findShownWindow (c.box); return box.first != 0; }))
+        ASSERT_TRUE (waitUntil ([&] { box = tool->findShownWindow (c.box); return box.first != 0; }))
             << "no box \"" << c.box << "\" showed";
 
         // The box's keys lie along its foot, OK left of Cancel (OK alone in the middle when it is
@@ -178,7 +110,7 @@ TEST_P (RealKeyboardFocus, TypingGoesOnInTheNameFieldAfterEveryBoxClosedEveryWay
                                     "click", "1" }) == 0;
         };
 
-        const auto boxHasGone = [&] (int timeoutMs) { return waitFor ([&] { return tool->findShownWindow (c.box).first == 0; }, timeoutMs); };
+        const auto boxHasGone = [&] (int timeoutMs) { return waitUntil ([&] { return tool->findShownWindow (c.box).first == 0; }, timeoutMs); };
         if (c.close == Close::escape || c.close == Close::returnKey)
         {
             EXPECT_TRUE (keys (*tool, { c.close == Close::escape ? "Escape" : "Return" }));
@@ -207,13 +139,13 @@ TEST_P (RealKeyboardFocus, TypingGoesOnInTheNameFieldAfterEveryBoxClosedEveryWay
         EXPECT_TRUE (keys (*tool, { "ctrl+a" }));
         EXPECT_TRUE (type (*tool, saved.getFileNameWithoutExtension()));
         EXPECT_TRUE (keys (*tool, { "Return" }));
-        EXPECT_TRUE (waitFor ([&] { return saved.existsAsFile(); }))
+        EXPECT_TRUE (waitUntil ([&] { return saved.existsAsFile(); }))
             << "the keys typed after the box went elsewhere: no " << saved.getFullPathName();
 
         // The window closes after saving; one left open (keys lost) is closed for the next case.
-        if (! waitFor ([&] { return ! saveWindowShows(); }, 5000))
+        if (! waitUntil ([&] { return ! saveWindowShows(); }, 5000))
             EXPECT_TRUE (tool->click (at (20, 570)));
-        ASSERT_TRUE (waitFor ([&] { return ! saveWindowShows(); }));
+        ASSERT_TRUE (waitUntil ([&] { return ! saveWindowShows(); }));
     }
 
     ASSERT_EQ (tool->finish(), 0) << tool->getOutput() << tool->getErrors();
@@ -233,7 +165,7 @@ TEST_P (RealKeyboardFocus, TheImportChooserOwnsTheKeysWhileItIsOpenAndEscapeClos
     for (auto name : { "First", "Second", "Third" })
         ASSERT_TRUE (user.getChildFile (juce::String (name) + ".olp").replaceWithText ("<Tumbalo_SETTINGS Version=\"1\"/>"));
 
-    auto tool = openEditor (2.0);
+    auto tool = openEditor ({ "--editor-scale", "2" });
     ASSERT_NE (tool, nullptr);
 
     // The browser, then its import key at the foot of the banks.
@@ -266,7 +198,7 @@ TEST_P (RealKeyboardFocus, TheImportChooserOwnsTheKeysWhileItIsOpenAndEscapeClos
     ASSERT_TRUE (picked) << "the first row never showed as selected";
     EXPECT_TRUE (keys (*tool, { "Down", "Down" }));
     EXPECT_TRUE (keys (*tool, { "Return" }));
-    EXPECT_TRUE (waitFor ([&] { return presets.getChildFile ("Keys Bank 3").isDirectory(); }))
+    EXPECT_TRUE (waitUntil ([&] { return presets.getChildFile ("Keys Bank 3").isDirectory(); }))
         << "the arrows and Return did not work in the chooser";
     EXPECT_FALSE (presets.getChildFile ("Keys Bank 1").exists());
     EXPECT_FALSE (presets.getChildFile ("Keys Bank 2").exists());
@@ -324,7 +256,7 @@ TEST_P (RealKeyboardFocus, TabWalksThePatternNameWindowAndALetterTypedOnAKeyGoes
     EXPECT_TRUE (type (*tool, "x"));
     EXPECT_TRUE (keys (*tool, { "Return" }));
 
-    EXPECT_TRUE (waitFor ([&] { return patterns.getChildFile ("Tabbed.ptr").existsAsFile(); }))
+    EXPECT_TRUE (waitUntil ([&] { return patterns.getChildFile ("Tabbed.ptr").existsAsFile(); }))
         << "Return on Save did not save the name typed";
     EXPECT_FALSE (patterns.getChildFile ("Tabbedx.ptr").existsAsFile()) << "the letter typed on Save landed in the field";
 
@@ -368,7 +300,7 @@ TEST_P (RealKeyboardFocus, SpaceOnAFocusedKeyOfThePatternNameWindowPressesIt)
     ASSERT_TRUE (openWindow()) << "the pattern-name window did not open again";
     EXPECT_TRUE (type (*tool, "Spaced"));
     EXPECT_TRUE (keys (*tool, { "Tab", "Tab", "space" }));
-    EXPECT_TRUE (waitFor ([&] { return patterns.getChildFile ("Spaced.ptr").existsAsFile(); })) << "Space on Save did not save";
+    EXPECT_TRUE (waitUntil ([&] { return patterns.getChildFile ("Spaced.ptr").existsAsFile(); })) << "Space on Save did not save";
     EXPECT_FALSE (patterns.getChildFile ("Dropped.ptr").existsAsFile()) << "Space on Cancel saved";
 
     ASSERT_EQ (tool->finish(), 0) << tool->getOutput() << tool->getErrors();
@@ -377,6 +309,4 @@ TEST_P (RealKeyboardFocus, SpaceOnAFocusedKeyOfThePatternNameWindowPressesIt)
 }
 
 INSTANTIATE_TEST_SUITE_P (Deliverables, RealKeyboardFocus,
-                          ::testing::Combine (::testing::ValuesIn (getDeliverables()),
-                                              ::testing::Values (WindowManager::none, WindowManager::openbox)),
-                          setupName);
+                          everyKeyboardSetup(), keyboardSetupName);

@@ -1,0 +1,62 @@
+#include "RealKeyboardFixture.h"
+
+#include "TestSupport.h"
+
+namespace tumbalo::host
+{
+bool waitUntil (const std::function<bool()>& done, int timeoutMs, int pollMs)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + tumbalo::test::giveUpMs (timeoutMs);
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > end)
+            return false;
+        juce::Thread::sleep (pollMs);
+    }
+    return true;
+}
+
+void RealKeyboardFixture::SetUp()
+{
+    if (const auto missing = RealEditorWindow::missingTools (true, manager()); missing.isNotEmpty())
+        GTEST_FAIL() << missing;
+}
+
+std::unique_ptr<RealEditorWindow> RealKeyboardFixture::openEditor (const juce::StringArray& more)
+{
+    juce::StringArray arguments { "--plugin", deliverable().getFullPathName(), "--seconds", "0.1", "--editor", "input" };
+    arguments.addArray (more);
+    auto tool = std::make_unique<RealEditorWindow> (arguments, manager());
+    EXPECT_TRUE (tool->hasWindowManagerAsked()) << "openbox did not start";
+    if (tool->waitForLine ("Editor window:").isEmpty() || ! tool->waitForWholePanel())
+    {
+        ADD_FAILURE() << "the editor did not show\n" << tool->getOutput() << tool->getErrors();
+        return {};
+    }
+    scale = tool->getWindowSize().getWidth() / 915.0;
+    return tool;
+}
+
+juce::Point<int> RealKeyboardFixture::at (int x, int y) const
+{
+    return { juce::roundToInt (x * scale), juce::roundToInt (y * scale) };
+}
+
+bool RealKeyboardFixture::keys (RealEditorWindow& tool, const juce::StringArray& names)
+{
+    juce::StringArray arguments { "key", "--delay", "60" };
+    arguments.addArray (names);
+    return tool.xdotool (arguments) == 0;
+}
+
+bool RealKeyboardFixture::type (RealEditorWindow& tool, const juce::String& text)
+{
+    return tool.xdotool ({ "type", "--delay", "40", text }) == 0;
+}
+
+std::string keyboardSetupName (const ::testing::TestParamInfo<KeyboardSetup>& info)
+{
+    const auto withManager = std::get<1> (info.param) == RealEditorWindow::WindowManager::openbox;
+    return (formatOf (std::get<0> (info.param)) + (withManager ? "_openbox" : "_noWindowManager")).toStdString();
+}
+} // namespace tumbalo::host

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "HostTestSupport.h"
+#include "RealEditorWindow.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <tuple>
+
+namespace tumbalo::host
+{
+/** Asks done until it holds. False only when the give-up bound (scaled by TUMBALO_TEST_TIME_SCALE)
+    has passed; a retried click passes its own short window instead, after which it clicks again. */
+bool waitUntil (const std::function<bool()>& done, int timeoutMs = RealEditorWindow::giveUpBoundMs, int pollMs = 50);
+
+/** A deliverable and the window manager (none, or openbox) its editor's window runs under. */
+using KeyboardSetup = std::tuple<juce::File, RealEditorWindow::WindowManager>;
+
+/** The fixture of the tests that type into the real editor window through real X key presses,
+    once without a window manager and once under openbox, since a window manager moves the X focus
+    between windows as they come and go, and that is where the keyboard gets lost. */
+class RealKeyboardFixture : public ::testing::TestWithParam<KeyboardSetup>
+{
+protected:
+    using WindowManager = RealEditorWindow::WindowManager;
+
+    void SetUp() override;
+
+    juce::File deliverable() const { return std::get<0> (GetParam()); }
+    WindowManager manager() const { return std::get<1> (GetParam()); }
+
+    /** The editor in its window (until the test ends its input) once its whole panel shows, with
+        more of the tool's arguments; null, with the test failed, when it does not show. */
+    std::unique_ptr<RealEditorWindow> openEditor (const juce::StringArray& more = {});
+
+    /** A point of the editor's design space (915 x 585) in window pixels. */
+    juce::Point<int> at (int x, int y) const;
+    juce::Rectangle<int> area (int x, int y, int w, int h) const { return { at (x, y), at (x + w, y + h) }; }
+
+    static bool keys (RealEditorWindow& tool, const juce::StringArray& names);
+    static bool type (RealEditorWindow& tool, const juce::String& text);
+
+    double scale = 1.0;
+};
+
+/** "VST2_openbox", "CLAP_noWindowManager", ... */
+std::string keyboardSetupName (const ::testing::TestParamInfo<KeyboardSetup>& info);
+
+/** Every deliverable, without a window manager and under openbox. */
+inline auto everyKeyboardSetup()
+{
+    return ::testing::Combine (::testing::ValuesIn (getDeliverables()),
+                               ::testing::Values (RealEditorWindow::WindowManager::none, RealEditorWindow::WindowManager::openbox));
+}
+} // namespace tumbalo::host
