@@ -52,6 +52,14 @@ TEST (DialogBoxLook, BoxesFitTheirWindowWithAWholeIconAndPanelKeysAtEveryScale)
         { "overwrite-long-name", true, "Overwrite?",
           "A pattern named \"" + longName() + "\" already exists. Do you want to replace it?" },
         { "long-text", false, "Import Failed", juce::String::repeatedString ("Every word of this message is an ordinary word. ", 12) },
+        { "setting-not-saved", false, "Setting Not Saved",
+          "The settings file \"/home/ana/.local/share/Orlinde/Settings/Tumbalo.ols\" could not be written: Read-only file "
+          "system. The change is in use now but will be lost when Tumbalo is opened again." },
+        { "overwrite-bank-left-out", true, "Overwrite Bank",
+          "Bank \"Latin Kits\" already exists. Replace it with the imported bank?\n\nNot every preset of the archive can be "
+          "imported, and the bank would be replaced without these: \"Latin Kits/Clave.olp\" is left out, as it is empty; "
+          "\"Latin Kits/Clave.olp\" is left out, as an earlier entry has the same name; \"/Latin Kits/Guiro.olp\" is left "
+          "out, as its path is absolute rather than inside the archive; and 3 more." },
     };
 
     for (const auto& c : cases)
