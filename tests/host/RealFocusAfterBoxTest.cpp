@@ -227,7 +227,12 @@ TEST_P (RealFocusAfterBox, AClickElsewhereRightAfterABoxClosesTakesTheKeysThere)
                                                juce::String (box.second.getHeight() - 30), "click", "1" }), 0);
                 gone = waitFor (boxHasGone, 3000);
             }
-            ASSERT_TRUE (gone) << "the box did not close";
+            // Where the clicks went, should they have gone nowhere: the box's place, the window the
+            // pointer is over and the one with the X focus tell a box covered by another window from
+            // one that let a click on its key pass.
+            ASSERT_TRUE (gone) << "the box did not close; box " << juce::String (box.first) << " at " << box.second.toString()
+                               << ", host's window " << juce::String (tool.getWindowId()) << ", pointer "
+                               << tool.xdotoolOutput ({ "getmouselocation" }).trim() << ", X focus " << tool.xdotoolOutput ({ "getwindowfocus" }).trim();
         }
         else
         {
