@@ -30,35 +30,6 @@ juce::String kindCause (mode_t mode)
     return S_ISREG (mode) ? juce::String() : juce::String ("it is not a plain file");
 }
 
-bool writeAll (int fd, const char* bytes, size_t numBytes, int& error)
-{
-    while (numBytes > 0)
-    {
-        const auto written = ::write (fd, bytes, numBytes);
-
-        if (written < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            return false;
-        }
-
-        // A write that takes nothing without an error would loop forever: a full file system says so
-        // on the next call, so only a zero is treated as a lack of space here.
-        if (written == 0)
-        {
-            error = ENOSPC;
-            return false;
-        }
-
-        bytes += written;
-        numBytes -= (size_t) written;
-    }
-
-    return true;
-}
-
 /** A hidden sibling of target, made with O_EXCL so no other file is ever opened by mistake. */
 int createSibling (const juce::File& target, mode_t mode, juce::String& path, int& error)
 {
@@ -87,6 +58,37 @@ int createSibling (const juce::File& target, mode_t mode, juce::String& path, in
     return -1;
 }
 } // namespace
+
+bool AtomicFile::writeAll (int fd, const void* data, size_t numBytes, int& error)
+{
+    auto* bytes = static_cast<const char*> (data);
+
+    while (numBytes > 0)
+    {
+        const auto written = ::write (fd, bytes, numBytes);
+
+        if (written < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            return false;
+        }
+
+        // A write that takes nothing without an error would loop forever: a full file system says so
+        // on the next call, so only a zero is treated as a lack of space here.
+        if (written == 0)
+        {
+            error = ENOSPC;
+            return false;
+        }
+
+        bytes += written;
+        numBytes -= (size_t) written;
+    }
+
+    return true;
+}
 
 juce::String AtomicFile::describeError (int errorNumber)
 {
@@ -167,7 +169,7 @@ juce::Result AtomicFile::replace (const juce::File& target, const void* data, si
             return abandon (errno);
     }
 
-    if (! writeAll (fd, static_cast<const char*> (data), numBytes, error))
+    if (! writeAll (fd, data, numBytes, error))
         return abandon (error);
 
     // Some file systems report a lack of space only when the data reaches the disk.

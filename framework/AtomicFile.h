@@ -40,4 +40,8 @@ struct AtomicFile
 
     /** The system's own words for an error number ("Permission denied", "Read-only file system"). */
     static juce::String describeError (int errorNumber);
+
+    /** Writes every byte to fd, however the kernel splits the writes; false with error set when
+        one fails (a write that takes nothing is a lack of space). */
+    static bool writeAll (int fd, const void* data, size_t numBytes, int& error);
 };

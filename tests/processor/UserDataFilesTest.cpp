@@ -26,18 +26,28 @@ using tumbalo::test::kindOfFile;
 
 constexpr const char* oldContent = "old content of the user's file";
 
-/** One processor for the whole suite: its file getters follow XDG_DATA_HOME at every call, so
-    every case gets a data folder of its own. */
+/** One processor for a whole suite: its file getters follow XDG_DATA_HOME at every call, so
+    every case gets a data folder of its own. Each suite lets it go when it ends (SharedProcessor),
+    while JUCE still runs: a processor left for the program's exit would stop its threads and
+    timers after JUCE has shut down. */
+std::unique_ptr<TumbaloAudioProcessor> processorOfTheSuite;
+
 TumbaloAudioProcessor& sharedProcessor()
 {
-    static std::unique_ptr<TumbaloAudioProcessor> processor;
-    if (processor == nullptr)
+    if (processorOfTheSuite == nullptr)
     {
         tumbalo::test::useFreshDataFolder();
-        processor = std::make_unique<TumbaloAudioProcessor>();
+        processorOfTheSuite = std::make_unique<TumbaloAudioProcessor>();
     }
-    return *processor;
+    return *processorOfTheSuite;
 }
+
+template <typename Base>
+class SharedProcessor : public Base
+{
+public:
+    static void TearDownTestSuite() { processorOfTheSuite.reset(); }
+};
 
 struct Case;
 
@@ -316,7 +326,11 @@ const Condition conditions[] {
     { "FullFileSystem", [] (World& w, const juce::File& n, auto& m) { return linkIntoMount (w, n, m, false); }, "link", "No space left on device" },
 };
 
-class UserDataFiles : public testing::TestWithParam<std::tuple<int, int>>
+class UserDataFiles : public SharedProcessor<testing::TestWithParam<std::tuple<int, int>>>
+{
+};
+
+class UserDataFilesTelling : public SharedProcessor<testing::Test>
 {
 };
 
@@ -417,7 +431,7 @@ INSTANTIATE_TEST_SUITE_P (
     });
 
 // A failure episode ends with the next write that works: the same file failing again is told again.
-TEST (UserDataFilesTelling, ASettingsFileThatFailsAgainAfterWorkingIsToldAgain)
+TEST_F (UserDataFilesTelling, ASettingsFileThatFailsAgainAfterWorkingIsToldAgain)
 {
     World w;
     const juce::File name (w.settings.getVendorSettingsFile());

@@ -2,6 +2,8 @@
 
 #include "WorkFiles.h"
 
+#include "framework/AtomicFile.h"
+
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -22,31 +24,6 @@ constexpr int maximumLinks = 40;
 
 // How often a FIFO without a reader is tried again while open() waits for one.
 constexpr int readerPollMs = 20;
-
-juce::String describeError (int error)
-{
-    return juce::String::fromUTF8 (std::strerror (error));
-}
-
-// Every byte, however the kernel splits the writes.
-bool writeAllBytes (int fd, const char* data, size_t size)
-{
-    while (size > 0)
-    {
-        const auto written = ::write (fd, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-        {
-            if (written == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        data += written;
-        size -= (size_t) written;
-    }
-    return true;
-}
 
 int openAsItIs (const juce::File& file, int flags)
 {
@@ -111,7 +88,7 @@ juce::File OutputFile::resolve (const juce::File& file, bool& isPlainFile, juce:
         const auto length = ::readlink (current.c_str(), next.data(), next.size());
         if (length <= 0)
         {
-            error = "cannot read the link " + juce::String (current) + ": " + describeError (errno);
+            error = "cannot read the link " + juce::String (current) + ": " + AtomicFile::describeError (errno);
             return {};
         }
         next.resize ((size_t) length);
@@ -132,7 +109,7 @@ juce::File OutputFile::resolve (const juce::File& file, bool& isPlainFile, juce:
     char realFolder[PATH_MAX];
     if (::realpath (folder.c_str(), realFolder) == nullptr)
     {
-        error = "the folder " + juce::String (folder) + " cannot be reached: " + describeError (errno);
+        error = "the folder " + juce::String (folder) + " cannot be reached: " + AtomicFile::describeError (errno);
         return {};
     }
 
@@ -170,7 +147,7 @@ juce::Result OutputFile::fail (const juce::String& reason)
 
 juce::Result OutputFile::failWithErrno (int error)
 {
-    return fail (describeError (error));
+    return fail (AtomicFile::describeError (error));
 }
 
 juce::Result OutputFile::getStatus() const
@@ -178,7 +155,7 @@ juce::Result OutputFile::getStatus() const
     if (failure.isNotEmpty())
         return juce::Result::fail (failure);
     if (record.error != 0)
-        return juce::Result::fail ("Cannot write " + target.getFullPathName() + ": " + describeError (record.error));
+        return juce::Result::fail ("Cannot write " + target.getFullPathName() + ": " + AtomicFile::describeError (record.error));
     return juce::Result::ok();
 }
 
@@ -209,7 +186,7 @@ juce::Result OutputFile::open (double readerWaitSeconds)
         {
             const auto fd = openAsItIs (resolved, O_NONBLOCK);
             if (fd < 0)
-                return fail (describeError (errno) + " (the file may not be written; it is left as it is)");
+                return fail (AtomicFile::describeError (errno) + " (the file may not be written; it is left as it is)");
             ::close (fd);
         }
     }
@@ -296,16 +273,16 @@ juce::Result OutputFile::commit()
     if (workFd < 0)
         return fail ("nothing was written");
     if (record.error != 0)
-        return failAndDiscard (describeError (record.error));
+        return failAndDiscard (AtomicFile::describeError (record.error));
 
     // On the disk before it takes the target's place: a full disk or an I/O error that the writes
     // did not report yet shows here, while the old file is still whole.
     if (::fsync (workFd) != 0)
-        return failAndDiscard (describeError (errno));
+        return failAndDiscard (AtomicFile::describeError (errno));
 
     struct stat info {};
     if (::fstat (workFd, &info) != 0)
-        return failAndDiscard (describeError (errno));
+        return failAndDiscard (AtomicFile::describeError (errno));
     if ((juce::int64) info.st_size != record.end)
         return failAndDiscard ("only " + juce::String ((juce::int64) info.st_size) + " of " + juce::String (record.end)
                                + " bytes reached the disk");
@@ -317,15 +294,15 @@ juce::Result OutputFile::commit()
     struct stat old {};
     if (::stat (resolved.getFullPathName().toRawUTF8(), &old) == 0 && S_ISREG (old.st_mode)
         && ::fchmod (workFd, old.st_mode & 07777) != 0)
-        return failAndDiscard ("cannot give it the old file's permissions: " + describeError (errno));
+        return failAndDiscard ("cannot give it the old file's permissions: " + AtomicFile::describeError (errno));
 
     const auto closed = ::close (workFd);
     workFd = -1;
     if (closed != 0)
-        return failAndDiscard (describeError (errno));
+        return failAndDiscard (AtomicFile::describeError (errno));
 
     if (! WorkFiles::renameOver (workFile, resolved))
-        return failAndDiscard (describeError (errno));
+        return failAndDiscard (AtomicFile::describeError (errno));
     workFile = juce::File();
 
     // The rename reaches the disk with its folder; the new file is whole either way.
@@ -351,9 +328,13 @@ juce::Result OutputFile::copyIntoTarget()
             continue;
         if (got == 0)
             break;
-        ok = got > 0 && writeAllBytes (targetFd, buffer, (size_t) got);
-        if (! ok)
+        if (got < 0)
+        {
+            ok = false;
             error = errno;
+            break;
+        }
+        ok = AtomicFile::writeAll (targetFd, buffer, (size_t) got, error);
     }
 
     const auto closed = ::close (targetFd) == 0;
