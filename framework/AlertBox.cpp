@@ -75,6 +75,67 @@ juce::Component* keyboardHolder (juce::Component* associated)
 
     return nullptr;
 }
+
+#if JUCE_LINUX || JUCE_BSD
+/** Where the X server has the box's window now; empty while it is not shown. */
+juce::Rectangle<int> shownWindowArea (::Display* display, ::Window window)
+{
+    auto* x11 = juce::X11Symbols::getInstance();
+    XWindowAttributes attributes {};
+    ::Window child = None;
+    int x = 0, y = 0;
+
+    if (x11->xGetWindowAttributes (display, window, &attributes) == 0 || attributes.map_state != IsViewable
+        || x11->xTranslateCoordinates (display, window, attributes.root, 0, 0, &x, &y, &child) == 0)
+        return {};
+
+    return { x, y, attributes.width, attributes.height };
+}
+
+/** The box is sized more than once before it shows, each time with a request to the window
+    manager, which under load answers late: openbox then now and then leaves the window at an
+    earlier, smaller size, and JUCE takes that size for the box. Its keys sit below the window's
+    visible part and a click meant for them lands on the box. The window is watched until the X
+    server shows it at the size the box was made, and asked for that size again while it is not. */
+void keepAtItsSize (juce::Component::SafePointer<juce::Component> box, juce::Point<int> size, double started, double lastAsked)
+{
+    auto* b = box.getComponent();
+    auto* peer = b != nullptr ? b->getPeer() : nullptr;
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+
+    if (peer == nullptr || display == nullptr || size.x <= 0 || size.y <= 0 || ! b->isShowing() || now - started > 5000.0)
+        return;
+
+    const auto window = (::Window) peer->getNativeHandle();
+    const auto wanted = juce::Desktop::getInstance().getDisplays().logicalToPhysical (peer->getBounds().withSize (size.x, size.y));
+    juce::Rectangle<int> shown;
+    {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        shown = shownWindowArea (display, window);
+    }
+
+    if (! shown.isEmpty() && shown.getWidth() == wanted.getWidth() && shown.getHeight() == wanted.getHeight()
+        && b->getWidth() == size.x && b->getHeight() == size.y)
+        return;
+
+    // Asked again only once the window shows, and not faster than a busy window manager answers.
+    if (! shown.isEmpty() && now - lastAsked > 100.0)
+    {
+        lastAsked = now;
+
+        // The box first, when JUCE took the smaller size for it: that also asks X. Otherwise X is
+        // asked for JUCE's size, which the window does not have.
+        if (b->getWidth() != size.x || b->getHeight() != size.y)
+            b->setSize (size.x, size.y);
+        else
+            windowSystem->setBounds (window, wanted, false);
+    }
+
+    juce::Timer::callAfterDelay (50, [box, size, started, lastAsked] { keepAtItsSize (box, size, started, lastAsked); });
+}
+#endif
 } // namespace
 
 AlertBox::AlertBox (const juce::String& title, const juce::String& message, const juce::String& messageToShow,
@@ -118,6 +179,8 @@ void AlertBox::fitToText (float textTop, float textLeft, float rightMargin)
 
     for (auto* button : buttons)
         button->setTopLeftPosition (button->getX(), buttonsTop);
+
+    fittedSize = { getWidth(), getHeight() };
 }
 
 void AlertBox::visibilityChanged()
@@ -128,6 +191,10 @@ void AlertBox::visibilityChanged()
     {
         keepWithAssociatedWindow();
         giveFocusBackWhenAnswered();
+#if JUCE_LINUX || JUCE_BSD
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        keepAtItsSize (this, fittedSize, now, 0.0);
+#endif
     }
 }
 

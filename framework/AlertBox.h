@@ -48,6 +48,7 @@ private:
     juce::Component::SafePointer<juce::Component> associated;
     juce::Component::SafePointer<juce::Component> focusedBefore;
     juce::uint64 transientFor = 0;
+    juce::Point<int> fittedSize;
     bool focusCallbackAttached = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AlertBox)
