@@ -48,22 +48,18 @@ target_compile_definitions(tumbalo_host_tests PRIVATE
 file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/screenshots")
 add_dependencies(tumbalo_host_tests tumbalo-render tumbalo_not_a_plugin ${TUMBALO_HOST_DELIVERABLES})
 
-set(_host_tests_alone "*RealWindow.EditorOpensAndClosesFiftyTimes*:*RealFocusAfterBox.*:*RealKeyboardFocus.*")
 gtest_discover_tests(tumbalo_host_tests
     TEST_PREFIX "host."
-    TEST_FILTER "-${_host_tests_alone}"
+    TEST_FILTER "-*RealWindow.EditorOpensAndClosesFiftyTimes*"
     NO_PRETTY_VALUES
     PROPERTIES LABELS host ENVIRONMENT TUMBALO_OWN_DISPLAY=1
     DISCOVERY_TIMEOUT 300)
-# These run alone. The real window that measures resident memory, so that other tests beside it
-# cannot slow its decoding into the openings it compares. The keyboard tests that close a box with a
-# click on its key under openbox: on a heavily loaded machine that click is now and then not taken
-# by the box (it stays open, on top and focused, through ten clicks), a fault not yet understood
-# whose traces the test reports. The other real windows wait for what they need to see and run
-# beside the rest.
+# The real window that measures resident memory runs alone, so that other tests beside it cannot
+# slow its decoding into the openings it compares. The other real windows wait for what they need
+# to see and run beside the rest.
 gtest_discover_tests(tumbalo_host_tests
     TEST_PREFIX "host."
-    TEST_FILTER "${_host_tests_alone}"
+    TEST_FILTER "*RealWindow.EditorOpensAndClosesFiftyTimes*"
     NO_PRETTY_VALUES
     PROPERTIES LABELS host RUN_SERIAL TRUE ENVIRONMENT TUMBALO_OWN_DISPLAY=1
     DISCOVERY_TIMEOUT 300)
