@@ -34,21 +34,7 @@ TEST_P (RealClickedField, EachFieldOfTheSaveWindowTypesWhatIsTypedAfterAClickOnI
     auto tool = openEditor();
     ASSERT_NE (tool, nullptr);
 
-    // The save window's light panel over the dark editor shows that it is open.
-    const auto saveWindowShows = [&]
-    {
-        const auto picture = tool->capture();
-        const auto probe = at (302, 292);   // inside the panel's left margin
-        return picture.isValid() && picture.getBounds().contains (probe) && picture.getPixelAt (probe.x, probe.y).getBrightness() > 0.8f;
-    };
-
-    bool opened = false;
-    for (int attempt = 0; attempt < 20 && ! opened; ++attempt)
-    {
-        EXPECT_TRUE (tool->click (at (562, 34)));
-        opened = waitUntil (saveWindowShows, 1500);
-    }
-    ASSERT_TRUE (opened) << tool->getOutput() << tool->getErrors();
+    ASSERT_TRUE (openSaveWindow (*tool)) << tool->getOutput() << tool->getErrors();
 
     // The fields' rows: name, (bank, category, rating,) tags, author.
     const auto nameField = at (500, 223), tagsField = at (500, 335), authorField = at (500, 363);
@@ -101,19 +87,7 @@ TEST_P (RealClickedField, TheNewBankFieldTypesWhatIsTypedAfterAClickOnIt)
     auto tool = openEditor();
     ASSERT_NE (tool, nullptr);
 
-    const auto saveWindowShows = [&]
-    {
-        const auto picture = tool->capture();
-        const auto probe = at (302, 292);
-        return picture.isValid() && picture.getBounds().contains (probe) && picture.getPixelAt (probe.x, probe.y).getBrightness() > 0.8f;
-    };
-    bool opened = false;
-    for (int attempt = 0; attempt < 20 && ! opened; ++attempt)
-    {
-        EXPECT_TRUE (tool->click (at (562, 34)));
-        opened = waitUntil (saveWindowShows, 1500);
-    }
-    ASSERT_TRUE (opened) << tool->getOutput() << tool->getErrors();
+    ASSERT_TRUE (openSaveWindow (*tool)) << tool->getOutput() << tool->getErrors();
 
     // Tab to the bank list, Up to its first item "New Bank...": the window grows by the New Bank
     // field's row (name, bank, new bank, category, rating, tags, author).

@@ -42,6 +42,24 @@ juce::Point<int> RealKeyboardFixture::at (int x, int y) const
     return { juce::roundToInt (x * scale), juce::roundToInt (y * scale) };
 }
 
+bool RealKeyboardFixture::saveWindowShows (RealEditorWindow& tool) const
+{
+    const auto picture = tool.capture();
+    const auto probe = at (302, 292);   // inside the panel's left margin
+    return picture.isValid() && picture.getBounds().contains (probe) && picture.getPixelAt (probe.x, probe.y).getBrightness() > 0.8f;
+}
+
+bool RealKeyboardFixture::openSaveWindow (RealEditorWindow& tool) const
+{
+    for (int attempt = 0; attempt < 20; ++attempt)
+    {
+        EXPECT_TRUE (tool.click (at (562, 34)));
+        if (waitUntil ([&] { return saveWindowShows (tool); }, 1500 * (attempt + 1)))
+            return true;
+    }
+    return false;
+}
+
 bool RealKeyboardFixture::keys (RealEditorWindow& tool, const juce::StringArray& names)
 {
     juce::StringArray arguments { "key", "--delay", "60" };

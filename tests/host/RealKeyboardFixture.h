@@ -38,6 +38,13 @@ protected:
     juce::Point<int> at (int x, int y) const;
     juce::Rectangle<int> area (int x, int y, int w, int h) const { return { at (x, y), at (x + w, y + h) }; }
 
+    /** Whether the save window is open: its light panel shows over the dark editor. */
+    bool saveWindowShows (RealEditorWindow& tool) const;
+
+    /** Clicks the top bar's Save until the save window shows, each time waiting longer, so that a
+        busy machine's slow opening is not clicked into; false when it never showed. */
+    bool openSaveWindow (RealEditorWindow& tool) const;
+
     static bool keys (RealEditorWindow& tool, const juce::StringArray& names);
     static bool type (RealEditorWindow& tool, const juce::String& text);
 

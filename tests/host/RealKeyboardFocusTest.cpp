@@ -45,14 +45,6 @@ TEST_P (RealKeyboardFocus, TypingGoesOnInTheNameFieldAfterEveryBoxClosedEveryWay
     auto tool = openEditor();
     ASSERT_NE (tool, nullptr);
 
-    // The save window's light panel over the dark editor shows that it is open.
-    const auto saveWindowShows = [&]
-    {
-        const auto picture = tool->capture();
-        const auto probe = at (302, 292);   // inside the panel's left margin
-        return picture.isValid() && picture.getBounds().contains (probe) && picture.getPixelAt (probe.x, probe.y).getBrightness() > 0.8f;
-    };
-
     enum class Close { escape, returnKey, clickOk, clickCancel };
     struct Case
     {
@@ -77,15 +69,7 @@ TEST_P (RealKeyboardFocus, TypingGoesOnInTheNameFieldAfterEveryBoxClosedEveryWay
         const auto saved = user.getChildFile ("Typed " + juce::String (++number) + ".olp");
         SCOPED_TRACE (juce::String (c.box) + ", case " + juce::String (number));
 
-        // A fresh process may not take input at once: the top bar's save key is clicked until the
-        // window opens.
-        bool opened = false;
-        for (int attempt = 0; attempt < 20 && ! opened; ++attempt)
-        {
-            EXPECT_TRUE (tool->click (at (562, 34)));
-            opened = waitUntil (saveWindowShows, 1500 * (attempt + 1));
-        }
-        ASSERT_TRUE (opened) << tool->getOutput() << tool->getErrors();
+        ASSERT_TRUE (openSaveWindow (*tool)) << tool->getOutput() << tool->getErrors();
 
         // The name typed into the focused field, then the window's Save key clicked.
         EXPECT_TRUE (keys (*tool, { "ctrl+a", "BackSpace" }));
@@ -143,9 +127,9 @@ TEST_P (RealKeyboardFocus, TypingGoesOnInTheNameFieldAfterEveryBoxClosedEveryWay
             << "the keys typed after the box went elsewhere: no " << saved.getFullPathName();
 
         // The window closes after saving; one left open (keys lost) is closed for the next case.
-        if (! waitUntil ([&] { return ! saveWindowShows(); }, 5000))
+        if (! waitUntil ([&] { return ! saveWindowShows (*tool); }, 5000))
             EXPECT_TRUE (tool->click (at (20, 570)));
-        ASSERT_TRUE (waitUntil ([&] { return ! saveWindowShows(); }));
+        ASSERT_TRUE (waitUntil ([&] { return ! saveWindowShows (*tool); }));
     }
 
     ASSERT_EQ (tool->finish(), 0) << tool->getOutput() << tool->getErrors();
