@@ -4,63 +4,12 @@
 
 #include "framework/AlertBox.h"
 #include "framework/KeyboardFocus.h"
+#include "framework/XWindowTree.h"
 
 namespace corvel
 {
 namespace
 {
-#if JUCE_LINUX || JUCE_BSD
-bool hasProperty (::Display* display, ::Window window, ::Atom property)
-{
-    ::Atom type = None;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    auto* x11 = juce::X11Symbols::getInstance();
-
-    if (x11->xGetWindowProperty (display, window, property, 0, 0, False, AnyPropertyType, &type, &format,
-                                 &count, &remaining, &data) != Success)
-        return false;
-
-    if (data != nullptr)
-        x11->xFree (data);
-
-    return type != None;
-}
-
-/** The client top-level window around a window: the first one up the tree that a window manager
-    manages (it carries WM_STATE), or, without a window manager, the one right below the root. A
-    plug-in's window lies inside the host's, so this is the host's window, not the plug-in's own. */
-::Window topLevelWindowOf (::Display* display, ::Window window)
-{
-    auto* x11 = juce::X11Symbols::getInstance();
-    const auto wmState = x11->xInternAtom (display, "WM_STATE", True);
-
-    // A bound on the depth guards against a tree that changes while it is walked.
-    for (int depth = 0; depth < 64 && window != None; ++depth)
-    {
-        if (wmState != None && hasProperty (display, window, wmState))
-            return window;
-
-        ::Window root = None, parent = None, *children = nullptr;
-        unsigned int numChildren = 0;
-
-        if (x11->xQueryTree (display, window, &root, &parent, &children, &numChildren) == 0)
-            return None;
-
-        if (children != nullptr)
-            x11->xFree (children);
-
-        if (parent == root || parent == None)
-            return window;
-
-        window = parent;
-    }
-
-    return None;
-}
-#endif
-
 /** The component that has the keyboard as the box is made. While the window has lost the X focus
     (the click that asked for the box went to a window manager, which gave the focus to the host's
     window) JUCE counts none as focused, and it is the one the window will give the keys back to. */
@@ -77,21 +26,6 @@ juce::Component* keyboardHolder (juce::Component* associated)
 }
 
 #if JUCE_LINUX || JUCE_BSD
-/** Where the X server has the box's window now; empty while it is not shown. */
-juce::Rectangle<int> shownWindowArea (::Display* display, ::Window window)
-{
-    auto* x11 = juce::X11Symbols::getInstance();
-    XWindowAttributes attributes {};
-    ::Window child = None;
-    int x = 0, y = 0;
-
-    if (x11->xGetWindowAttributes (display, window, &attributes) == 0 || attributes.map_state != IsViewable
-        || x11->xTranslateCoordinates (display, window, attributes.root, 0, 0, &x, &y, &child) == 0)
-        return {};
-
-    return { x, y, attributes.width, attributes.height };
-}
-
 /** The box is sized more than once before it shows, each time with a request to the window
     manager, which under load answers late: openbox then now and then leaves the window at an
     earlier, smaller size, and JUCE takes that size for the box. Its keys sit below the window's
@@ -113,7 +47,7 @@ void keepAtItsSize (juce::Component::SafePointer<juce::Component> box, juce::Poi
     juce::Rectangle<int> shown;
     {
         juce::XWindowSystemUtilities::ScopedXLock lock;
-        shown = shownWindowArea (display, window);
+        shown = XWindowTree::screenArea (display, window, true);
     }
 
     if (! shown.isEmpty() && shown.getWidth() == wanted.getWidth() && shown.getHeight() == wanted.getHeight()
@@ -211,7 +145,7 @@ void AlertBox::keepWithAssociatedWindow()
     auto* display = windowSystem->getDisplay();
     juce::XWindowSystemUtilities::ScopedXLock lock;
 
-    const auto top = topLevelWindowOf (display, (::Window) owner->getNativeHandle());
+    const auto top = XWindowTree::topLevelWindowOf (display, (::Window) owner->getNativeHandle());
     if (top == None)
         return;
 

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "framework/KeyboardFocus.h"
+#include "framework/XWindowTree.h"
 
 namespace corvel
 {
@@ -34,61 +35,12 @@ void rememberAsFocused (juce::ComponentPeer& peer, juce::Component& component)
 }
 
 #if JUCE_LINUX || JUCE_BSD
-::Display* xDisplay()
-{
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-    return windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
-}
-
 ::Window focusWindow (::Display* display)
 {
     ::Window focus = None;
     int revert = 0;
     juce::X11Symbols::getInstance()->xGetInputFocus (display, &focus, &revert);
     return focus;
-}
-
-/** True when focus is none of the windows, PointerRoot, or one around window (the host's window,
-    the root): where a window manager leaves it when a focused window goes. */
-bool focusIsAround (::Display* display, ::Window focus, ::Window window)
-{
-    if (focus == None || focus == PointerRoot)
-        return true;
-
-    auto* x11 = juce::X11Symbols::getInstance();
-
-    // A bound on the depth guards against a tree that changes while it is walked.
-    for (int depth = 0; depth < 64 && window != None; ++depth)
-    {
-        ::Window root = None, parent = None, *children = nullptr;
-        unsigned int numChildren = 0;
-        if (x11->xQueryTree (display, window, &root, &parent, &children, &numChildren) == 0)
-            return false;
-        if (children != nullptr)
-            x11->xFree (children);
-        if (parent == focus)
-            return true;
-        if (parent == root || parent == None)
-            return false;
-        window = parent;
-    }
-
-    return false;
-}
-
-/** The place of a window on the screen (root coordinates); empty when it cannot be read. */
-juce::Rectangle<int> screenArea (::Display* display, ::Window window)
-{
-    auto* x11 = juce::X11Symbols::getInstance();
-    XWindowAttributes attributes {};
-    ::Window child = None;
-    int x = 0, y = 0;
-
-    if (window == None || x11->xGetWindowAttributes (display, window, &attributes) == 0
-        || x11->xTranslateCoordinates (display, window, attributes.root, 0, 0, &x, &y, &child) == 0)
-        return {};
-
-    return { x, y, attributes.width, attributes.height };
 }
 
 /** Where the pointer is on the screen, and whether a button is held; false when it is on another screen. */
@@ -137,7 +89,7 @@ unsigned int altMask (::Display* display)
 void takeModifiersAfresh()
 {
 #if JUCE_LINUX || JUCE_BSD
-    auto* display = xDisplay();
+    auto* display = XWindowTree::display();
     if (display == nullptr)
         return;
 
@@ -170,12 +122,12 @@ public:
     FocusWatch (juce::Component& t, juce::Component& going) : target (&t)
     {
 #if JUCE_LINUX || JUCE_BSD
-        if (auto* display = xDisplay())
+        if (auto* display = XWindowTree::display())
         {
             juce::XWindowSystemUtilities::ScopedXLock lock;
             focusSeen = focusWindow (display);
             if (auto* peer = going.getPeer())
-                goneArea = screenArea (display, (::Window) peer->getNativeHandle());
+                goneArea = XWindowTree::screenArea (display, (::Window) peer->getNativeHandle());
         }
 #else
         juce::ignoreUnused (going);
@@ -195,7 +147,7 @@ private:
             return finish();
 
 #if JUCE_LINUX || JUCE_BSD
-        auto* display = xDisplay();
+        auto* display = XWindowTree::display();
         if (display == nullptr)
             return finish();
 
@@ -214,9 +166,9 @@ private:
                 bool buttonHeld = false;
                 unsigned int mask = 0;
 
-                if (focusIsAround (display, focus, window) && pointerState (display, pointer, buttonHeld, mask))
+                if (XWindowTree::focusIsAround (display, focus, window) && pointerState (display, pointer, buttonHeld, mask))
                 {
-                    const auto overOurs = screenArea (display, window).contains (pointer);
+                    const auto overOurs = XWindowTree::screenArea (display, window).contains (pointer);
                     giveBack = overOurs || (goneArea.contains (pointer) && ! buttonHeld);
                 }
 
