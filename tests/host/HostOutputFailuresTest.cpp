@@ -118,7 +118,10 @@ public:
 
     juce::StringArray launcher (int freeKiB) const
     {
+        // The namespace is made private by the script rather than by unshare, which would fail
+        // with the same code as the tool where / is no mount point (a chroot, some containers).
         static const char* const script = R"sh(disk=$1; seed=$2; after=$3; free=$4; shift 4
+mount --make-rprivate / || { echo "tumbalo-test: the tool's mount namespace cannot be made private (is / a mount point?)" >&2; exit 97; }
 mount -t tmpfs -o size=1m,mode=0755 tumbalo-test "$disk" || { echo "tumbalo-test: cannot mount" >&2; exit 97; }
 cp -a "$seed/." "$disk/" || exit 98
 if [ "$free" -ge 0 ]; then
@@ -133,7 +136,7 @@ status=$?
 rm -f "$disk/filler" 2>/dev/null
 cp -a "$disk/." "$after/" || exit 98
 exit $status)sh";
-        return { "/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c", script, "sh", disk.getFullPathName(),
+        return { "/usr/bin/unshare", "--mount", "--propagation", "unchanged", "/bin/sh", "-c", script, "sh", disk.getFullPathName(),
                  seed.getFullPathName(), after.getFullPathName(), juce::String (freeKiB) };
     }
 
@@ -436,7 +439,7 @@ TEST_P (ToolStoppedBySignal, RemovesItsWorkFileAndEndsByTheSignal)
     // Give-up bounds that only a hang reaches.
     const auto waitFor = [pid] (const std::function<bool()>& condition, int& status)
     {
-        const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds (120);
+        const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::milliseconds (tumbalo::test::giveUpMs());
         while (std::chrono::steady_clock::now() < giveUpAt)
         {
             if (condition())
