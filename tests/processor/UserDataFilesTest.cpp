@@ -108,7 +108,9 @@ void makePresetStore (World& w, bool bothFavourites)
         w.store->favorites = { w.store->getPresetKey (w.presetsRoot.getChildFile ("User/Lead.olp")),
                                w.store->getPresetKey (w.presetsRoot.getChildFile ("Other/Pad.olp")) };
     if (bothFavourites)
+    {
         EXPECT_TRUE (w.store->saveFavorites().wasOk());
+    }
     w.store->rescanPresets();
     w.store->finishScanNow();
     w.store->selectedBank = "All Presets";
@@ -342,10 +344,11 @@ struct ToldMessages
     juce::StringArray messages;
 };
 
+/** The hidden names in folder: every work file of a write (ours and the preset store's) is one. */
 juce::StringArray leftovers (const juce::File& folder)
 {
     juce::StringArray names;
-    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, false, ".tumbalo-*"))
+    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, ".*", juce::File::FollowSymlinks::no))
         names.add (f.getFileName());
     return names;
 }
@@ -407,7 +410,9 @@ TEST_P (UserDataFiles, AreWrittenThroughLinksAndEveryRefusalOrFailureSaysWhy)
         EXPECT_TRUE (result.getErrorMessage().contains (condition.cause)) << result.getErrorMessage();
 
         if (before.writtenTo != juce::File())
+        {
             EXPECT_EQ (before.writtenTo.loadFileAsString(), oldContent);
+        }
 
         if (kind.toldThroughSettings)
         {
@@ -419,15 +424,17 @@ TEST_P (UserDataFiles, AreWrittenThroughLinksAndEveryRefusalOrFailureSaysWhy)
 
     EXPECT_TRUE (leftovers (name.getParentDirectory()).isEmpty()) << leftovers (name.getParentDirectory()).joinIntoString (", ");
     if (before.writtenTo != juce::File())
+    {
         EXPECT_TRUE (leftovers (before.writtenTo.getParentDirectory()).isEmpty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (
     KindsAndTargets, UserDataFiles,
     testing::Combine (testing::Range (0, (int) std::size (kinds)), testing::Range (0, (int) std::size (conditions))),
-    [] (const testing::TestParamInfo<std::tuple<int, int>>& info)
+    [] (const testing::TestParamInfo<std::tuple<int, int>>& param)
     {
-        return std::string (kinds[std::get<0> (info.param)].name) + "_" + conditions[std::get<1> (info.param)].name;
+        return std::string (kinds[std::get<0> (param.param)].name) + "_" + conditions[std::get<1> (param.param)].name;
     });
 
 // A failure episode ends with the next write that works: the same file failing again is told again.
