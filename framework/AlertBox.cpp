@@ -73,12 +73,12 @@ void keepAtItsSize (juce::Component::SafePointer<juce::Component> box, juce::Poi
 } // namespace
 
 AlertBox::AlertBox (const juce::String& title, const juce::String& message, const juce::String& messageToShow,
-                    juce::MessageBoxIconType iconType, juce::Component* associatedComponent)
-    : juce::AlertWindow (title, message, iconType, associatedComponent),
+                    juce::MessageBoxIconType iconType, juce::Component* associatedWith)
+    : juce::AlertWindow (title, message, iconType, associatedWith),
       shownTitle (title),
       shownMessage (messageToShow),
-      associated (associatedComponent),
-      focusedBefore (keyboardHolder (associatedComponent))
+      associated (associatedWith),
+      focusedBefore (keyboardHolder (associatedWith))
 {
 }
 
@@ -86,22 +86,22 @@ AlertBox::~AlertBox() = default;
 
 void AlertBox::fitToText (float textTop, float textLeft, float rightMargin)
 {
-    auto& lookAndFeel = getLookAndFeel();
-    juce::AttributedString text;
-    text.append (shownTitle, lookAndFeel.getAlertWindowTitleFont());
+    auto& look = getLookAndFeel();
+    juce::AttributedString shownText;
+    shownText.append (shownTitle, look.getAlertWindowTitleFont());
     if (shownMessage.isNotEmpty())
-        text.append ("\n\n" + shownMessage, lookAndFeel.getAlertWindowMessageFont());
-    text.setJustification (juce::Justification::topLeft);
+        shownText.append ("\n\n" + shownMessage, look.getAlertWindowMessageFont());
+    shownText.setJustification (juce::Justification::topLeft);
 
     juce::TextLayout layout;
-    layout.createLayout (text, juce::jmax (1.0f, (float) getWidth() - textLeft - rightMargin));
+    layout.createLayout (shownText, juce::jmax (1.0f, (float) getWidth() - textLeft - rightMargin));
 
-    juce::Array<juce::Button*> buttons;
+    juce::Array<juce::Button*> keys;
     int buttonHeight = 0;
     for (auto* child : getChildren())
         if (auto* button = dynamic_cast<juce::Button*> (child))
         {
-            buttons.add (button);
+            keys.add (button);
             buttonHeight = juce::jmax (buttonHeight, button->getHeight());
         }
 
@@ -111,7 +111,7 @@ void AlertBox::fitToText (float textTop, float textLeft, float rightMargin)
 
     setBounds (getBounds().withSizeKeepingCentre (getWidth(), buttonsTop + buttonHeight + bottomMargin));
 
-    for (auto* button : buttons)
+    for (auto* button : keys)
         button->setTopLeftPosition (button->getX(), buttonsTop);
 
     fittedSize = { getWidth(), getHeight() };

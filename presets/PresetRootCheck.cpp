@@ -132,7 +132,7 @@ juce::Result PresetRootCheck::check (const juce::File& path, const juce::File& r
 
     const auto names = namesBelow (path, root);
     const auto shown = names.joinIntoString ("/");
-    const auto shownUpTo = [&names] (int last) { return names.joinIntoString ("/", 0, last + 1); };
+    const auto shownUpTo = [&names] (int lastIndex) { return names.joinIntoString ("/", 0, lastIndex + 1); };
     auto step = root;
 
     for (int i = 0; i < names.size(); ++i)

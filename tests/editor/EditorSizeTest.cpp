@@ -168,7 +168,9 @@ TEST (EditorSize, MenuItemsAndCornerDragsReopenPixelForPixelInANewProcessor)
         const auto stored = tumbalo::editortest::productSettingsXml();
         ASSERT_NE (stored, nullptr);
         if (c.stored.isNotEmpty())
+        {
             EXPECT_EQ (stored->getStringAttribute ("WindowSize"), c.stored);
+        }
 
         for (int process = 0; process < 2; ++process)
         {

@@ -134,7 +134,7 @@ TEST_F (EditorWindow, TheRandomizerWritesEveryUnlockedKnobInHundredthsAndNothing
     for (int id = 0; id < TumbaloAudioProcessor::numParameters; ++id)
     {
         const auto value = parameter (id).getValue();
-        if (id == 27 || id % 4 == 3 && id < 24)
+        if (id == 27 || (id % 4 == 3 && id < 24))
         {
             EXPECT_EQ (value, before[(size_t) id]) << "parameter " << id;
             continue;

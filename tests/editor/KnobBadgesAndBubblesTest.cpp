@@ -77,7 +77,9 @@ TEST_F (KnobBadgesAndBubblesTest, BadgesAndBubblesStayAgainstTheirKnobOffCaption
             EXPECT_TRUE (knobArea.contains (badge)) << what << " badge " << badge.toString();
             EXPECT_TRUE (badge.intersects (dial.expanded (2))) << what << " badge " << badge.toString() << " dial " << dial.toString();
             if (pan)
+            {
                 EXPECT_LE (badge.getBottom(), knobArea.getCentreY() - 2) << what;
+            }
 
             // The bubble, for the widest text the knob can show.
             const auto bubble = knob->getBubbleBounds (widestValueText (*knob), 25);

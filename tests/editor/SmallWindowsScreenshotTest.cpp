@@ -171,8 +171,12 @@ TEST_F (SmallWindowsScreenshots, EditorMenusDrawEveryItemWholeAtEveryScale)
             const auto font = laf.getPopupMenuFont();
             juce::PopupMenu::MenuItemIterator it (*m.menu);
             while (it.next())
+            {
                 if (! it.getItem().isSeparator)
+                {
                     EXPECT_LE (font.getStringWidth (it.getItem().text) + 30, menuWidth) << context << ": " << it.getItem().text;
+                }
+            }
 
             // Drawn: the light panel with dark item text on it.
             const auto surface = surfaceOf (image, image.getBounds().reduced (juce::roundToInt (3 * scale)));

@@ -50,14 +50,14 @@ TEST_P (AtomicFileTargets, ReplaceOnlyPlainFilesAndLeaveEverythingElseAsItWas)
 INSTANTIATE_TEST_SUITE_P (
     Targets, AtomicFileTargets,
     testing::Values (
-        TargetCase { "PlainFile", [] (const juce::File& t, const juce::File&) { return t.replaceWithText ("old"); }, true, "file" },
+        TargetCase { "PlainFile", [] (const juce::File& target, const juce::File&) { return target.replaceWithText ("old"); }, true, "file" },
         TargetCase { "MissingFile", [] (const juce::File&, const juce::File&) { return true; }, true, "file" },
-        TargetCase { "LinkToAFile", [] (const juce::File& t, const juce::File& o) { return o.createSymbolicLink (t, false); }, false, "link" },
+        TargetCase { "LinkToAFile", [] (const juce::File& target, const juce::File& o) { return o.createSymbolicLink (target, false); }, false, "link" },
         TargetCase { "DanglingLink",
-                     [] (const juce::File& t, const juce::File& o) { return o.getSiblingFile ("missing.xml").createSymbolicLink (t, false); },
+                     [] (const juce::File& target, const juce::File& o) { return o.getSiblingFile ("missing.xml").createSymbolicLink (target, false); },
                      false, "link" },
-        TargetCase { "Fifo", [] (const juce::File& t, const juce::File&) { return ::mkfifo (t.getFullPathName().toRawUTF8(), 0600) == 0; },
+        TargetCase { "Fifo", [] (const juce::File& target, const juce::File&) { return ::mkfifo (target.getFullPathName().toRawUTF8(), 0600) == 0; },
                      false, "fifo" },
-        TargetCase { "Folder", [] (const juce::File& t, const juce::File&) { return t.createDirectory().wasOk(); }, false, "folder" }),
+        TargetCase { "Folder", [] (const juce::File& target, const juce::File&) { return target.createDirectory().wasOk(); }, false, "folder" }),
     [] (const testing::TestParamInfo<TargetCase>& instance) { return std::string (instance.param.name); });
 } // namespace

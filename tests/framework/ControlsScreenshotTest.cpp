@@ -157,7 +157,7 @@ TEST_F (ControlsScreenshots, KnobAtFramesZeroMiddleAndLast)
 
         EXPECT_TRUE (hasDrawnPixels (strip));
         EXPECT_GT (differingPixels (locked, unlocked), 0) << "no lock badge";
-        const auto frameShot = [&] (int column) { return strip.getClippedImage ({ w * column, 0, w, h }); };
+        const auto frameShot = [&] (int frameColumn) { return strip.getClippedImage ({ w * frameColumn, 0, w, h }); };
         EXPECT_GT (differingPixels (frameShot (0), frameShot (1)), w * h / 200) << "frames 0 and 32 look alike";
         EXPECT_GT (differingPixels (frameShot (1), frameShot (2)), w * h / 200) << "frames 32 and 64 look alike";
         writePng (strip, "knob-frames-0-32-64-" + scaleName (scale));

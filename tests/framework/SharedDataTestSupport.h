@@ -13,11 +13,15 @@
 #include <mutex>
 #include <thread>
 
+// JUCE's own one-message step of the message loop (its modal loops are compiled out). JUCE declares
+// it only in a header of its plug-in client, which a test may have included before this one.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wredundant-decls"
 namespace juce
 {
-// JUCE's own one-message step of the message loop (its modal loops are compiled out).
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 } // namespace juce
+#pragma GCC diagnostic pop
 
 namespace tumbalo::test
 {

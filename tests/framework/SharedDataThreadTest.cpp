@@ -86,7 +86,9 @@ TEST (SharedDataThread, ASecondRequestDuringAPassEndsWithACallbackThatSeesItsVal
         EXPECT_EQ (second.calls.load(), 1) << c.what;
         EXPECT_EQ (first.calls.load(), c.firstCalls) << c.what;
         if (c.firstCalls > 0)
+        {
             EXPECT_TRUE (first.sawItsValues) << c.what; // its pass was overtaken: it sees the later values
+        }
     }
 }
 

@@ -139,7 +139,9 @@ TEST (DialogBoxLook, BoxesFitTheirWindowWithAWholeIconAndPanelKeysAtEveryScale)
                     if (countPixels (image, { 80, y, image.getWidth() - 100, 1 }, isText) > 0)
                         lastTextRow = y;
                 if (lines > 1)
+                {
                     EXPECT_LE (firstButtonTop - lastTextRow, 28) << context << ": an empty band above the buttons";
+                }
             }
 
             for (auto* button : box.getChildren())
@@ -206,7 +208,9 @@ TEST (DialogBoxLook, JucesOwnAsynchronousBoxesTakeTheSameLookFromTheirComponent)
     EXPECT_LE (alerts[0]->getWidth(), window.getWidth());
     for (auto* child : alerts[0]->getChildren())
         if (auto* button = dynamic_cast<juce::TextButton*> (child))
+        {
             EXPECT_EQ (button->findColour (juce::TextButton::buttonColourId), juce::Colour (corvel::PanelPalette::keyTop));
+        }
 
     findButton (*alerts[0], "Cancel")->triggerClick();
     EXPECT_TRUE (runMessagesUntil ([] { return openAlertWindows().isEmpty(); }));

@@ -291,7 +291,9 @@ TEST (FileChoiceDialog, EscapeCancelsWhateverInsideHasTheKeyboardFocus)
         w.answers.clear();
         w.launch (c.mode, "new.zip");
         if (auto* focused = c.focus (*w.dialog))
+        {
             EXPECT_TRUE (focused->hasKeyboardFocus (false)) << c.name;
+        }
         EXPECT_TRUE (w.dialog->isParentOf (juce::Component::getCurrentlyFocusedComponent())) << c.name;
 
         w.press (escape);

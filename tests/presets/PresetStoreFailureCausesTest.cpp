@@ -125,11 +125,17 @@ TEST_P (PresetStoreFailureCauses, EveryFailedWriteNamesItsCauseAndLeavesNothingB
         // A full one has no free entry either, so that not even a bank's folder can be made there.
         ASSERT_TRUE (mounts.mountSmallFileSystem (folder, 64, condition.mount == Mount::full ? 64 : 0));
         if (condition.mount == Mount::full && opIndex != 1)
+        {
             ASSERT_TRUE (tumbalo::test::PrivateMounts::fill (folder));
+        }
         if (condition.mount == Mount::full && opIndex == 1)
+        {
             ASSERT_TRUE (tumbalo::test::PrivateMounts::fillEntries (folder));
+        }
         if (condition.mount == Mount::readOnly)
+        {
             ASSERT_TRUE (mounts.makeReadOnly (folder));
+        }
     }
     else
     {
@@ -142,7 +148,9 @@ TEST_P (PresetStoreFailureCauses, EveryFailedWriteNamesItsCauseAndLeavesNothingB
     juce::Result result = juce::Result::ok();
     {
         if (condition.readOnlyFolder)
+        {
             ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0555), 0);
+        }
 
         // Root would pass every permission bit: this thread writes as the user would.
         tumbalo::test::WithoutPermissionOverride asAUser;
@@ -160,9 +168,9 @@ TEST_P (PresetStoreFailureCauses, EveryFailedWriteNamesItsCauseAndLeavesNothingB
 INSTANTIATE_TEST_SUITE_P (
     OpsAndTargets, PresetStoreFailureCauses,
     testing::Combine (testing::Range (0, (int) std::size (ops)), testing::Range (0, (int) std::size (conditions))),
-    [] (const testing::TestParamInfo<std::tuple<int, int>>& info)
+    [] (const testing::TestParamInfo<std::tuple<int, int>>& param)
     {
-        return std::string (ops[std::get<0> (info.param)].name) + "_" + conditions[std::get<1> (info.param)].name;
+        return std::string (ops[std::get<0> (param.param)].name) + "_" + conditions[std::get<1> (param.param)].name;
     });
 
 // An archive entry that holds fewer bytes than it declares is named as damaged, and nothing stays.

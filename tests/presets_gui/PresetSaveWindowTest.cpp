@@ -339,7 +339,9 @@ TEST (PresetSaveWindow, EveryFailureShowsInTheWindowAndAMessageBoxAndKeepsItOpen
         ASSERT_TRUE (tumbalo::test::BrowserWorld::answerAlert ("OK")) << c.name;
         EXPECT_FALSE (w.root.getChildFile ("User/...olp").exists());
         if (juce::String (c.failWith).isEmpty())
+        {
             EXPECT_EQ (w.snapshot(), before) << c.name;
+        }
     }
 }
 

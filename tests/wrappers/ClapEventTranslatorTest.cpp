@@ -239,7 +239,9 @@ TEST (ClapEventTranslator, ChokesAndTransportChangesEndARangeAtTheirSample)
         EXPECT_EQ (sink.tempos.size(), r.tempos) << r.start;
 
         if (! result.events.empty())
+        {
             EXPECT_EQ (result.events[0].first, r.start == 0 ? 10 : (r.start == 70 ? 10 : 0)) << r.start;
+        }
 
         next = result.nextEvent;
     }
