@@ -4,6 +4,7 @@
 
 #include "HostTestSupport.h"
 #include "RealEditorWindow.h"
+#include "RealKeyboardFixture.h"
 #include "TestSupport.h"
 
 #include "framework/GlobalSettings.h"
@@ -172,17 +173,6 @@ TEST_P (RealBrowser, AnArchiveOfABankWithA200CharacterNameImportedOverThatBankKe
     const auto scale = tool.getWindowSize().getWidth() / 915.0;
     const auto at = [scale] (int x, int y) { return juce::Point<int> (juce::roundToInt (x * scale), juce::roundToInt (y * scale)); };
     const auto area = [&at] (int x, int y, int w, int h) { return juce::Rectangle<int> (at (x, y), at (x + w, y + h)); };
-    const auto waitFor = [] (const std::function<bool()>& done, int timeoutMs = 60000)
-    {
-        const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-        while (! done())
-        {
-            if (juce::Time::getMillisecondCounterHiRes() > end)
-                return false;
-            juce::Thread::sleep (50);
-        }
-        return true;
-    };
 
     // The browser, then its import key at the foot of the banks; the chooser's plate covers the
     // middle of the browser.
@@ -213,7 +203,7 @@ TEST_P (RealBrowser, AnArchiveOfABankWithA200CharacterNameImportedOverThatBankKe
 
     EXPECT_TRUE (tool.click (at (718, 500)));
     std::pair<juce::uint64, juce::Rectangle<int>> box;
-    ASSERT_TRUE (waitFor ([&] { box = tool.findShownWindow ("Overwrite Bank"); return box.first != 0; }))
+    ASSERT_TRUE (waitUntil ([&] { box = tool.findShownWindow ("Overwrite Bank"); return box.first != 0; }))
         << "no box \"Overwrite Bank\" showed";
 
     // OK answers it. The keys lie along the box's foot, OK left of Cancel; a window manager may
@@ -224,15 +214,17 @@ TEST_P (RealBrowser, AnArchiveOfABankWithA200CharacterNameImportedOverThatBankKe
         if (attempt > 0)
             box = tool.findShownWindow ("Overwrite Bank");
         if (box.first != 0)
+        {
             EXPECT_EQ (tool.xdotool ({ "mousemove", "--sync", "--window", juce::String (box.first), juce::String (box.second.getWidth() / 2 - 48),
                                        juce::String (box.second.getHeight() - 30), "click", "1" }), 0);
-        gone = waitFor ([&] { return tool.findShownWindow ("Overwrite Bank").first == 0; }, 3000);
+        }
+        gone = waitUntil ([&] { return tool.findShownWindow ("Overwrite Bank").first == 0; }, 3000);
     }
     ASSERT_TRUE (gone) << "the box did not close";
 
     // The import has replaced the bank once the short preset is back as exported; the long one
     // is back too, not left out and deleted with the old bank.
-    EXPECT_TRUE (waitFor ([&] { return shortPreset.loadFileAsString() == shortExported; })) << "the bank was not imported";
+    EXPECT_TRUE (waitUntil ([&] { return shortPreset.loadFileAsString() == shortExported; })) << "the bank was not imported";
     EXPECT_TRUE (longPreset.existsAsFile()) << "the preset with the 200-character name was lost";
     EXPECT_EQ (longPreset.loadFileAsString(), longExported);
     EXPECT_TRUE (bank.getParentDirectory().findChildFiles (juce::File::findFilesAndDirectories, false, ".corvel-*").isEmpty());
