@@ -206,7 +206,9 @@ TEST_P (ToolOutputTargets, ReplaceOnlyPlainFilesAndWriteThroughLinksFifosAndDevi
 
     // A link's own file is written only when the link names it; nothing else changed or stayed.
     if (juce::String (target.name) != "LinkToAFile")
+    {
         EXPECT_EQ (other.loadFileAsString(), oldContent);
+    }
     for (const auto& entry : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
         EXPECT_TRUE (entry == name || entry == other || entry.getFileName() == "named.data"
                      || entry.getFileName() == juce::String ("output-first-frame.png"))
@@ -215,8 +217,8 @@ TEST_P (ToolOutputTargets, ReplaceOnlyPlainFilesAndWriteThroughLinksFifosAndDevi
 
 INSTANTIATE_TEST_SUITE_P (OutputsAndTargets, ToolOutputTargets,
                           ::testing::Combine (::testing::Range (0, (int) std::size (outputs)), ::testing::Range (0, (int) std::size (targets))),
-                          [] (const ::testing::TestParamInfo<Param>& info)
+                          [] (const ::testing::TestParamInfo<Param>& param)
                           {
-                              const juce::String option (outputs[std::get<0> (info.param)].option);
-                              return (option.substring (2).removeCharacters ("-") + "_" + targets[std::get<1> (info.param)].name).toStdString();
+                              const juce::String option (outputs[std::get<0> (param.param)].option);
+                              return (option.substring (2).removeCharacters ("-") + "_" + targets[std::get<1> (param.param)].name).toStdString();
                           });

@@ -132,11 +132,17 @@ TEST_P (HostDeliverable, ASettingChangedWhileSilentHoldsFromTheFirstSampleOfTheN
         ASSERT_EQ ((int) out.left.size(), 44160) << c.name;
 
         if (c.checkLeft)
+        {
             EXPECT_EQ (peak (out.left, 22050, 44160), 0.0f) << c.name;
+        }
         if (c.checkRight)
+        {
             EXPECT_EQ (peak (out.right, 22050, 44160), 0.0f) << c.name;
+        }
         if (! c.checkLeft)
+        {
             EXPECT_GT (peak (out.left, 22050, 44160), 0.1f) << c.name;
+        }
     }
 }
 

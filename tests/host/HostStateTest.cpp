@@ -73,11 +73,15 @@ TEST_P (HostDeliverable, RestoringAStateReportsNoEditToTheHost)
         auto restored = load (deliverable());
         ASSERT_NE (restored, nullptr);
         if (active)
+        {
             ASSERT_TRUE (restored->prepare (44100.0, 64, 2));
+        }
 
         ASSERT_TRUE (restored->loadState (saved)) << "active: " << active;
         if (! active)
+        {
             ASSERT_TRUE (restored->prepare (44100.0, 64, 2));
+        }
         processAndCountNonFinite (*restored, 44100.0, 64, 2, 4096);
 
         // No automation, no begin or end of an edit: the host reads the values back itself.

@@ -1,5 +1,7 @@
 #include "RawVst2Effect.h"
 
+// A host that tests the plug-in sends the opcodes FST marks as undocumented too (effSetBypass).
+#define FST_DONT_DEPRECATE_UNKNOWN 1
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wcpp"
 #include <pluginterfaces/vst2.x/aeffectx.h>

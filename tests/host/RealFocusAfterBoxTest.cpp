@@ -206,7 +206,9 @@ TEST_P (RealFocusAfterBox, AClickElsewhereRightAfterABoxClosesTakesTheKeysThere)
         EXPECT_TRUE (tool.click (at (495, 223)));
         EXPECT_EQ (tool.xdotool ({ "key", "--delay", "60", "ctrl+a", "BackSpace" }), 0);
         if (overwrite)
+        {
             EXPECT_EQ (tool.xdotool ({ "type", "--delay", "40", "Alpha" }), 0);
+        }
         EXPECT_TRUE (tool.click (at (560, 396)));
 
         std::pair<juce::uint64, juce::Rectangle<int>> box;
@@ -223,8 +225,10 @@ TEST_P (RealFocusAfterBox, AClickElsewhereRightAfterABoxClosesTakesTheKeysThere)
                     box = tool.findShownWindow (c.box);
                 const auto keyX = overwrite ? box.second.getWidth() / 2 + 48 : box.second.getWidth() / 2;
                 if (box.first != 0)
+                {
                     EXPECT_EQ (tool.xdotool ({ "mousemove", "--sync", "--window", juce::String (box.first), juce::String (keyX),
                                                juce::String (box.second.getHeight() - 30), "click", "1" }), 0);
+                }
                 gone = waitFor (boxHasGone, 3000);
             }
             // Where the clicks went, should they have gone nowhere: the box's place, the window the

@@ -51,7 +51,9 @@ protected:
         EXPECT_TRUE (tool.waitForLine ("Editor window:").isNotEmpty()) << tool.getOutput() << tool.getErrors();
         EXPECT_TRUE (tool.waitForWholePanel()) << "the panel never showed whole";
         if (parameters.contains ("--editor-param"))
+        {
             EXPECT_TRUE (tool.waitForLine ("Editor host change:").isNotEmpty()) << tool.getOutput() << tool.getErrors();
+        }
         if (expected.isValid())
             tool.waitForPicture ([&expected] (const juce::Image& picture) { return differences (picture, expected).first == 0; }, 60000);
 

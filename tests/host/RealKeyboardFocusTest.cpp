@@ -74,7 +74,9 @@ TEST_P (RealKeyboardFocus, TypingGoesOnInTheNameFieldAfterEveryBoxClosedEveryWay
         // The name typed into the focused field, then the window's Save key clicked.
         EXPECT_TRUE (keys (*tool, { "ctrl+a", "BackSpace" }));
         if (juce::String (c.box) == "Overwrite Preset")
+        {
             EXPECT_TRUE (type (*tool, "Alpha"));
+        }
         EXPECT_TRUE (tool->click (at (560, 396)));
 
         std::pair<juce::uint64, juce::Rectangle<int>> box;
@@ -110,14 +112,18 @@ TEST_P (RealKeyboardFocus, TypingGoesOnInTheNameFieldAfterEveryBoxClosedEveryWay
                 if (attempt > 0)
                     box = tool->findShownWindow (c.box);
                 if (box.first != 0)
+                {
                     EXPECT_TRUE (clickInBox (c.close == Close::clickOk ? okX : cancelX, keyY));
+                }
                 gone = boxHasGone (3000 * (attempt + 1));   // longer each time, for a busy machine
             }
             ASSERT_TRUE (gone) << "the box did not close";
         }
 
         if (c.clickFieldFirst)
+        {
             EXPECT_TRUE (tool->click (at (495, 223)));
+        }
 
         // What is typed now lands in the name field: Return there saves under that name.
         EXPECT_TRUE (keys (*tool, { "ctrl+a" }));
@@ -128,7 +134,9 @@ TEST_P (RealKeyboardFocus, TypingGoesOnInTheNameFieldAfterEveryBoxClosedEveryWay
 
         // The window closes after saving; one left open (keys lost) is closed for the next case.
         if (! waitUntil ([&] { return ! saveWindowShows (*tool); }, 5000))
+        {
             EXPECT_TRUE (tool->click (at (20, 570)));
+        }
         ASSERT_TRUE (waitUntil ([&] { return ! saveWindowShows (*tool); }));
     }
 

@@ -315,10 +315,14 @@ TEST_P (RealWindowSize, WindowSizeMenuItemsAreAskedOfTheHostAndTakenOnlyWhenItAg
         }
         ASSERT_TRUE (heard.isNotEmpty()) << tool.getOutput() << tool.getErrors();
         if (format() == "CLAP")
+        {
             EXPECT_TRUE (heard.endsWith (c.accepts ? " accepted" : " declined")) << heard;
+        }
 
         if (c.accepts)
+        {
             EXPECT_TRUE (waitForStoredSize (tool, 1.0, { c.stored - 1.0e-9, c.stored + 1.0e-9 })) << tool.getOutput() << tool.getErrors();
+        }
 
         ASSERT_EQ (tool.finish(), 0) << tool.getOutput() << tool.getErrors();
         const auto sizes = reportedSizes (tool.getOutput());
