@@ -5,6 +5,9 @@
 # side sizes the struct with sizeof() and expects room for eight speakers. We therefore copy fst.h
 # with that single member given eight elements: the struct layout up to the array is unchanged, and
 # JUCE's plug-in side sizes the arrangement with offsetof, so it is unaffected.
+#
+# FST also carries #warning notes to its own maintainers, which a compiler prints even from a system
+# header, in every file that includes it: the copy leaves them out.
 
 find_path(TUMBALO_FST_DIR fst.h PATHS /usr/include/pluginterfaces/fst NO_DEFAULT_PATH)
 if(NOT TUMBALO_FST_DIR)
@@ -20,6 +23,7 @@ string(REPLACE "t_fstSpeakerProperties speakers[];" "t_fstSpeakerProperties spea
 if(_fst_fixed STREQUAL _fst_source)
     message(FATAL_ERROR "Unexpected fst.h: the speakers member of the speaker arrangement was not found")
 endif()
+string(REGEX REPLACE "\n# *warning [^\n]*" "\n" _fst_fixed "${_fst_fixed}")
 file(WRITE "${_vst2_dir}/fst.h.tmp" "${_fst_fixed}")
 file(COPY_FILE "${_vst2_dir}/fst.h.tmp" "${_vst2_dir}/fst.h" ONLY_IF_DIFFERENT)
 
