@@ -2,6 +2,7 @@
 
 #include "editor/lAndF.h"
 #include "framework/GlobalSettings.h"
+#include "processor/NoteMap.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -29,12 +30,11 @@ class SettingsWindow : public juce::Component,
                        public juce::ActionBroadcaster
 {
 public:
-    static constexpr int numNotes = 8;
-    static constexpr int startSlot = 6;
-    static constexpr int stopSlot = 7;
-    static constexpr std::array<int, numNotes> defaultNotes { 60, 62, 64, 65, 67, 69, 72, 74 };
-    static constexpr std::array<const char*, numNotes> noteKeys { "BassDrumNote", "CongaLowNote", "CongaHighNote", "BongoNote",
-                                                                 "ClavesNote", "MaracasNote", "StartNote", "StopNote" };
+    static constexpr int numNotes = NoteMap::numSlots;
+    static constexpr int startSlot = NoteMap::startSlot;
+    static constexpr int stopSlot = NoteMap::stopSlot;
+    static constexpr std::array<int, numNotes> defaultNotes = NoteMap::defaults;
+    static constexpr std::array<const char*, numNotes> noteKeys = NoteMap::settingKeys;
     static constexpr juce::uint32 dimColour = 0x805f5f5f;
     static constexpr juce::uint32 problemColour = 0xffe8a33d;
     static constexpr juce::uint32 textColour = 0xffd8cfc0;
@@ -93,7 +93,7 @@ public:
     GlobalSettings settings;
     lAndF lookAndFeel;
     juce::StringArray noteNames;
-    std::array<int, numNotes> notes { 60, 62, 64, 65, 67, 69, 72, 74 };
+    std::array<int, numNotes> notes = defaultNotes;
     std::unique_ptr<juce::GroupComponent> sequencerGroup, noteMappingGroup;
     std::array<std::unique_ptr<juce::Label>, 6> instrumentLabels;
     std::array<std::unique_ptr<juce::TextEditor>, 6> instrumentEditors;

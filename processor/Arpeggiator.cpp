@@ -1,5 +1,7 @@
 #include "processor/Arpeggiator.h"
 
+#include "processor/NoteMap.h"
+
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -22,8 +24,6 @@ constexpr double hostPositionSteps = 4.0 / 2147483648.0;
 constexpr double hostLagTolerance = 2.0;
 
 constexpr std::int64_t neverSounded = std::numeric_limits<std::int64_t>::min();
-
-constexpr int trackNotes[Arpeggiator::numTracks] = { 60, 62, 64, 65, 67, 69 };
 } // namespace
 
 int Arpeggiator::clampStepCount (int count) noexcept
@@ -62,7 +62,7 @@ Arpeggiator::Arpeggiator()
     for (int t = 0; t < numTracks; ++t)
     {
         randomTrack[(size_t) t] = false;
-        trackNote[(size_t) t] = trackNotes[t];
+        trackNote[(size_t) t] = NoteMap::defaults[(size_t) t];
     }
 
     lastOnset.fill (neverSounded);

@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "processor/NoteMap.h"
+
 #include <array>
 
 class Arpeggiator;
@@ -37,7 +39,7 @@ struct PatternMidiFile
         double bpm = 120.0;
         int numerator = 4;
         int denominator = 4;
-        std::array<int, 6> notes { 60, 62, 64, 65, 67, 69 };
+        std::array<int, 6> notes = NoteMap::instrumentDefaults();
     };
 
     /** Ticks per quarter note and per step for a rate; bar length from the time signature (values

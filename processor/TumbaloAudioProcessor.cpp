@@ -2,6 +2,7 @@
 
 #include "editor/TumbaloProcessorEditor.h"
 #include "processor/CorvelParameter.h"
+#include "processor/NoteMap.h"
 
 namespace
 {
@@ -12,8 +13,6 @@ constexpr juce::int32 fourCharCode (const char (&code)[5]) noexcept
                           | ((juce::uint32) (unsigned char) code[2] << 8)
                           | (juce::uint32) (unsigned char) code[3]);
 }
-
-constexpr int defaultInstrumentNotes[TumbaloAudioProcessor::numInstruments] = { 60, 62, 64, 65, 67, 69 };
 
 void writeDefaultPattern (Arpeggiator& arpeggiator)
 {
@@ -46,11 +45,12 @@ TumbaloAudioProcessor::TumbaloAudioProcessor()
     createSynths();
     loadSamples();
 
+    static_assert (numInstruments == NoteMap::numInstruments);
     for (int i = 0; i < numInstruments; ++i)
-        setInstrumentNote (i, defaultInstrumentNotes[i]);
+        setInstrumentNote (i, NoteMap::defaults[(size_t) i]);
 
-    startNote = 72;
-    stopNote = 74;
+    startNote = NoteMap::defaults[NoteMap::startSlot];
+    stopNote = NoteMap::defaults[NoteMap::stopSlot];
     startWithKey = false;
     detectNoteOff = false;
     arpReset = true;

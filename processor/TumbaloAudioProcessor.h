@@ -236,9 +236,10 @@ public:
         return soloNow.silences ((int) instrument, instrumentMuted[instrument].load (std::memory_order_relaxed));
     }
     bool isInstrumentSilenced (size_t instrument) const noexcept { return isInstrumentSilenced (instrument, solo.read()); }
-    std::array<std::atomic<int>, numInstruments> instrumentNote { 60, 62, 64, 65, 67, 69 };
-    std::atomic<int> startNote { 72 };
-    std::atomic<int> stopNote { 74 };
+    // The constructor sets them from the default note map, then the user's settings.
+    std::array<std::atomic<int>, numInstruments> instrumentNote {};
+    std::atomic<int> startNote { 0 };
+    std::atomic<int> stopNote { 0 };
     std::atomic<int> currentRate { 3 };
     std::atomic<double> stepLength { 0.25 };
     std::atomic<bool> stepperTriplet { false };

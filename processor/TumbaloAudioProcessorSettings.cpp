@@ -1,13 +1,9 @@
 #include "processor/TumbaloAudioProcessor.h"
 
+#include "processor/NoteMap.h"
+
 namespace
 {
-// Product keys of the instrument notes, in instrument order.
-constexpr const char* noteKeys[TumbaloAudioProcessor::numInstruments] = {
-    "BassDrumNote", "CongaLowNote", "CongaHighNote", "BongoNote", "ClavesNote", "MaracasNote"
-};
-constexpr int defaultNotes[TumbaloAudioProcessor::numInstruments] = { 60, 62, 64, 65, 67, 69 };
-
 float limitedLook (double value) noexcept
 {
     // A non-number in the file reads as 0 (the neutral look) rather than poisoning the images.
@@ -33,11 +29,16 @@ void TumbaloAudioProcessor::loadGlobalSettings()
     accelerateGui = settings.getVendorBool ("OL-AccelerateGUI", false);
 
     settings.loadProductSettings();
+    const auto storedNote = [this] (size_t slot)
+    {
+        const auto fallback = NoteMap::defaults[slot];
+        return midiNoteOr (settings.getProductInt (NoteMap::settingKeys[slot], fallback), fallback);
+    };
     for (size_t i = 0; i < (size_t) numInstruments; ++i)
-        setInstrumentNote ((int) i, midiNoteOr (settings.getProductInt (noteKeys[i], defaultNotes[i]), defaultNotes[i]));
+        setInstrumentNote ((int) i, storedNote (i));
 
-    startNote = midiNoteOr (settings.getProductInt ("StartNote", 72), 72);
-    stopNote = midiNoteOr (settings.getProductInt ("StopNote", 74), 74);
+    startNote = storedNote (NoteMap::startSlot);
+    stopNote = storedNote (NoteMap::stopSlot);
     startWithKey = settings.getProductBool ("StartWithKey", false);
     detectNoteOff = settings.getProductBool ("DetectNoteOff", false);
     arpReset = settings.getProductBool ("ArpReset", true);
@@ -66,10 +67,10 @@ void TumbaloAudioProcessor::saveGlobalSettings()
     windowSizeChosen = false;
     settings.setProductDouble ("WindowSize", limitedWindowSize (windowSize), false);
     for (size_t i = 0; i < (size_t) numInstruments; ++i)
-        settings.setProductInt (noteKeys[i], instrumentNote[i], false);
+        settings.setProductInt (NoteMap::settingKeys[i], instrumentNote[i], false);
 
-    settings.setProductInt ("StartNote", startNote, false);
-    settings.setProductInt ("StopNote", stopNote, false);
+    settings.setProductInt (NoteMap::settingKeys[NoteMap::startSlot], startNote, false);
+    settings.setProductInt (NoteMap::settingKeys[NoteMap::stopSlot], stopNote, false);
     settings.setProductInt ("StartWithKey", startWithKey ? 1 : 0, false);
     settings.setProductInt ("DetectNoteOff", detectNoteOff ? 1 : 0, false);
     settings.setProductInt ("ArpReset", arpReset ? 1 : 0, false);

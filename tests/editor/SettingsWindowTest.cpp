@@ -165,8 +165,8 @@ TEST_F (SettingsWindowTest, SavedSettingsReachTheProcessorAndANewProcessorThroug
 
 TEST_F (SettingsWindowTest, DefaultFillsTheFieldsAndWritesNothingUntilSave)
 {
-    const char* const keys[] { "BassDrumNote", "CongaLowNote", "CongaHighNote", "BongoNote", "ClavesNote", "MaracasNote", "StartNote", "StopNote" };
-    const int values[] { 60, 62, 64, 65, 67, 69, 72, 74 };
+    const auto& keys = NoteMap::settingKeys;
+    const auto& values = NoteMap::defaults;
 
     // Default, then Cancel: neither the file nor the processor changes.
     const auto fileText = []
@@ -186,7 +186,7 @@ TEST_F (SettingsWindowTest, DefaultFillsTheFieldsAndWritesNothingUntilSave)
 
     EXPECT_TRUE (counter.messages.isEmpty());
     EXPECT_TRUE (settings().isVisible());
-    EXPECT_EQ (juce::Array<int> (settings().notes.data(), 8), juce::Array<int> (values, 8));
+    EXPECT_EQ (juce::Array<int> (settings().notes.data(), 8), juce::Array<int> (values.data(), 8));
     EXPECT_EQ (settings().noteEditor (2)->getText(), "E3");
     EXPECT_TRUE (settings().resetToggle->getToggleState());
     EXPECT_FALSE (settings().noteOffToggle->getToggleState());

@@ -4,6 +4,7 @@
 
 #include "HostTestSupport.h"
 #include "RealEditorWindow.h"
+#include "processor/NoteMap.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -332,9 +333,8 @@ TEST_P (RealWindowSequencer, MuteAndSoloClicksShowTheMixThatTheSavedStatePlaysAf
     constexpr int spacing = 88200;
     juce::StringArray arguments { "--plugin", deliverable().getFullPathName(), "--load-state", endState().getFullPathName(),
                                   "--stopped", "--rate", "44100", "--seconds", "12.5", "--out", wav.getFullPathName() };
-    const int notes[6] = { 60, 62, 64, 65, 67, 69 };
     for (int t = 0; t < 6; ++t)
-        arguments.addArray ({ "--note", juce::String (t * spacing) + ":" + juce::String (notes[t]) + ":22050" });
+        arguments.addArray ({ "--note", juce::String (t * spacing) + ":" + juce::String (NoteMap::defaults[(size_t) t]) + ":22050" });
     const auto run = runTool (arguments);
     ASSERT_EQ (run.exitCode, 0) << run.out << run.err;
 

@@ -3,6 +3,7 @@
 // alone, and the editor the host opens next shows the solo on its button.
 
 #include "RealWindowFixture.h"
+#include "processor/NoteMap.h"
 #include "resources/PanelLayout.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -11,10 +12,8 @@ using namespace tumbalo::host;
 
 namespace
 {
-constexpr int numInstruments = 6;
+constexpr int numInstruments = NoteMap::numInstruments;
 constexpr int congaLow = 1;
-// Each instrument's note, in instrument order, as a new instance has them.
-constexpr int instrumentNotes[numInstruments] { 60, 62, 64, 65, 67, 69 };
 constexpr int sampleRate = 44100;
 // One hit a second, the instruments in turn, each alone in its second.
 constexpr int hitSpacing = sampleRate;
@@ -27,7 +26,7 @@ juce::File writeHits (const TemporaryFolder& temp)
     juce::MidiMessageSequence track;
     for (int hit = 0; hit < hitsInAll; ++hit)
     {
-        const auto note = instrumentNotes[hit % numInstruments];
+        const auto note = NoteMap::defaults[(size_t) (hit % numInstruments)];
         const auto ms = hit * 1000.0 * hitSpacing / sampleRate;
         track.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 127), ms);
         track.addEvent (juce::MidiMessage::noteOff (1, note), ms + 100.0);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "SequencerTestSupport.h"
+#include "processor/NoteMap.h"
 
 #include <thread>
 #include <vector>
@@ -99,10 +100,9 @@ TEST (Arpeggiator, StartsWithTheDocumentedPattern)
     EXPECT_FALSE (arp.isRunning());
     EXPECT_DOUBLE_EQ (arp.getSamplesPerStep(), 22050.0);
 
-    const int notes[] = { 60, 62, 64, 65, 67, 69 };
     for (size_t t = 0; t < 6; ++t)
     {
-        EXPECT_EQ (arp.trackNote[t].load(), notes[t]);
+        EXPECT_EQ (arp.trackNote[t].load(), NoteMap::defaults[t]);
         EXPECT_FALSE (arp.randomTrack[t].load());
         for (const auto& step : arp.steps[t])
             EXPECT_EQ (step.load(), 0);

@@ -53,6 +53,7 @@ struct ArmedLearn
 TEST (ProcessorSequencerState, ConstructionGivesTheDefaults)
 {
     TumbaloAudioProcessor processor;
+    // The default note map, stated in figures here alone: the other tests take it from NoteMap.
     const int notes[] = { 60, 62, 64, 65, 67, 69 };
     for (size_t i = 0; i < 6; ++i)
     {
