@@ -7,13 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace
-{
-juce::Result failWith (int errorNumber)
-{
-    return juce::Result::fail (AtomicFile::describeError (errorNumber));
-}
-} // namespace
 
 bool AtomicFile::writeAll (int fd, const void* data, size_t numBytes, int& error)
 {
@@ -70,33 +63,58 @@ bool AtomicFile::isReplaceable (const juce::File& target)
     return S_ISREG (info.st_mode);
 }
 
+namespace
+{
+/** The whole replacement; on failure, causeAlone is the cause without the place. */
+juce::Result replaceReporting (const std::string& target, const void* data, size_t numBytes, AtomicReplacement::Fault& fault, juce::String& causeAlone)
+{
+    AtomicReplacement replacement;
+    auto result = replacement.begin (target);
+    int error = 0;
+    fault = AtomicReplacement::Fault::none;
+
+    if (result.wasOk() && ! AtomicFile::writeAll (replacement.getFd(), data, numBytes, error))
+    {
+        replacement.discard();
+        causeAlone = AtomicFile::describeError (error);
+        fault = AtomicReplacement::Fault::file;
+        return juce::Result::fail (causeAlone);
+    }
+
+    if (result.wasOk())
+        result = replacement.commit ((juce::uint64) numBytes);
+
+    if (result.failed())
+    {
+        fault = replacement.getFault();
+        causeAlone = replacement.getCause();
+    }
+
+    return result;
+}
+} // namespace
+
 juce::Result AtomicFile::replace (const juce::File& target, const void* data, size_t numBytes)
 {
     if (target == juce::File())
         return juce::Result::fail ("it has no name");
 
-    return replace (target.getFullPathName().toStdString(), data, numBytes);
+    // The presets' writers name the file themselves, in a folder of their own: the cause alone.
+    auto fault = AtomicReplacement::Fault::none;
+    juce::String causeAlone;
+    const auto result = replaceReporting (target.getFullPathName().toStdString(), data, numBytes, fault, causeAlone);
+    return result.wasOk() ? result : juce::Result::fail (causeAlone);
 }
 
 juce::Result AtomicFile::replace (const std::string& target, const void* data, size_t numBytes, AtomicReplacement::Fault* fault)
 {
-    AtomicReplacement replacement;
-    auto result = replacement.begin (target);
-    int error = 0;
-
-    if (result.wasOk() && ! writeAll (replacement.getFd(), data, numBytes, error))
-    {
-        replacement.discard();
-        result = failWith (error);
-    }
-    else if (result.wasOk())
-    {
-        result = replacement.commit ((juce::uint64) numBytes);
-    }
+    auto found = AtomicReplacement::Fault::none;
+    juce::String causeAlone;
+    const auto result = replaceReporting (target, data, numBytes, found, causeAlone);
 
     if (fault != nullptr)
-        *fault = result.wasOk() ? AtomicReplacement::Fault::none
-                                : replacement.getFault() == AtomicReplacement::Fault::none ? AtomicReplacement::Fault::file : replacement.getFault();
+        *fault = found;
+
     return result;
 }
 

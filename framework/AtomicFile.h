@@ -31,11 +31,13 @@
 */
 struct AtomicFile
 {
-    /** Ok, or a failure whose message is the cause alone, ready to follow "could not be written: ". */
+    /** Ok, or a failure whose message is the cause alone, ready to follow "could not be written: ":
+        for the presets' writers, which name the file and its folder themselves. */
     static juce::Result replace (const juce::File& target, const void* data, size_t numBytes);
 
     /** The same for a target named by its bytes (a real place: LinkFollower's end, or a name with no
-        link in it), kept exactly; fault, when given, says whose the failure is. */
+        link in it), kept exactly; the message names the place at fault where that is the folder or
+        the owner (AtomicReplacement); fault, when given, says whose the failure is. */
     static juce::Result replace (const std::string& target, const void* data, size_t numBytes,
                                  AtomicReplacement::Fault* fault = nullptr);
 

@@ -111,11 +111,12 @@ void AtomicReplacement::discard()
     workPath.clear();
 }
 
-juce::Result AtomicReplacement::fail (Fault what, const juce::String& cause)
+juce::Result AtomicReplacement::fail (Fault what, const juce::String& message, const juce::String& causeAlone)
 {
     discard();
     fault = what;
-    return juce::Result::fail (cause);
+    cause = causeAlone.isEmpty() ? message : causeAlone;
+    return juce::Result::fail (message);
 }
 
 juce::Result AtomicReplacement::folderFailure (int error)
@@ -123,13 +124,15 @@ juce::Result AtomicReplacement::folderFailure (int error)
     struct stat existing {};
     const auto anotherUsers = ::lstat (target.c_str(), &existing) == 0 && existing.st_uid != ::geteuid();
     return fail (Fault::folder, "its folder " + LinkFollower::quoted (folder) + " does not let " + (workPath.empty() ? "a file be made" : "the file be replaced")
-                                    + " there: " + describeError (error) + folderRemark (folder, anotherUsers));
+                                    + " there: " + describeError (error) + folderRemark (folder, anotherUsers),
+                 describeError (error));
 }
 
 juce::Result AtomicReplacement::begin (const std::string& name)
 {
     discard();
     fault = Fault::none;
+    cause.clear();
     target = name;
     folder = LinkFollower::folderOf (name);
 
@@ -176,10 +179,12 @@ juce::Result AtomicReplacement::begin (const std::string& name)
             if (existing.st_uid != ::geteuid())
                 return fail (Fault::owner, LinkFollower::quoted (target) + " belongs to another user (user id " + juce::String ((int) existing.st_uid)
                                                + "), and its replacement would be this user's own: it is left as it is"
-                                               + folderRemark (folder, true));
+                                               + folderRemark (folder, true),
+                            "it belongs to another user, and its replacement would be this user's own");
 
             return fail (Fault::owner, "the group of " + LinkFollower::quoted (target) + " (group id " + juce::String ((int) existing.st_gid)
-                                           + ") cannot be given to its replacement: it is left as it is");
+                                           + ") cannot be given to its replacement: it is left as it is",
+                            "its group cannot be given to its replacement");
         }
 
         if (::fchmod (fd, existing.st_mode & 07777) != 0)

@@ -63,6 +63,10 @@ public:
 
     Fault getFault() const { return fault; }
 
+    /** The last failure's cause alone, without the place ("Permission denied"), for a writer whose
+        message names its file already. */
+    const juce::String& getCause() const { return cause; }
+
     /** The system's own words for an error number ("Permission denied"). */
     static juce::String describeError (int errorNumber);
 
@@ -71,12 +75,13 @@ public:
     static juce::String kindCause (mode_t mode);
 
 private:
-    juce::Result fail (Fault, const juce::String& cause);
+    juce::Result fail (Fault, const juce::String& message, const juce::String& causeAlone = {});
     juce::Result folderFailure (int error);
 
     std::string target, folder, workPath;
     int fd = -1;
     Fault fault = Fault::none;
+    juce::String cause;
 
     JUCE_DECLARE_NON_COPYABLE (AtomicReplacement)
 };

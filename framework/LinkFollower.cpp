@@ -73,6 +73,17 @@ LinkFollower::Place failure (int error, const std::string& at, const juce::Strin
     return place;
 }
 
+/** A path with the components still to walk appended, as they stand. */
+std::string withRest (const std::string& path, const std::vector<std::string>& pending)
+{
+    auto joined = path;
+
+    for (auto rest = pending.size(); rest-- > 0;)
+        joined += "/" + pending[rest];
+
+    return joined;
+}
+
 LinkFollower::Place walk (const std::string& name)
 {
     // The real folder reached so far, without its trailing slash: "" is the root.
@@ -132,11 +143,7 @@ LinkFollower::Place walk (const std::string& name)
                 auto missing = failure (ENOENT, candidate,
                                         (place.linksFollowed > 0 ? "it is a symbolic link into the missing folder " : "its folder ")
                                             + LinkFollower::quoted (candidate) + (place.linksFollowed > 0 ? "" : " does not exist"));
-                missing.unreached = candidate;
-
-                for (auto rest = pending.size(); rest-- > 0;)
-                    missing.unreached += "/" + pending[rest];
-
+                missing.unreached = withRest (candidate, pending);
                 return missing;
             }
 
@@ -172,7 +179,11 @@ LinkFollower::Place walk (const std::string& name)
         }
 
         if (! last && ! S_ISDIR (info.st_mode))
-            return failure (ENOTDIR, candidate, LinkFollower::quoted (candidate) + " is not a folder");
+        {
+            auto notAFolder = failure (ENOTDIR, candidate, LinkFollower::quoted (candidate) + " is not a folder");
+            notAFolder.unreached = withRest (candidate, pending);
+            return notAFolder;
+        }
 
         reached = candidate;
 

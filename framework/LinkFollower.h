@@ -48,8 +48,9 @@ struct LinkFollower
             names that place: ready to follow "<name> could not be written: ". */
         int error = 0;
         std::string failedAt;
-        /** For a missing folder on the way (ENOENT): the rest of the name appended to it, where the
-            name would lead were the folder there (links beyond it unknown). */
+        /** For a missing folder on the way (ENOENT), or a file where a folder should be (ENOTDIR):
+            the rest of the name appended to it, where the name would lead were the folder there
+            (links beyond it unknown). */
         std::string unreached;
         juce::String cause;
 

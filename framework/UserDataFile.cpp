@@ -2,8 +2,6 @@
 
 #include "framework/AtomicFile.h"
 
-#include <cerrno>
-
 juce::Result UserDataFile::followLinks (const juce::File& name, juce::File& end)
 {
     end = juce::File();
@@ -15,7 +13,7 @@ juce::Result UserDataFile::followLinks (const juce::File& name, juce::File& end)
 
     if (place.ok())
         end = juce::File (juce::String::fromUTF8 (place.path.c_str()));
-    else if (place.error == ENOENT && ! place.unreached.empty())
+    else if (! place.unreached.empty())
         end = juce::File (juce::String::fromUTF8 (place.unreached.c_str()));
     else
         return juce::Result::fail (place.cause);

@@ -32,8 +32,8 @@
 struct UserDataFile
 {
     /** Where name really leads (LinkFollower::follow). Fails only for a link that loops, goes too
-        deep or cannot be read; a missing folder on the way gives where the name would lead were it
-        there. */
+        deep or cannot be read; a missing folder (or a file in its place) on the way gives where the
+        name would lead were the folder there. */
     static juce::Result followLinks (const juce::File& name, juce::File& end);
 
     /** The file a name finally leads to once every link on the way is followed: the name itself

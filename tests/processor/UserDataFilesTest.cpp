@@ -1,10 +1,11 @@
 // The user's own data files (both settings files, the MIDI-learn map, the favourites, a pattern and
 // the exported MIDI file), each written by the product's own action against everything that may
-// lie at its name: a link (through any number of links) is written through and stays a link, the
-// file it names keeps its permission bits; a folder, a FIFO, a device, a loop or a link into a
-// missing folder is refused, saying which; and a write that the system refuses (permission, a
-// read-only or full file system) fails with the system's cause, leaves the old file as it was,
-// and the settings-like files tell the user once.
+// lie at its name: a link (through up to 40 links, each ".." taken as the system takes it) is
+// written through and stays a link, the file it names keeps its permission bits; a folder, a FIFO,
+// a device, a loop or a link into a missing folder is refused, saying which; another user's file
+// is left as it is; and a write that the system refuses (permission, a read-only or full file
+// system) fails with the system's cause and names the place at fault, leaves the old file as it
+// was, and the settings-like files tell the user once.
 
 #include <gtest/gtest.h>
 
