@@ -2,31 +2,6 @@
 
 #include "framework/AtomicFile.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
-
-#include <sys/stat.h>
-#include <unistd.h>
-
-namespace
-{
-// The kernel's own limit for links followed in one path.
-constexpr int maximumLinks = 40;
-
-juce::Result readLink (const juce::File& link, juce::String& text)
-{
-    juce::HeapBlock<char> buffer (PATH_MAX + 1, true);
-    const auto length = ::readlink (link.getFullPathName().toRawUTF8(), buffer.get(), PATH_MAX);
-
-    if (length < 0)
-        return juce::Result::fail (AtomicFile::describeError (errno));
-
-    text = juce::String::fromUTF8 (buffer.get(), (int) length);
-    return juce::Result::ok();
-}
-} // namespace
-
 juce::Result UserDataFile::followLinks (const juce::File& name, juce::File& end)
 {
     end = juce::File();
@@ -34,89 +9,75 @@ juce::Result UserDataFile::followLinks (const juce::File& name, juce::File& end)
     if (name == juce::File())
         return juce::Result::fail ("it has no name");
 
-    auto current = name;
+    const auto place = LinkFollower::follow (name.getFullPathName().toStdString());
 
-    for (int links = 0; links <= maximumLinks; ++links)
+    if (place.ok())
+        end = juce::File (juce::String::fromUTF8 (place.path.c_str()));
+    else if (! place.unreached.empty())
+        end = juce::File (juce::String::fromUTF8 (place.unreached.c_str()));
+    else
+        return juce::Result::fail (place.cause);
+
+    return juce::Result::ok();
+}
+
+juce::Result UserDataFile::resolve (const std::string& name, std::string& target)
+{
+    target.clear();
+    const auto place = LinkFollower::follow (name);
+
+    if (! place.ok())
+        return juce::Result::fail (place.cause);
+
+    if (place.exists && ! S_ISREG (place.mode))
     {
-        struct stat info {};
-
-        if (::lstat (current.getFullPathName().toRawUTF8(), &info) != 0)
-        {
-            // Nothing there (or a folder on the way missing): that is where the chain ends.
-            if (errno != ENOENT && errno != ENOTDIR)
-                return juce::Result::fail (AtomicFile::describeError (errno));
-
-            end = current;
-            return juce::Result::ok();
-        }
-
-        if (! S_ISLNK (info.st_mode))
-        {
-            end = current;
-            return juce::Result::ok();
-        }
-
-        juce::String text;
-        if (const auto read = readLink (current, text); read.failed())
-            return read;
-
-        if (text.isEmpty())
-            return juce::Result::fail ("it is an empty symbolic link");
-
-        // A relative link is read from the folder that really holds the link, as the kernel reads it:
-        // the folder's own path may pass through links, and a ".." in the text must not undo those.
-        if (text.startsWithChar ('/'))
-        {
-            current = juce::File (text);
-        }
-        else
-        {
-            char real[PATH_MAX + 1] {};
-
-            if (::realpath (current.getParentDirectory().getFullPathName().toRawUTF8(), real) == nullptr)
-                return juce::Result::fail (AtomicFile::describeError (errno));
-
-            current = juce::File (juce::String::fromUTF8 (real) + "/" + text);
-        }
+        const auto kind = AtomicReplacement::kindCause (place.mode);
+        return juce::Result::fail (place.path == name ? kind : kind + ": " + LinkFollower::quoted (place.path) + ", where its link leads");
     }
 
-    return juce::Result::fail ("it is a symbolic link that loops or leads through too many links");
+    target = place.path;
+    return juce::Result::ok();
 }
 
 juce::Result UserDataFile::resolve (const juce::File& name, juce::File& target)
 {
     target = juce::File();
-    juce::File end;
+    std::string end;
 
-    if (const auto followed = followLinks (name, end); followed.failed())
-        return followed;
+    if (name == juce::File())
+        return juce::Result::fail ("it has no name");
 
-    if (! end.exists())
-    {
-        // Nothing there: the file is made there, when its folder exists.
-        const auto folder = end.getParentDirectory();
+    const auto resolved = resolve (name.getFullPathName().toStdString(), end);
 
-        if (! folder.isDirectory())
-            return juce::Result::fail (end == name ? "its folder " + folder.getFullPathName().quoted() + " does not exist"
-                                                   : "it is a symbolic link into the missing folder " + folder.getFullPathName().quoted());
-    }
-    else if (const auto refusal = AtomicFile::refusalFor (end); refusal.isNotEmpty())
-    {
-        return juce::Result::fail (refusal);
-    }
+    if (resolved.wasOk())
+        target = juce::File (juce::String::fromUTF8 (end.c_str()));
 
-    target = end;
-    return juce::Result::ok();
+    return resolved;
 }
 
-juce::Result UserDataFile::replaceWithData (const juce::File& name, const void* data, size_t numBytes)
+juce::Result UserDataFile::replaceWithData (const std::string& name, const void* data, size_t numBytes)
 {
-    juce::File target;
+    std::string target;
 
     if (const auto resolved = resolve (name, target); resolved.failed())
         return resolved;
 
-    return AtomicFile::replace (target, data, numBytes);
+    auto fault = AtomicReplacement::Fault::none;
+    const auto written = AtomicFile::replace (target, data, numBytes, &fault);
+
+    // The file's own refusals are the cause alone: say which file, when it is not the name given.
+    if (written.failed() && fault == AtomicReplacement::Fault::file && target != name)
+        return juce::Result::fail (written.getErrorMessage() + " (in " + LinkFollower::quoted (target) + ", where its link leads)");
+
+    return written;
+}
+
+juce::Result UserDataFile::replaceWithData (const juce::File& name, const void* data, size_t numBytes)
+{
+    if (name == juce::File())
+        return juce::Result::fail ("it has no name");
+
+    return replaceWithData (name.getFullPathName().toStdString(), data, numBytes);
 }
 
 juce::Result UserDataFile::replaceWithText (const juce::File& name, const juce::String& text, const char* lineFeed)

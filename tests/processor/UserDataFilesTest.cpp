@@ -1,10 +1,11 @@
 // The user's own data files (both settings files, the MIDI-learn map, the favourites, a pattern and
 // the exported MIDI file), each written by the product's own action against everything that may
-// lie at its name: a link (through any number of links) is written through and stays a link, the
-// file it names keeps its permission bits; a folder, a FIFO, a device, a loop or a link into a
-// missing folder is refused, saying which; and a write that the system refuses (permission, a
-// read-only or full file system) fails with the system's cause, leaves the old file as it was,
-// and the settings-like files tell the user once.
+// lie at its name: a link (through up to 40 links, each ".." taken as the system takes it) is
+// written through and stays a link, the file it names keeps its permission bits; a folder, a FIFO,
+// a device, a loop or a link into a missing folder is refused, saying which; another user's file
+// is left as it is; and a write that the system refuses (permission, a read-only or full file
+// system) fails with the system's cause and names the place at fault, leaves the old file as it
+// was, and the settings-like files tell the user once.
 
 #include <gtest/gtest.h>
 
@@ -245,6 +246,7 @@ struct Made
     bool ok = false;
     juce::String skip;              // why this machine cannot make the case
     juce::File writtenTo;           // where the bytes must land (success), or the old file (failure)
+    juce::String mustName;          // the place at fault, which a failure's message names
 };
 
 struct Condition
@@ -290,6 +292,17 @@ Made linkIntoMount (World& w, const juce::File& name, tumbalo::test::PrivateMoun
     return made (true, real);
 }
 
+/** A chain of count links ending at dotfiles/real: the name, then dotfiles/chain1 ... chain<count-1>,
+    each relative to the one before. */
+Made chainOfLinks (World& w, const juce::File& name, int count)
+{
+    const auto real = w.dotfiles.getChildFile ("real");
+    bool ok = writeOld (real) && link (name, w.dotfiles.getChildFile ("chain1").getFullPathName());
+    for (int i = 1; i < count; ++i)
+        ok = ok && link (w.dotfiles.getChildFile ("chain" + juce::String (i)), i + 1 < count ? "chain" + juce::String (i + 1) : juce::String ("real"));
+    return made (ok, real);
+}
+
 const Condition conditions[] {
     { "PlainFile", [] (World&, const juce::File& n, auto&) { return made (writeOld (n), n); }, "file", "" },
     { "LinkToAFile", [] (World& w, const juce::File& n, auto&)
@@ -322,8 +335,41 @@ const Condition conditions[] {
     { "ReadOnlyFolder", [] (World& w, const juce::File& n, auto&)
       {
           const auto real = w.dotfiles.getChildFile ("real");
-          return made (writeOld (real) && link (n, real.getFullPathName()) && ::chmod (w.dotfiles.getFullPathName().toRawUTF8(), 0555) == 0, real);
+          auto m = made (writeOld (real) && link (n, real.getFullPathName()) && ::chmod (w.dotfiles.getFullPathName().toRawUTF8(), 0555) == 0, real);
+          m.mustName = "its folder \"" + w.dotfiles.getFullPathName() + "\"";
+          return m;
       }, "link", "Permission denied" },
+    // The name links to DOTS/../real, DOTS being a link to dotfiles/inner: the kernel reads ".." in
+    // DOTS's target, so the file is dotfiles/real, not a file beside DOTS.
+    { "DotDotAfterALinkedFolder", [] (World& w, const juce::File& n, auto&)
+      {
+          const auto real = w.dotfiles.getChildFile ("real"), inner = w.dotfiles.getChildFile ("inner");
+          const auto dots = n.getSiblingFile ("DOTS");
+          return made (writeOld (real) && inner.createDirectory().wasOk() && link (dots, inner.getFullPathName())
+                           && link (n, "DOTS/../real") && writeOld (n.getSiblingFile ("real")),
+                       real);
+      }, "link", "" },
+    { "AbsoluteThenRelativeLinkWithDotDot", [] (World& w, const juce::File& n, auto&)
+      {
+          const auto real = w.dotfiles.getChildFile ("real"), middle = w.dotfiles.getChildFile ("sub/middle");
+          return made (writeOld (real) && middle.getParentDirectory().createDirectory().wasOk() && link (middle, "../real")
+                           && link (n, middle.getFullPathName()),
+                       real);
+      }, "link", "" },
+    { "FortyLinksInARow", [] (World& w, const juce::File& n, auto&) { return chainOfLinks (w, n, 40); }, "link", "" },
+    { "FortyOneLinksInARow", [] (World& w, const juce::File& n, auto&) { return chainOfLinks (w, n, 41); }, "link", "loops" },
+    // A writable file of another user: replacing it would make it this user's own.
+    { "AnotherUsersWritableFile", [] (World& w, const juce::File& n, auto&)
+      {
+          if (::geteuid() != 0)
+              return Made { false, "only root can give a file to another user", {}, {} };
+          const auto real = w.dotfiles.getChildFile ("real");
+          auto m = made (writeOld (real, 0666) && ::chown (real.getFullPathName().toRawUTF8(), 65534, 65534) == 0
+                             && link (n, real.getFullPathName()),
+                         real);
+          m.mustName = "\"" + real.getFullPathName() + "\"";
+          return m;
+      }, "link", "belongs to another user" },
     { "ReadOnlyFileSystem", [] (World& w, const juce::File& n, auto& m) { return linkIntoMount (w, n, m, true); }, "link", "Read-only file system" },
     { "FullFileSystem", [] (World& w, const juce::File& n, auto& m) { return linkIntoMount (w, n, m, false); }, "link", "No space left on device" },
 };
@@ -413,6 +459,9 @@ TEST_P (UserDataFiles, AreWrittenThroughLinksAndEveryRefusalOrFailureSaysWhy)
         {
             EXPECT_EQ (before.writtenTo.loadFileAsString(), oldContent);
         }
+
+        if (before.mustName.isNotEmpty())
+            EXPECT_TRUE (result.getErrorMessage().contains (before.mustName)) << result.getErrorMessage();
 
         if (kind.toldThroughSettings)
         {
