@@ -337,8 +337,8 @@ juce::Rectangle<int> Vst2HostedPlugin::editorSize() const
 bool Vst2HostedPlugin::followEditorSize()
 {
     const auto size = editorSize();
-    if (editorWindow == nullptr || size.isEmpty() || size.getWidth() == editorWindow->getBounds().getWidth()
-                                                 && size.getHeight() == editorWindow->getBounds().getHeight())
+    if (editorWindow == nullptr || size.isEmpty()
+        || (size.getWidth() == editorWindow->getBounds().getWidth() && size.getHeight() == editorWindow->getBounds().getHeight()))
         return false;
 
     editorWindow->setSize (size.getWidth(), size.getHeight());

@@ -1,6 +1,7 @@
 #include "WorkFiles.h"
 
-#include <algorithm>
+#include <juce_core/juce_core.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -22,11 +23,39 @@ std::mutex& lock()
     return mutex;
 }
 
-// Guarded by lock(); left alone once a stop has come.
-std::vector<std::string>& paths()
+// A work file: a descriptor of its folder of its own (the folder's name may change or lead
+// elsewhere meanwhile) and its name there.
+struct WorkFile
 {
-    static std::vector<std::string> list;
+    int folderFd;
+    std::string name;
+};
+
+// Guarded by lock(); left alone once a stop has come.
+std::vector<WorkFile>& workFiles()
+{
+    static std::vector<WorkFile> list;
     return list;
+}
+
+// Under lock(): forgets the work file, closing its folder's descriptor.
+void forget (int folderFd, const std::string& name)
+{
+    struct stat folder {};
+    if (::fstat (folderFd, &folder) != 0)
+        return;
+
+    auto& list = workFiles();
+    for (auto it = list.begin(); it != list.end(); ++it)
+    {
+        struct stat info {};
+        if (it->name == name && ::fstat (it->folderFd, &info) == 0 && info.st_dev == folder.st_dev && info.st_ino == folder.st_ino)
+        {
+            ::close (it->folderFd);
+            list.erase (it);
+            return;
+        }
+    }
 }
 
 sigset_t stopSignals()
@@ -53,8 +82,8 @@ void unblockInChild()
 
     // Held until the end: no work file is made or renamed after these removals.
     lock().lock();
-    for (const auto& path : paths())
-        ::unlink (path.c_str());
+    for (const auto& file : workFiles())
+        ::unlinkat (file.folderFd, file.name.c_str(), 0);
 
     // The tool ends as the signal ends a program, and its parent sees which one.
     std::signal (signal, SIG_DFL);
@@ -75,7 +104,7 @@ void WorkFiles::takeOverStopSignals()
     std::thread (waitForStop).detach();
 }
 
-int WorkFiles::create (const juce::File& folder, const juce::String& baseName, mode_t mode, juce::File& made)
+int WorkFiles::create (int folderFd, mode_t mode, std::string& name)
 {
     const std::lock_guard<std::mutex> guard (lock());
     // Its own generator: JUCE's shared one is for one thread at a time. O_EXCL makes the name unique.
@@ -83,13 +112,21 @@ int WorkFiles::create (const juce::File& folder, const juce::String& baseName, m
     random.setSeedRandomly();
     for (int attempt = 0; attempt < 100; ++attempt)
     {
-        const auto name = "." + baseName + ".work-" + juce::String::toHexString (random.nextInt()).paddedLeft ('0', 8);
-        const auto file = folder.getChildFile (name);
-        const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+        const auto candidate = ".tumbalo-render-" + juce::String::toHexString (random.nextInt()).paddedLeft ('0', 8).toStdString() + ".tmp";
+        const auto fd = ::openat (folderFd, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, mode);
         if (fd >= 0)
         {
-            paths().push_back (file.getFullPathName().toStdString());
-            made = file;
+            const auto kept = ::fcntl (folderFd, F_DUPFD_CLOEXEC, 0);
+            if (kept < 0)
+            {
+                const auto error = errno;
+                ::unlinkat (folderFd, candidate.c_str(), 0);
+                ::close (fd);
+                errno = error;
+                return -1;
+            }
+            workFiles().push_back ({ kept, candidate });
+            name = candidate;
             return fd;
         }
         if (errno != EEXIST && errno != EINTR)
@@ -99,21 +136,22 @@ int WorkFiles::create (const juce::File& folder, const juce::String& baseName, m
     return -1;
 }
 
-bool WorkFiles::renameOver (const juce::File& workFile, const juce::File& target)
+bool WorkFiles::renameOver (int folderFd, const std::string& workName, const std::string& target)
 {
     const std::lock_guard<std::mutex> guard (lock());
-    if (::rename (workFile.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+    if (::renameat (folderFd, workName.c_str(), folderFd, target.c_str()) != 0)
         return false;
 
-    auto& list = paths();
-    list.erase (std::remove (list.begin(), list.end(), workFile.getFullPathName().toStdString()), list.end());
+    forget (folderFd, workName);
     return true;
 }
 
-void WorkFiles::remove (const juce::File& workFile)
+bool WorkFiles::remove (int folderFd, const std::string& workName)
 {
     const std::lock_guard<std::mutex> guard (lock());
-    ::unlink (workFile.getFullPathName().toRawUTF8());
-    auto& list = paths();
-    list.erase (std::remove (list.begin(), list.end(), workFile.getFullPathName().toStdString()), list.end());
+    const auto removed = ::unlinkat (folderFd, workName.c_str(), 0) == 0 || errno == ENOENT;
+    const auto error = errno;
+    forget (folderFd, workName);
+    errno = error;
+    return removed;
 }

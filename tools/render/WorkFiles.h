@@ -1,6 +1,8 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <string>
+
+#include <sys/types.h>
 
 /**
     The work files of tumbalo-render's outputs, made, renamed and removed here so that a stop by
@@ -23,13 +25,16 @@ public:
         waits for them. Without it the work files are still tracked, and removed by their owners. */
     static void takeOverStopSignals();
 
-    /** Makes a new, empty work file with a unique name in folder (hidden, named after baseName);
-        its descriptor (read and write), or -1 with errno set. mode is reduced by the umask. */
-    static int create (const juce::File& folder, const juce::String& baseName, mode_t mode, juce::File& made);
+    /** Makes a new, empty work file with a unique hidden name in the folder open at folderFd (the
+        name is short whatever the target's, so that a target's name of any legal length leaves room
+        for it); its descriptor (read and write), or -1 with errno set. mode is reduced by the
+        umask. The folder's descriptor stays the caller's. */
+    static int create (int folderFd, mode_t mode, std::string& name);
 
-    /** Renames a work file made here over target; false with errno set. */
-    static bool renameOver (const juce::File& workFile, const juce::File& target);
+    /** Renames a work file made here over target, both in the folder open at folderFd; false with
+        errno set. */
+    static bool renameOver (int folderFd, const std::string& workName, const std::string& target);
 
-    /** Removes a work file made here. */
-    static void remove (const juce::File& workFile);
+    /** Removes a work file made here; false with errno set when the folder would not let it go. */
+    static bool remove (int folderFd, const std::string& workName);
 };
