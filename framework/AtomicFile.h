@@ -1,12 +1,17 @@
 #pragma once
 
+#include "framework/AtomicReplacement.h"
+
 #include <juce_core/juce_core.h>
+
+#include <string>
 
 /**
     Replaces a file's whole content so that a reader sees either the old file or the new one, never a
     mixture: the data goes to a hidden temporary sibling, every write is checked, the sibling is
     synced to disk and its size compared, and only then is it renamed over the target. The new file
-    takes the permission bits (and, where this process may set it, the owner) of the file it replaces.
+    takes the permission bits and the owner of the file it replaces: a file whose owner this process
+    cannot keep (another user's) is refused and left as it is.
 
     A write that fails for any reason (no space, no permission, a read-only file system, a short
     write) fails with the system's own words for the cause ("No space left on device") and leaves the
@@ -20,11 +25,19 @@
 
     Threads: any; it touches only the file system. Two writers of the same target do not coordinate:
     the last rename wins.
+
+    The whole sequence (checks, work file, sync, size, rename, refusals that name the place at fault,
+    keeping the owner or refusing) is AtomicReplacement's; this is that for data already in memory.
 */
 struct AtomicFile
 {
     /** Ok, or a failure whose message is the cause alone, ready to follow "could not be written: ". */
     static juce::Result replace (const juce::File& target, const void* data, size_t numBytes);
+
+    /** The same for a target named by its bytes (a real place: LinkFollower's end, or a name with no
+        link in it), kept exactly; fault, when given, says whose the failure is. */
+    static juce::Result replace (const std::string& target, const void* data, size_t numBytes,
+                                 AtomicReplacement::Fault* fault = nullptr);
 
     static bool replaceWithData (const juce::File& target, const void* data, size_t numBytes);
 

@@ -36,7 +36,9 @@ public:
 
         __user_cap_data_struct reduced[2] { saved[0], saved[1] };
 
-        for (const int capability : { CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER })
+        // A user cannot give a file to another user either: without CAP_CHOWN, a file replaced
+        // by this thread is its own.
+        for (const int capability : { CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER, CAP_CHOWN })
             reduced[capability / 32].effective &= ~(1u << (capability % 32));
 
         dropped = ::syscall (SYS_capset, &header, reduced) == 0;

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <string>
+
+/**
+    One atomic replacement of a file, for a writer that streams its data: begin() checks that the
+    target may be replaced and makes a hidden work file beside it, the caller writes into getFd()
+    (seeking as it likes), and commit() syncs the work file to disk, checks its size and renames it
+    over the target, so that a reader sees either the old file or the new one, never a mixture.
+    AtomicFile::replace is the whole of it for data already in memory.
+
+    The target is a real place (LinkFollower's end): a plain file, or a name where nothing is yet in
+    an existing folder; anything else there is refused and left as it is. Names are bytes.
+
+    Before anything is made, begin() refuses, leaving the old file exactly as it was:
+      - an existing file that may not be written (read-only, an access list, a read-only file system):
+        its owner made it so, and the rename would need only the folder's permission;
+      - an existing file whose owner (or group) this process cannot give the replacement: the new
+        file would silently become this user's own. A file is then never written in place instead: a
+        failure half-way would lose the other user's file. Root keeps the owner;
+      - a folder that takes no new file: the message names the folder, and says when it is immutable.
+    commit() names the folder too when it is what refuses the rename (a sticky folder keeps another
+    user's file). Every other failure is the system's cause alone ("No space left on device").
+
+    The replacement keeps the old file's permission bits (a new file gets 0666 less the umask).
+
+    A failure's message is ready to follow "<name> could not be written: "; fault says whose it is.
+
+    Threads: any one at a time per object; it touches only the file system. The destructor removes
+    an unfinished work file. Two writers of the same target do not coordinate: the last rename wins.
+*/
+class AtomicReplacement
+{
+public:
+    /** What a failure is about: the file itself (or its data), the folder that holds it, or the
+        file's owner. */
+    enum class Fault
+    {
+        none,
+        file,
+        folder,
+        owner
+    };
+
+    AtomicReplacement() = default;
+    ~AtomicReplacement();
+
+    /** Checks the target and makes the work file. */
+    juce::Result begin (const std::string& target);
+
+    /** The work file's descriptor after begin(); -1 before or after commit(). */
+    int getFd() const { return fd; }
+    const std::string& getWorkPath() const { return workPath; }
+
+    /** Syncs the work file, checks that it holds expectedSize bytes and renames it over the target.
+        On failure the work file is removed and the target is as it was. */
+    juce::Result commit (juce::uint64 expectedSize);
+
+    /** Removes the work file, if any; the target is untouched. */
+    void discard();
+
+    Fault getFault() const { return fault; }
+
+    /** The system's own words for an error number ("Permission denied"). */
+    static juce::String describeError (int errorNumber);
+
+    /** "it is a folder", "it is a FIFO", "it is a device", "it is a socket", "it is a symbolic link",
+        "it is not a plain file"; empty for a plain file. */
+    static juce::String kindCause (mode_t mode);
+
+private:
+    juce::Result fail (Fault, const juce::String& cause);
+    juce::Result folderFailure (int error);
+
+    std::string target, folder, workPath;
+    int fd = -1;
+    Fault fault = Fault::none;
+
+    JUCE_DECLARE_NON_COPYABLE (AtomicReplacement)
+};
