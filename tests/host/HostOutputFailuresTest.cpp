@@ -255,15 +255,17 @@ TEST_P (ToolStagingAnOutput, FindsATemporaryFolderThatCannotHoldItBeforeThePlugi
     EXPECT_FALSE (run.err.contains ("plug-in")) << "the plug-in was loaded first: " << run.err;
     EXPECT_FALSE (run.err.contains ("no program opened the FIFO")) << "the FIFO was opened first: " << run.err;
     if (staging.freeKiB >= -1)
+    {
         EXPECT_EQ (othersIn (staging.freeKiB >= 0 ? disk.after : folder, {}).joinIntoString (", "), "") << "left behind";
+    }
     ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
 }
 
 INSTANTIATE_TEST_SUITE_P (FoldersAndTargets, ToolStagingAnOutput,
                           ::testing::Combine (::testing::Range (0, (int) std::size (stagings)), ::testing::Bool()),
-                          [] (const ::testing::TestParamInfo<StagingAndTarget>& info)
+                          [] (const ::testing::TestParamInfo<StagingAndTarget>& param)
                           {
-                              return std::string (stagings[std::get<0> (info.param)].name) + (std::get<1> (info.param) ? "_Fifo" : "_Device");
+                              return std::string (stagings[std::get<0> (param.param)].name) + (std::get<1> (param.param) ? "_Fifo" : "_Device");
                           });
 
 namespace
@@ -280,7 +282,7 @@ struct Unwritable
     bool withoutOverride;        // run without root's power over permissions
     int readOnlyDisk;            // 1: the target lies on a file system mounted read-only
     juce::StringArray extraArguments;
-    const char* reason;
+    const char* reason;          // what follows "Cannot write <target>"; %FOLDER% stands for the target's folder
     const char* kindAfter;
 };
 
@@ -288,7 +290,7 @@ const Unwritable unwritables[] {
     { "FolderWithoutWritePermission",
       [] (const juce::File& folder, const juce::File& name)
       { return name.replaceWithText (oldContent) && ::chmod (folder.getFullPathName().toRawUTF8(), 0555) == 0; },
-      true, 0, {}, ": Permission denied", "file" },
+      true, 0, {}, ": its folder \"%FOLDER%\" does not let a file be made there: Permission denied", "file" },
     { "ReadOnlyFile",
       [] (const juce::File&, const juce::File& name) { return name.replaceWithText (oldContent) && ::chmod (name.getFullPathName().toRawUTF8(), 0444) == 0; },
       true, 0, {}, ": Permission denied", "file" },
@@ -335,7 +337,9 @@ TEST_P (ToolWithAnUnwritableOutput, RefusesItBeforeThePluginLoads)
     ASSERT_NE (run.exitCode, 98) << run.err;
 
     EXPECT_EQ (run.exitCode, 1) << run.out << run.err;
-    EXPECT_TRUE (run.err.contains ("Cannot write " + target.getFullPathName() + unwritable.reason)) << run.err;
+    EXPECT_TRUE (run.err.contains ("Cannot write " + target.getFullPathName()
+                                   + juce::String (unwritable.reason).replace ("%FOLDER%", target.getParentDirectory().getFullPathName())))
+        << run.err;
     EXPECT_FALSE (run.err.contains ("plug-in")) << "the plug-in was loaded first: " << run.err;
 
     const auto after = (unwritable.readOnlyDisk != 0 ? disk.after : folder).getChildFile (name);

@@ -304,9 +304,9 @@ TEST_P (ToolOutputNames, WriteTheFileTheNameGivesAndNoOther)
 
 INSTANTIATE_TEST_SUITE_P (NamesAndFormats, ToolOutputNames,
                           ::testing::Combine (::testing::Range (0, (int) std::size (nameCases)), ::testing::Values (0, 1)),
-                          [] (const ::testing::TestParamInfo<NameAndFormat>& info)
+                          [] (const ::testing::TestParamInfo<NameAndFormat>& param)
                           {
-                              return std::string (nameCases[std::get<0> (info.param)].name) + (std::get<1> (info.param) == 0 ? "_VST2" : "_CLAP");
+                              return std::string (nameCases[std::get<0> (param.param)].name) + (std::get<1> (param.param) == 0 ? "_VST2" : "_CLAP");
                           });
 
 // An input's name is read through JUCE, which cannot keep one that is not UTF-8: it is refused,
@@ -371,14 +371,16 @@ TEST_P (ToolWritingToItsStandardOutput, KeepsItsOwnLinesOutOfTheAudio)
     EXPECT_TRUE (run.err.contains ("Rendered ")) << run.err;
     EXPECT_TRUE (run.err.contains ("Host edits: ")) << run.err;
     if (withEditor)
+    {
         EXPECT_TRUE (run.err.contains ("Editor opened: ")) << run.err;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (EditorsAndFormats, ToolWritingToItsStandardOutput, ::testing::Combine (::testing::Bool(), ::testing::Values (0, 1)),
-                          [] (const ::testing::TestParamInfo<EditorAndFormat>& info)
+                          [] (const ::testing::TestParamInfo<EditorAndFormat>& param)
                           {
-                              return std::string (std::get<0> (info.param) ? "WithTheEditor" : "Render")
-                                     + (std::get<1> (info.param) == 0 ? "_VST2" : "_CLAP");
+                              return std::string (std::get<0> (param.param) ? "WithTheEditor" : "Render")
+                                     + (std::get<1> (param.param) == 0 ? "_VST2" : "_CLAP");
                           });
 
 namespace
@@ -422,7 +424,7 @@ const Unreplaceable unreplaceables[] {
                             && ::chown (file.getFullPathName().toRawUTF8(), fileOwner, fileOwner) == 0
                             && ::chmod (folder.getFullPathName().toRawUTF8(), 01777) == 0
                             && ::chown (folder.getFullPathName().toRawUTF8(), folderOwner, folderOwner) == 0;
-          return made ? juce::String() : juce::String ("cannot give the files away: ") + std::strerror (errno);
+          return made ? juce::String() : juce::String ("cannot give the files away: ") + juce::String (std::strerror (errno));
       },
       [] (const juce::File& folder) { ::chmod (folder.getFullPathName().toRawUTF8(), 0755); },
       ": Operation not permitted (the folder " },
@@ -433,7 +435,7 @@ const Unreplaceable unreplaceables[] {
               return juce::String ("cannot make the old file");
           if (const auto error = setFolderFlag (folder, FS_APPEND_FL, true); error != 0)
               return juce::String ("this file system or user cannot make a folder append-only (chattr +a needs CAP_LINUX_IMMUTABLE): ")
-                     + std::strerror (error);
+                     + juce::String (std::strerror (error));
           return juce::String();
       },
       [] (const juce::File& folder) { setFolderFlag (folder, FS_APPEND_FL, false); }, ": Operation not permitted (the folder " },
@@ -477,9 +479,9 @@ TEST_P (ToolWithAnUnreplaceableOutput, RefusesItBeforeThePluginLoadsAndLeavesNot
 
 INSTANTIATE_TEST_SUITE_P (FoldersAndOutputs, ToolWithAnUnreplaceableOutput,
                           ::testing::Combine (::testing::Range (0, (int) std::size (unreplaceables)), ::testing::Range (0, (int) std::size (outputs))),
-                          [] (const ::testing::TestParamInfo<UnreplaceableAndOutput>& info)
+                          [] (const ::testing::TestParamInfo<UnreplaceableAndOutput>& param)
                           {
-                              return (juce::String (unreplaceables[std::get<0> (info.param)].name) + "_"
-                                      + juce::String (outputs[std::get<1> (info.param)].option).substring (2).removeCharacters ("-"))
+                              return (juce::String (unreplaceables[std::get<0> (param.param)].name) + "_"
+                                      + juce::String (outputs[std::get<1> (param.param)].option).substring (2).removeCharacters ("-"))
                                   .toStdString();
                           });

@@ -166,8 +166,8 @@ TEST (OutputFile, LinksAreFollowedAsTheKernelFollowsThem)
         { "CHAIN/../chain.wav", "real/chain.wav", nullptr },
         { "CHAIN/./../dots.wav", "real/dots.wav", nullptr },
         { "through-link.wav", "real/through.wav", nullptr },
-        { "LOOP1/loop.wav", nullptr, "Too many levels of symbolic links" },
-        { "self.wav", nullptr, "a chain of more than 40 links" },
+        { "LOOP1/loop.wav", nullptr, "more than 40 links" },
+        { "self.wav", nullptr, "more than 40 links" },
     };
 
     for (const auto& c : cases)

@@ -1,7 +1,8 @@
 #include "EditorSession.h"
 
-#include "PathText.h"
 #include "WindowCapture.h"
+
+#include "framework/LinkFollower.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -164,7 +165,7 @@ void EditorSession::timerCallback()
                                                                        : WindowCapture::saveAsPng (window, firstFrameFile);
                         if (saved.failed())
                             return finish (saved);
-                        out << "Editor first-frame screenshot: " << PathText::show (firstFrameFile) << std::endl;
+                        out << "Editor first-frame screenshot: " << LinkFollower::printable (firstFrameFile) << std::endl;
                     }
                 }
                 else
@@ -245,7 +246,7 @@ void EditorSession::timerCallback()
                 if (saved.failed())
                     return finish (saved);
 
-                out << "Editor screenshot: " << PathText::show (options.screenshotFile) << std::endl;
+                out << "Editor screenshot: " << LinkFollower::printable (options.screenshotFile) << std::endl;
                 lastLook = {};
                 closeCurrent();
             }

@@ -2,13 +2,15 @@
 
 #include "CheckedFileStream.h"
 
+#include "framework/AtomicReplacement.h"
+#include "framework/LinkFollower.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
 #include <memory>
 #include <string>
 
-#include <sys/stat.h>
 
 /**
     One output of tumbalo-render (--out, --save-state, --screenshot), written so that the tool
@@ -17,30 +19,28 @@
 
     The name is kept as the bytes it was given and reaches the system as they are: no juce::File
     ever reads it, so a name that is not UTF-8 names the file it names, and a ".." after a linked
-    folder leads where the kernel takes it, to the folder above the link's target.
+    folder leads where the kernel takes it (LinkFollower), to the folder above the link's target.
 
     open() comes before the plug-in loads: it finds where the output goes and makes sure it can
     go there (the folder takes new files and lets the tool replace the old one, an existing file
-    may be written, a FIFO has a reader, the staging file of a FIFO or a device has its room), so
+    may be written, a FIFO has a reader, the work file of a FIFO or a device has its room), so
     that a render and an editor's session are never spent on an output that cannot be kept.
 
     The whole output goes to a work file first, through a stream that checks every write, so that
     a failed, short or stopped write leaves the target as it was and a WAV file can still complete
-    its header at the end. Before the work file takes the target's place it is flushed to the disk
-    (fsync) and its size checked against the bytes written; any failure is reported with the
-    system's cause and the work file removed. Then:
-      - a plain file, or a name where nothing is yet, is replaced atomically: the work file is its
-        hidden sibling (of a short name of its own, so that any legal name leaves room for it) and
-        is renamed over it, with the old file's permission bits (a new file gets the umask's);
+    its header at the end. Then:
+      - a plain file, or a name where nothing is yet, is replaced atomically by the framework's
+        AtomicReplacement (begun by open(): its work file is the target's hidden sibling, synced,
+        size-checked and renamed over it, with the old file's permission bits and owner);
       - an existing file that the tool may not write (a read-only one, for anyone but root), or
-        may not replace (another user's in a sticky folder, any in an append-only one), is refused
-        by open(), and stays as it is;
+        may not replace (another user's in a sticky folder, any in an append-only one, where not
+        even a work file could be removed), is refused by open(), and stays as it is;
       - a symbolic link is followed to the file it names (a dangling one to the file it would name),
-        each hop from the folder that really holds the link, and that file is replaced atomically
-        in its own folder; the link stays;
+        and that file is replaced in its own folder; the link stays;
       - a device, a FIFO or a socket is written into directly, opened as it is by open() (a FIFO
         waits there for its reader, for a bounded time); its work file is made by open() in the
-        temporary folder ($TMPDIR, else /tmp) without a name, so it is never left behind;
+        temporary folder ($TMPDIR, else /tmp) without a name, so it is never left behind, and is
+        synced and size-checked before it is copied in;
       - a folder, a chain of links that never ends, or a link into a folder that does not exist
         fails with the reason, and nothing is written.
 
@@ -96,23 +96,8 @@ public:
     static bool isOpenAt (const std::string& target, int fd);
 
 private:
-    /** Where a target leads: a plain file (or none yet) by its folder and its name there, or
-        something else that is written into as it is. */
-    struct Place
-    {
-        bool plain = true;
-        int folderFd = -1;      // plain: the folder that holds the file, O_PATH; owned by the Place
-        std::string name;       // plain: the file's name in it
-        bool exists = false;
-        struct stat info {};    // what is there, when it exists
-
-        Place() = default;
-        Place (Place&& other) noexcept;
-        Place& operator= (Place&& other) noexcept;
-        ~Place();
-    };
-
-    static juce::Result locate (const std::string& target, Place& place);
+    /** Where target leads, and whether that is a plain file (or nothing yet). */
+    static juce::Result locate (const std::string& target, LinkFollower::Place& place, bool& plain);
     juce::Result checkReplaceable();
     juce::Result openStaging();
     juce::Result fail (const juce::String& reason);
@@ -121,17 +106,17 @@ private:
     juce::Result failInStaging (int error);
     juce::Result copyIntoTarget();
     void discardWork();
-    juce::String folderText() const;
 
     std::string target;
-    Place place;
+    LinkFollower::Place place;
+    bool plain = true;
     bool opened = false;
     juce::int64 expectedSize = 0;
-    int targetFd = -1;        // a device's or a FIFO's, from open()
-    int stagingFd = -1;       // a device's or a FIFO's unnamed work file, from open()
+    AtomicReplacement replacement;   // a plain file's
+    int targetFd = -1;               // a device's or a FIFO's, from open()
+    int stagingFd = -1;              // a device's or a FIFO's unnamed work file, from open()
     std::string stagingFolder;
-    int workFd = -1;
-    std::string workName;     // a plain file's work file, in place.folderFd
+    int workFd = -1;                 // what the stream writes into: the replacement's or the staging file
     CheckedFileStream::Record record;
     juce::String failure;
 

@@ -3,11 +3,12 @@
 #include "EditorSession.h"
 #include "MidiSchedule.h"
 #include "OutputFile.h"
-#include "PathText.h"
 #include "PluginInfo.h"
 #include "RenderSession.h"
 #include "StateFile.h"
 #include "X11HostSupport.h"
+
+#include "framework/LinkFollower.h"
 
 #include <cmath>
 #include <ostream>
@@ -68,7 +69,7 @@ RenderJob::ExitStatus RenderJob::openOutputs()
         for (size_t j = i + 1; j < given.size(); ++j)
             if (const auto identity = OutputFile::identity (given[i].file); ! identity.empty() && identity == OutputFile::identity (given[j].file))
                 return fail (badArguments, juce::String (given[i].option) + " and " + given[j].option + " name the same file ("
-                                               + PathText::show (given[i].file) + ", " + PathText::show (given[j].file)
+                                               + LinkFollower::printable (given[i].file) + ", " + LinkFollower::printable (given[j].file)
                                                + "): each output needs a file of its own");
 
     // Every output that cannot be written fails now, not after the render and the editor's time.
@@ -280,7 +281,7 @@ juce::Result RenderJob::renderToFile (HostedPlugin& plugin, const MidiSchedule& 
                                                                           (unsigned int) options.numChannels, 24, {}, 0));
     if (writer == nullptr)
         return output.getStatus().failed() ? output.getStatus()
-                                            : juce::Result::fail ("Cannot make a 24-bit WAV writer for " + PathText::show (options.outFile));
+                                            : juce::Result::fail ("Cannot make a 24-bit WAV writer for " + LinkFollower::printable (options.outFile));
     stream.release(); // the writer owns it now
 
     // A write that failed is told by its cause, not by the render that it stopped.
@@ -293,6 +294,6 @@ juce::Result RenderJob::renderToFile (HostedPlugin& plugin, const MidiSchedule& 
         return committed;
 
     *statusOut << "Rendered " << session.getRenderedSamples() << " samples (" << options.numChannels << " channel(s), " << options.sampleRate
-        << " Hz) to " << PathText::show (options.outFile) << std::endl;
+        << " Hz) to " << LinkFollower::printable (options.outFile) << std::endl;
     return juce::Result::ok();
 }

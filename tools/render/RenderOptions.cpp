@@ -1,13 +1,11 @@
 #include "RenderOptions.h"
 
-#include "PathText.h"
-
 #include "framework/AtomicFile.h"
+#include "framework/LinkFollower.h"
 
 #include <cctype>
-#include <climits>
-
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -109,6 +107,14 @@ juce::Result parseNote (const juce::String& text, RenderOptions::Note& note)
     return juce::Result::ok();
 }
 
+// True when juce::String (and so juce::File) holds exactly these bytes: valid UTF-8, which it
+// neither cuts short nor reads past.
+bool keptByJuce (const std::string& bytes)
+{
+    return juce::CharPointer_UTF8::isValidString (bytes.c_str(), (int) bytes.size())
+           && juce::String::fromUTF8 (bytes.data(), (int) bytes.size()).toStdString() == bytes;
+}
+
 // The name as the system takes it: an absolute one as it is, a relative one below the working
 // folder (as it is when the working folder is not known).
 std::string absoluteName (const std::string& name, const std::string& workingFolder)
@@ -135,20 +141,20 @@ juce::Result readInputName (const char* option, const std::string& value, const 
 
     auto name = absoluteName (value, workingFolder);
     if (name.front() != '/')
-        return juce::Result::fail (juce::String (option) + " " + PathText::show (value) + ": the working folder cannot be found");
+        return juce::Result::fail (juce::String (option) + " " + LinkFollower::printable (value) + ": the working folder cannot be found");
 
-    if (! PathText::isUtf8 (name))
-        return juce::Result::fail (juce::String (option) + " " + PathText::show (name)
+    if (! keptByJuce (name))
+        return juce::Result::fail (juce::String (option) + " " + LinkFollower::printable (name)
                                    + ": the name is not UTF-8, and the tool reads files by UTF-8 names only (give it a link with one)");
 
     if (hasPartsJuceRewrites (name))
     {
         char real[PATH_MAX];
         if (::realpath (name.c_str(), real) == nullptr)
-            return juce::Result::fail (juce::String (option) + " " + PathText::show (name) + ": " + AtomicFile::describeError (errno));
+            return juce::Result::fail (juce::String (option) + " " + LinkFollower::printable (name) + ": " + AtomicFile::describeError (errno));
         name = real;
-        if (! PathText::isUtf8 (name))
-            return juce::Result::fail (juce::String (option) + " " + PathText::show (name)
+        if (! keptByJuce (name))
+            return juce::Result::fail (juce::String (option) + " " + LinkFollower::printable (name)
                                        + ": the name is not UTF-8, and the tool reads files by UTF-8 names only (give it a link with one)");
     }
 
@@ -350,7 +356,7 @@ juce::Result RenderOptions::parse (const std::vector<std::string>& arguments, co
         const auto handler = valueOptions.find (option);
         const auto nameHandler = nameOptions.find (option);
         if (handler == valueOptions.end() && nameHandler == nameOptions.end())
-            return juce::Result::fail ("Unknown option " + PathText::show (arguments[i]).quoted());
+            return juce::Result::fail ("Unknown option " + LinkFollower::printable (arguments[i]).quoted());
 
         if (i + 1 >= arguments.size())
             return juce::Result::fail (option + " needs a value");
@@ -389,7 +395,7 @@ juce::Result RenderOptions::parse (const std::vector<std::string>& arguments, co
         options.seconds = 0.0;
 
     if (! options.screenshotFile.empty() && ! hasExtension (options.screenshotFile, "png"))
-        return juce::Result::fail ("--screenshot " + PathText::show (options.screenshotFile) + ": the screenshot is a .png file");
+        return juce::Result::fail ("--screenshot " + LinkFollower::printable (options.screenshotFile) + ": the screenshot is a .png file");
 
     if (options.getTotalSamples() < 1 && ! (options.editorUntilInput && options.seconds == 0.0))
         return juce::Result::fail ("--seconds " + juce::String (options.seconds) + " is shorter than one sample at "

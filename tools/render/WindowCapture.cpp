@@ -5,7 +5,8 @@
 #include "WindowCapture.h"
 
 #include "OutputFile.h"
-#include "PathText.h"
+
+#include "framework/LinkFollower.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -69,7 +70,7 @@ juce::Result WindowCapture::saveAsPng (const juce::Image& image, const std::stri
 juce::Result WindowCapture::saveAsPng (const juce::Image& image, OutputFile& output)
 {
     if (! image.isValid())
-        return juce::Result::fail ("Cannot read the editor window's picture for " + PathText::show (output.getTarget()));
+        return juce::Result::fail ("Cannot read the editor window's picture for " + LinkFollower::printable (output.getTarget()));
 
     return output.write ([&image] (juce::OutputStream& stream)
     {
