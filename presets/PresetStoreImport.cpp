@@ -16,8 +16,6 @@ namespace
 using presetpath::slashed;
 using presetpath::splitPath;
 
-/** A zip archive holding no entry is exactly its 22-byte end record (without a comment), which
-    begins with "PK\5\6" and counts no entry. */
 /** What the system said when writing an imported preset failed; a short write that set no status
     (JUCE reports some only through its return value) is a lack of space. */
 juce::String writeFailureCause (const juce::FileOutputStream& output)
@@ -25,6 +23,8 @@ juce::String writeFailureCause (const juce::FileOutputStream& output)
     return output.getStatus().failed() ? output.getStatus().getErrorMessage() : juce::String ("No space left on device");
 }
 
+/** A zip archive holding no entry is exactly its 22-byte end record (without a comment), which
+    begins with "PK\5\6" and counts no entry. */
 bool isEmptyZipArchive (const juce::File& archive)
 {
     juce::MemoryBlock data;

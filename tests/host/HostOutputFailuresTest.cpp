@@ -196,6 +196,83 @@ INSTANTIATE_TEST_SUITE_P (OutputsAndFormats, ToolOnAFullDisk,
 
 namespace
 {
+/** What is wrong with the temporary folder where a FIFO's or a device's output waits. */
+struct Staging
+{
+    const char* name;
+    int freeKiB;             // -2: the folder is missing; -1: read-only; else on a disk with this left
+    const char* cause;
+};
+
+const Staging stagings[] { { "Missing", -2, "No such file or directory" }, { "ReadOnly", -1, "Permission denied" },
+                           { "Full", 4, "No space left on device" } };
+
+using StagingAndTarget = std::tuple<int, bool>;
+
+class ToolStagingAnOutput : public ::testing::TestWithParam<StagingAndTarget>
+{
+};
+} // namespace
+
+// A FIFO's or a device's output is made whole in the temporary folder first; a folder that cannot
+// hold it is found before the plug-in loads (which then never loads) and named with the cause,
+// and the FIFO is never opened for a render that could not be kept.
+TEST_P (ToolStagingAnOutput, FindsATemporaryFolderThatCannotHoldItBeforeThePluginLoads)
+{
+    const auto& staging = stagings[std::get<0> (GetParam())];
+    const auto toFifo = std::get<1> (GetParam());
+    if (const auto why = SmallDisk::whyNot(); staging.freeKiB >= 0 && why.isNotEmpty())
+        GTEST_SKIP() << why.toStdString();
+
+    TemporaryFolder temp;
+    SmallDisk disk (temp);
+    const auto fifo = temp.getFile ("output.wav");
+    ASSERT_TRUE (! toFifo || ::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600) == 0);
+    const auto target = toFifo ? fifo : juce::File ("/dev/null");
+
+    const auto folder = staging.freeKiB == -2 ? temp.getFile ("missing") : staging.freeKiB == -1 ? temp.getFile ("read-only") : disk.disk;
+    juce::StringArray launcher;
+    if (staging.freeKiB == -1)
+    {
+        ASSERT_TRUE (folder.createDirectory().wasOk());
+        ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0555), 0);
+        launcher = withoutOverridePower();
+    }
+    else if (staging.freeKiB >= 0)
+    {
+        launcher = disk.launcher (staging.freeKiB);
+    }
+    launcher.addArray ({ "/usr/bin/env", "TMPDIR=" + folder.getFullPathName() });
+
+    auto arguments = argumentsFor (outputKinds[0], juce::File (TUMBALO_NOT_A_PLUGIN_PATH), target);
+    arguments.addArray ({ "--reader-wait", "0" });
+    const auto run = runTool (arguments, launcher);
+    if (run.exitCode == 97)
+        GTEST_SKIP() << "this machine gives the tool no file system of its own: " << run.err;
+    ASSERT_NE (run.exitCode, 98) << run.err;
+
+    EXPECT_EQ (run.exitCode, 1) << run.out << run.err;
+    EXPECT_TRUE (run.err.contains ("Cannot write " + target.getFullPathName() + ": the temporary folder " + folder.getFullPathName()
+                                   + " ($TMPDIR), where the output waits before it goes there, failed: " + staging.cause))
+        << run.err;
+    EXPECT_FALSE (run.err.contains ("plug-in")) << "the plug-in was loaded first: " << run.err;
+    EXPECT_FALSE (run.err.contains ("no program opened the FIFO")) << "the FIFO was opened first: " << run.err;
+    if (staging.freeKiB >= -1)
+    {
+        EXPECT_EQ (othersIn (staging.freeKiB >= 0 ? disk.after : folder, {}).joinIntoString (", "), "") << "left behind";
+    }
+    ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
+}
+
+INSTANTIATE_TEST_SUITE_P (FoldersAndTargets, ToolStagingAnOutput,
+                          ::testing::Combine (::testing::Range (0, (int) std::size (stagings)), ::testing::Bool()),
+                          [] (const ::testing::TestParamInfo<StagingAndTarget>& param)
+                          {
+                              return std::string (stagings[std::get<0> (param.param)].name) + (std::get<1> (param.param) ? "_Fifo" : "_Device");
+                          });
+
+namespace
+{
 /**
     A target the tool cannot write, found out before the plug-in loads: the deliverable given is a
     library that is no plug-in, so a run that tried to load it says so instead.
@@ -208,7 +285,7 @@ struct Unwritable
     bool withoutOverride;        // run without root's power over permissions
     int readOnlyDisk;            // 1: the target lies on a file system mounted read-only
     juce::StringArray extraArguments;
-    const char* reason;
+    const char* reason;          // what follows "Cannot write <target>"; %FOLDER% stands for the target's folder
     const char* kindAfter;
 };
 
@@ -216,7 +293,7 @@ const Unwritable unwritables[] {
     { "FolderWithoutWritePermission",
       [] (const juce::File& folder, const juce::File& name)
       { return name.replaceWithText (oldContent) && ::chmod (folder.getFullPathName().toRawUTF8(), 0555) == 0; },
-      true, 0, {}, ": Permission denied", "file" },
+      true, 0, {}, ": its folder \"%FOLDER%\" does not let a file be made there: Permission denied", "file" },
     { "ReadOnlyFile",
       [] (const juce::File&, const juce::File& name) { return name.replaceWithText (oldContent) && ::chmod (name.getFullPathName().toRawUTF8(), 0444) == 0; },
       true, 0, {}, ": Permission denied", "file" },
@@ -263,7 +340,9 @@ TEST_P (ToolWithAnUnwritableOutput, RefusesItBeforeThePluginLoads)
     ASSERT_NE (run.exitCode, 98) << run.err;
 
     EXPECT_EQ (run.exitCode, 1) << run.out << run.err;
-    EXPECT_TRUE (run.err.contains ("Cannot write " + target.getFullPathName() + unwritable.reason)) << run.err;
+    EXPECT_TRUE (run.err.contains ("Cannot write " + target.getFullPathName()
+                                   + juce::String (unwritable.reason).replace ("%FOLDER%", target.getParentDirectory().getFullPathName())))
+        << run.err;
     EXPECT_FALSE (run.err.contains ("plug-in")) << "the plug-in was loaded first: " << run.err;
 
     const auto after = (unwritable.readOnlyDisk != 0 ? disk.after : folder).getChildFile (name);

@@ -106,6 +106,14 @@ juce::int64 processAndCountNonFinite (HostedPlugin& plugin, double sampleRate, i
 
 ToolRun runTool (const juce::StringArray& arguments, const juce::StringArray& launcher)
 {
+    std::vector<std::string> bytes;
+    for (const auto& argument : arguments)
+        bytes.push_back (argument.toStdString());
+    return runToolWithBytes (bytes, launcher);
+}
+
+ToolRun runToolWithBytes (const std::vector<std::string>& arguments, const juce::StringArray& launcher)
+{
     TemporaryFolder temp;
     const auto outFile = temp.getFile ("stdout.txt");
     const auto errFile = temp.getFile ("stderr.txt");
@@ -114,8 +122,7 @@ ToolRun runTool (const juce::StringArray& arguments, const juce::StringArray& la
     for (const auto& part : launcher)
         storage.push_back (part.toStdString());
     storage.push_back (TUMBALO_RENDER_PATH);
-    for (const auto& argument : arguments)
-        storage.push_back (argument.toStdString());
+    storage.insert (storage.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (auto& s : storage)
         argv.push_back (s.data());

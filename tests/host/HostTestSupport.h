@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
 #include <vector>
 
 namespace tumbalo::host
@@ -35,6 +36,9 @@ struct ToolRun
 /** Runs the built tumbalo-render with these arguments and waits for it; with a launcher (an absolute
     program path and its arguments), through that program. */
 ToolRun runTool (const juce::StringArray& arguments, const juce::StringArray& launcher = {});
+
+/** The same with arguments of any bytes (a file name need not be UTF-8, a juce::String is). */
+ToolRun runToolWithBytes (const std::vector<std::string>& arguments, const juce::StringArray& launcher = {});
 
 /** The records of `tumbalo-render --info`: the header values by key, and the parameter lines. */
 struct InfoRecords

@@ -6,9 +6,17 @@ namespace
 {
 const juce::File workingFolder ("/work/folder");
 
+std::vector<std::string> bytesOf (const juce::StringArray& arguments)
+{
+    std::vector<std::string> bytes;
+    for (const auto& argument : arguments)
+        bytes.push_back (argument.toStdString());
+    return bytes;
+}
+
 juce::Result parse (const juce::String& commandLine, RenderOptions& options)
 {
-    return RenderOptions::parse (juce::StringArray::fromTokens (commandLine, " ", ""), workingFolder, options);
+    return RenderOptions::parse (bytesOf (juce::StringArray::fromTokens (commandLine, " ", "")), "/work/folder", options);
 }
 } // namespace
 
@@ -17,7 +25,7 @@ TEST (RenderOptions, DefaultsAreEightSecondsAt120BpmInFourFour)
     RenderOptions options;
     ASSERT_TRUE (parse ("--plugin Tumbalo.so --out demo.wav", options).wasOk());
     EXPECT_EQ (options.plugin, workingFolder.getChildFile ("Tumbalo.so"));
-    EXPECT_EQ (options.outFile, workingFolder.getChildFile ("demo.wav"));
+    EXPECT_EQ (options.outFile, "/work/folder/demo.wav");
     EXPECT_EQ (options.seconds, 8.0);
     EXPECT_EQ (options.bpm, 120.0);
     EXPECT_EQ (options.numerator, 4);
@@ -48,7 +56,7 @@ TEST (RenderOptions, FileNamesAreReadFromTheWorkingFolderWhateverTheyBeginWith)
     {
         RenderOptions options;
         ASSERT_TRUE (parse (juce::String ("--plugin Tumbalo.so --out ") + c.name, options).wasOk()) << c.name;
-        EXPECT_EQ (options.outFile.getFullPathName(), c.path) << c.name;
+        EXPECT_EQ (options.outFile, c.path) << c.name;
     }
 }
 
@@ -79,7 +87,7 @@ TEST (RenderOptions, ReadsEveryOption)
     EXPECT_EQ (options.parameters[0].value, 0.25);
     EXPECT_EQ (options.parameters[1].id, "27");
     EXPECT_EQ (options.parameters[1].value, 1.0);
-    EXPECT_EQ (options.saveStateFile, workingFolder.getChildFile ("s.bin"));
+    EXPECT_EQ (options.saveStateFile, "/work/folder/s.bin");
     EXPECT_EQ (options.loadStateFile, workingFolder.getChildFile ("l.bin"));
     EXPECT_EQ (options.instances, 16);
     EXPECT_EQ (options.getTotalSamples(), 144000);
@@ -254,15 +262,15 @@ TEST (RenderOptions, TheScreenshotsFirstPictureLiesNextToTheNameGiven)
 {
     RenderOptions options;
     ASSERT_TRUE (parse ("--plugin a.so --editor 1 --screenshot pictures/shot.png", options).wasOk());
-    EXPECT_EQ (options.getFirstFrameFile(), workingFolder.getChildFile ("pictures/shot-first-frame.png"));
+    EXPECT_EQ (options.getFirstFrameFile(), "/work/folder/pictures/shot-first-frame.png");
     ASSERT_TRUE (parse ("--plugin a.so --editor 1", options).wasOk());
-    EXPECT_EQ (options.getFirstFrameFile(), juce::File());
+    EXPECT_EQ (options.getFirstFrameFile(), "");
 }
 
 TEST (RenderOptions, AnEmptyFileNameIsRefused)
 {
     RenderOptions options;
-    const auto result = RenderOptions::parse ({ "--plugin", "", "--info" }, workingFolder, options);
+    const auto result = RenderOptions::parse ({ "--plugin", "", "--info" }, "/work/folder", options);
     EXPECT_TRUE (result.failed());
 }
 

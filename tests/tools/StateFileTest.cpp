@@ -24,7 +24,7 @@ TEST (StateFile, AChunkIsWrittenAndReadBackByteForByte)
     for (int i = 0; i < 1000; ++i)
         chunk.append (&i, 1);
 
-    ASSERT_TRUE (StateFile::write (file, chunk).wasOk());
+    ASSERT_TRUE (StateFile::write (file.getFullPathName().toStdString(), chunk).wasOk());
     juce::MemoryBlock read;
     ASSERT_TRUE (StateFile::readChunk (file, read).wasOk());
     EXPECT_EQ (read, chunk);
@@ -35,7 +35,7 @@ TEST (StateFile, AFailedWriteLeavesNoFileBehind)
 {
     TemporaryFolder temp;
     const auto file = temp.folder.getChildFile ("missing folder/state.bin");
-    EXPECT_TRUE (StateFile::write (file, juce::MemoryBlock (16, true)).failed());
+    EXPECT_TRUE (StateFile::write (file.getFullPathName().toStdString(), juce::MemoryBlock (16, true)).failed());
     EXPECT_FALSE (file.exists());
 }
 

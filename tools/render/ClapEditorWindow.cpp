@@ -85,7 +85,8 @@ juce::uint64 ClapEditorWindow::getWindowId() const
 
 bool ClapEditorWindow::followSize (int width, int height)
 {
-    if (window == nullptr || width <= 0 || height <= 0 || (window->getBounds().getWidth() == width && window->getBounds().getHeight() == height))
+    if (window == nullptr || width <= 0 || height <= 0
+        || (window->getBounds().getWidth() == width && window->getBounds().getHeight() == height))
         return false;
 
     window->setSize (width, height);

@@ -2,6 +2,8 @@
 
 #include "WindowCapture.h"
 
+#include "framework/LinkFollower.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -156,14 +158,14 @@ void EditorSession::timerCallback()
 
                     // The first picture of the first opening, next to the screenshot taken at its end, shows
                     // whether the editor was whole from its first frame.
-                    if (openingsDone == 0 && options.screenshotFile != juce::File())
+                    if (openingsDone == 0 && ! options.screenshotFile.empty())
                     {
                         const auto firstFrameFile = options.getFirstFrameFile();
                         const auto saved = firstFrameOutput != nullptr ? WindowCapture::saveAsPng (WindowCapture::capture (window), *firstFrameOutput)
                                                                        : WindowCapture::saveAsPng (window, firstFrameFile);
                         if (saved.failed())
                             return finish (saved);
-                        out << "Editor first-frame screenshot: " << firstFrameFile.getFullPathName() << std::endl;
+                        out << "Editor first-frame screenshot: " << LinkFollower::printable (firstFrameFile) << std::endl;
                     }
                 }
                 else
@@ -213,7 +215,7 @@ void EditorSession::timerCallback()
                                                                   : juce::jmax (1.0, options.editorSeconds * 1000.0) - (now - announcedAtMs);
                 remainingMs < 1.0)
             {
-                if (openingsDone + 1 >= options.editorOpenings && options.screenshotFile != juce::File())
+                if (openingsDone + 1 >= options.editorOpenings && ! options.screenshotFile.empty())
                 {
                     phase = Phase::settling;
                     settleStartedAtMs = now;
@@ -244,7 +246,7 @@ void EditorSession::timerCallback()
                 if (saved.failed())
                     return finish (saved);
 
-                out << "Editor screenshot: " << options.screenshotFile.getFullPathName() << std::endl;
+                out << "Editor screenshot: " << LinkFollower::printable (options.screenshotFile) << std::endl;
                 lastLook = {};
                 closeCurrent();
             }

@@ -7,7 +7,13 @@
 
 #include <iostream>
 
+#include <climits>
 #include <csignal>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
 
 namespace
 {
@@ -24,12 +30,13 @@ int main (int argc, char** argv)
     // First, while this is the only thread: every thread started later inherits the block.
     WorkFiles::takeOverStopSignals();
 
-    juce::StringArray arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.add (juce::String::fromUTF8 (argv[i]));
+    // As the bytes they are: a file name need not be UTF-8, and juce::String would change one that is not.
+    const std::vector<std::string> arguments (argv + 1, argv + argc);
+    std::string workingFolder (PATH_MAX, '\0');
+    workingFolder.resize (::getcwd (workingFolder.data(), workingFolder.size()) != nullptr ? std::strlen (workingFolder.c_str()) : 0);
 
     RenderOptions options;
-    if (auto result = RenderOptions::parse (arguments, juce::File::getCurrentWorkingDirectory(), options); result.failed())
+    if (auto result = RenderOptions::parse (arguments, workingFolder, options); result.failed())
     {
         std::cerr << "tumbalo-render: " << result.getErrorMessage() << "\n(tumbalo-render --help lists the options)\n";
         return RenderJob::badArguments;

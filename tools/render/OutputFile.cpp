@@ -10,138 +10,118 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <string>
+#include <fstream>
 #include <thread>
 
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace
 {
-// As many links in a row as the kernel follows before it gives up (ELOOP).
-constexpr int maximumLinks = 40;
-
 // How often a FIFO without a reader is tried again while open() waits for one.
 constexpr int readerPollMs = 20;
 
-int openAsItIs (const juce::File& file, int flags)
+// The effective capability that lets a process replace another user's file in a sticky folder.
+constexpr int capabilityFowner = 3;
+
+int openAsItIs (const std::string& path, int flags)
 {
     int fd = -1;
     do
-        fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_NOCTTY | O_CLOEXEC | flags);
+        fd = ::open (path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | flags);
     while (fd < 0 && errno == EINTR);
     return fd;
 }
+
+bool hasEffectiveCapability (int capability)
+{
+    std::ifstream status ("/proc/self/status");
+    std::string line;
+    while (std::getline (status, line))
+        if (line.rfind ("CapEff:", 0) == 0)
+            return ((std::strtoull (line.c_str() + 7, nullptr, 16) >> capability) & 1) != 0;
+    return ::geteuid() == 0;
+}
+
+/** The file-system flags (chattr) of a folder; 0 where it has none or keeps them to itself. */
+int folderFlags (const std::string& folder)
+{
+    const auto fd = ::open (folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return 0;
+    int flags = 0;
+    if (::ioctl (fd, FS_IOC_GETFLAGS, &flags) != 0)
+        flags = 0;
+    ::close (fd);
+    return flags;
+}
+
+std::string nameOf (const std::string& path)
+{
+    return path.substr (path.rfind ('/') + 1);
+}
+
+bool isUnsupported (int error)
+{
+    return error == EOPNOTSUPP || error == ENOSYS;
+}
 } // namespace
 
-OutputFile::OutputFile (const juce::File& file) : target (file)
+OutputFile::OutputFile (std::string file) : target (std::move (file))
 {
 }
 
 OutputFile::~OutputFile()
 {
     discardWork();
+    if (stagingFd >= 0)
+        ::close (stagingFd);
     if (targetFd >= 0)
         ::close (targetFd);
 }
 
-juce::File OutputFile::resolve (const juce::File& file, bool& isPlainFile, juce::String& error)
+juce::Result OutputFile::locate (const std::string& path, LinkFollower::Place& found, bool& isPlain)
 {
-    isPlainFile = true;
-    const auto path = file.getFullPathName().toStdString();
+    found = LinkFollower::follow (path);
+    if (! found.ok())
+        return juce::Result::fail (found.cause);
+    if (found.exists && S_ISDIR (found.mode))
+        return juce::Result::fail ("it is a folder");
 
-    // The kernel's own view first, through every link (magic ones such as /dev/stdout included):
-    // anything but a plain file is written into as it is, never replaced.
-    struct stat info {};
-    if (::stat (path.c_str(), &info) == 0)
-    {
-        if (S_ISDIR (info.st_mode))
-        {
-            error = file.getFullPathName() + " is a folder";
-            return {};
-        }
-
-        if (! S_ISREG (info.st_mode))
-        {
-            isPlainFile = false;
-            return file;
-        }
-    }
-
-    // A plain file, or nothing yet: the links are followed by hand, so that a dangling one leads to
-    // the name it gives, where the file is then made.
-    auto current = path;
-    for (int links = 0;; ++links)
-    {
-        struct stat linkInfo {};
-        if (::lstat (current.c_str(), &linkInfo) != 0 || ! S_ISLNK (linkInfo.st_mode))
-            break;
-
-        if (links == maximumLinks)
-        {
-            error = file.getFullPathName() + " is a chain of more than " + juce::String (maximumLinks) + " links (a loop?)";
-            return {};
-        }
-
-        std::string next (PATH_MAX, '\0');
-        const auto length = ::readlink (current.c_str(), next.data(), next.size());
-        if (length <= 0)
-        {
-            error = "cannot read the link " + juce::String (current) + ": " + AtomicFile::describeError (errno);
-            return {};
-        }
-        next.resize ((size_t) length);
-
-        // A relative link is read from the folder that holds it.
-        current = next.front() == '/' ? next : current.substr (0, current.rfind ('/') + 1) + next;
-    }
-
-    const auto slash = current.rfind ('/');
-    const auto folder = slash == 0 ? std::string ("/") : current.substr (0, slash);
-    const auto name = current.substr (slash + 1);
-    if (name.empty() || name == "." || name == "..")
-    {
-        error = juce::String (current) + " is a folder";
-        return {};
-    }
-
-    char realFolder[PATH_MAX];
-    if (::realpath (folder.c_str(), realFolder) == nullptr)
-    {
-        error = "the folder " + juce::String (folder) + " cannot be reached: " + AtomicFile::describeError (errno);
-        return {};
-    }
-
-    const auto resolved = juce::File (juce::File::addTrailingSeparator (juce::String::fromUTF8 (realFolder)) + juce::String (name));
-    if (resolved.isDirectory())
-    {
-        error = resolved.getFullPathName() + " is a folder";
-        return {};
-    }
-
-    return resolved;
+    // Anything but a plain file is written into as it is, never replaced.
+    isPlain = ! found.exists || S_ISREG (found.mode);
+    return juce::Result::ok();
 }
 
-juce::String OutputFile::identity (const juce::File& file)
+std::string OutputFile::identity (const std::string& path)
 {
-    bool isPlainFile = true;
-    juce::String error;
-    const auto found = resolve (file, isPlainFile, error);
-    if (found == juce::File())
+    LinkFollower::Place found;
+    bool isPlain = true;
+    if (locate (path, found, isPlain).failed())
         return {};
-    if (isPlainFile)
-        return "file " + found.getFullPathName();
 
+    const auto idOf = [] (const struct stat& info)
+    { return std::to_string ((unsigned long long) info.st_dev) + ":" + std::to_string ((unsigned long long) info.st_ino); };
+
+    // stat, not lstat: a magic link's place is the name given, and what it leads to is the file.
     struct stat info {};
-    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || S_ISCHR (info.st_mode))
-        return {};
-    return "node " + juce::String ((juce::uint64) info.st_dev) + ":" + juce::String ((juce::uint64) info.st_ino);
+    if (found.exists)
+        return ::stat (found.path.c_str(), &info) != 0 || S_ISCHR (info.st_mode) ? std::string() : idOf (info);
+
+    return ::stat (LinkFollower::folderOf (found.path).c_str(), &info) != 0 ? std::string() : idOf (info) + "/" + nameOf (found.path);
+}
+
+bool OutputFile::isOpenAt (const std::string& path, int fd)
+{
+    struct stat open {}, named {};
+    return ::fstat (fd, &open) == 0 && ::stat (path.c_str(), &named) == 0 && open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
 juce::Result OutputFile::fail (const juce::String& reason)
 {
-    failure = "Cannot write " + target.getFullPathName() + ": " + reason;
+    failure = "Cannot write " + LinkFollower::printable (target) + ": " + reason;
     return juce::Result::fail (failure);
 }
 
@@ -150,12 +130,85 @@ juce::Result OutputFile::failWithErrno (int error)
     return fail (AtomicFile::describeError (error));
 }
 
+juce::String OutputFile::stagingReason (int error) const
+{
+    return "the temporary folder " + LinkFollower::printable (stagingFolder) + (std::getenv ("TMPDIR") != nullptr ? " ($TMPDIR)" : "")
+           + ", where the output waits before it goes there, failed: " + AtomicFile::describeError (error);
+}
+
+juce::Result OutputFile::failInStaging (int error)
+{
+    return fail (stagingReason (error));
+}
+
 juce::Result OutputFile::getStatus() const
 {
     if (failure.isNotEmpty())
         return juce::Result::fail (failure);
     if (record.error != 0)
-        return juce::Result::fail ("Cannot write " + target.getFullPathName() + ": " + AtomicFile::describeError (record.error));
+        return juce::Result::fail ("Cannot write " + LinkFollower::printable (target) + ": "
+                                   + (plain ? AtomicFile::describeError (record.error) : stagingReason (record.error)));
+    return juce::Result::ok();
+}
+
+juce::Result OutputFile::checkReplaceable()
+{
+    // What the rename at the end would meet, found before anything is made: the kernel lets only
+    // the file's owner, the folder's owner or a process with CAP_FOWNER replace a file in a sticky
+    // folder, and no one remove or rename a name in an append-only one (where even a work file
+    // made there could not be removed again).
+    const auto folder = LinkFollower::folderOf (place.path);
+    const auto folderText = LinkFollower::printable (folder);
+    const auto flags = folderFlags (folder);
+    if ((flags & FS_APPEND_FL) != 0)
+        return fail (AtomicFile::describeError (EPERM) + " (the folder " + folderText + " is append-only: no file in it may be replaced or renamed)");
+    if ((flags & FS_IMMUTABLE_FL) != 0)
+        return fail (AtomicFile::describeError (EPERM) + " (the folder " + folderText + " is immutable: nothing in it may change)");
+
+    struct stat folderInfo {}, fileInfo {};
+    if (place.exists && ::stat (folder.c_str(), &folderInfo) == 0 && ::lstat (place.path.c_str(), &fileInfo) == 0
+        && (folderInfo.st_mode & S_ISVTX) != 0 && fileInfo.st_uid != ::geteuid() && folderInfo.st_uid != ::geteuid()
+        && ! hasEffectiveCapability (capabilityFowner))
+        return fail (AtomicFile::describeError (EPERM) + " (the folder " + folderText
+                     + " is sticky and the file belongs to another user: only its owner may replace it; it is left as it is)");
+
+    return juce::Result::ok();
+}
+
+juce::Result OutputFile::openStaging()
+{
+    // A FIFO or a device cannot be written twice, and a WAV writer completes its header at the end:
+    // the output is made whole in a file of its own first. That file has no name (O_TMPFILE), so
+    // that no stop and no failure leaves it behind; where the file system cannot do that, it is
+    // made and removed at once, the descriptor kept.
+    const auto* const fromEnvironment = std::getenv ("TMPDIR");
+    stagingFolder = fromEnvironment != nullptr && *fromEnvironment != 0 ? std::string (fromEnvironment) : std::string ("/tmp");
+
+    stagingFd = ::open (stagingFolder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (stagingFd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
+    {
+        // In an append-only folder the name could not be removed again.
+        if ((folderFlags (stagingFolder) & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0)
+            return failInStaging (EPERM);
+
+        auto name = stagingFolder + "/.tumbalo-render-XXXXXX";
+        stagingFd = ::mkostemp (name.data(), O_CLOEXEC);
+        if (stagingFd >= 0 && ::unlink (name.c_str()) != 0)
+        {
+            const auto error = errno;
+            ::close (stagingFd);
+            stagingFd = -1;
+            errno = error;
+        }
+    }
+    if (stagingFd < 0)
+        return failInStaging (errno);
+
+    // The room the output needs, taken now: a full temporary folder is found before the render.
+    // Kept beyond the file's end, so that the file's size is still what is written.
+    if (expectedSize > 0 && ::fallocate (stagingFd, FALLOC_FL_KEEP_SIZE, 0, (off_t) expectedSize) != 0 && ! isUnsupported (errno))
+        return failInStaging (errno);
+
     return juce::Result::ok();
 }
 
@@ -164,59 +217,50 @@ juce::Result OutputFile::open (double readerWaitSeconds)
     if (opened)
         return juce::Result::ok();
 
-    juce::String error;
-    resolved = resolve (target, plain, error);
-    if (resolved == juce::File())
-        return fail (error);
+    if (const auto located = locate (target, place, plain); located.failed())
+        return fail (located.getErrorMessage());
 
     if (plain)
     {
-        // Tried for real rather than read off the permission bits: a read-only file system, an
-        // access list or a root without its power to override them answers as it will later.
-        juce::File probe;
-        const auto probeFd = WorkFiles::create (resolved.getParentDirectory(), resolved.getFileName(), 0600, probe);
-        if (probeFd < 0)
-            return failWithErrno (errno);
-        ::close (probeFd);
-        WorkFiles::remove (probe);
+        if (auto checked = checkReplaceable(); checked.failed())
+            return checked;
 
-        // An existing file the tool may not write is the user's to keep, although its folder
-        // would let the tool replace it.
-        if (resolved.existsAsFile())
-        {
-            const auto fd = openAsItIs (resolved, O_NONBLOCK);
-            if (fd < 0)
-                return fail (AtomicFile::describeError (errno) + " (the file may not be written; it is left as it is)");
-            ::close (fd);
-        }
+        // Begun now: its checks (an existing file the tool may not write, or whose owner it could
+        // not keep; a folder that takes no new file) are answered for real, before the render.
+        if (auto begun = WorkFiles::begin (replacement, place.path); begun.failed())
+            return fail (begun.getErrorMessage());
+
+        opened = true;
+        return juce::Result::ok();
     }
-    else
+
+    // Its work file first: a FIFO's reader is not kept waiting for a render that could not be kept.
+    if (auto staged = openStaging(); staged.failed())
+        return staged;
+
+    // Opened now, before anything is rendered: a FIFO without a reader would otherwise hold the
+    // finished output forever. Never created (it exists; if it went meanwhile, nothing takes its
+    // place) and never truncated.
+    const auto fifo = S_ISFIFO (place.mode);
+    const auto giveUpAt = std::chrono::steady_clock::now()
+                          + std::chrono::milliseconds ((juce::int64) std::llround (juce::jmax (0.0, readerWaitSeconds) * 1000.0));
+    for (;;)
     {
-        // Opened now, before anything is rendered: a FIFO without a reader would otherwise hold the
-        // finished output forever. Never created (it exists; if it went meanwhile, nothing takes its
-        // place) and never truncated.
-        struct stat info {};
-        const auto fifo = ::stat (target.getFullPathName().toRawUTF8(), &info) == 0 && S_ISFIFO (info.st_mode);
-        const auto giveUpAt = std::chrono::steady_clock::now()
-                              + std::chrono::milliseconds ((juce::int64) std::llround (juce::jmax (0.0, readerWaitSeconds) * 1000.0));
-        for (;;)
-        {
-            // Without a reader, a FIFO opened without blocking says so (ENXIO) instead of waiting.
-            targetFd = openAsItIs (target, fifo ? O_NONBLOCK : 0);
-            if (targetFd >= 0 || ! fifo || errno != ENXIO)
-                break;
-            if (std::chrono::steady_clock::now() >= giveUpAt)
-                return fail ("no program opened the FIFO for reading within " + juce::String (readerWaitSeconds) + " s (--reader-wait)");
-            std::this_thread::sleep_for (std::chrono::milliseconds (readerPollMs));
-        }
-
-        if (targetFd < 0)
-            return failWithErrno (errno);
-
-        // The writes wait for a slow reader, as a FIFO's writer does.
-        if (fifo)
-            ::fcntl (targetFd, F_SETFL, ::fcntl (targetFd, F_GETFL) & ~O_NONBLOCK);
+        // Without a reader, a FIFO opened without blocking says so (ENXIO) instead of waiting.
+        targetFd = openAsItIs (place.path, fifo ? O_NONBLOCK : 0);
+        if (targetFd >= 0 || ! fifo || errno != ENXIO)
+            break;
+        if (std::chrono::steady_clock::now() >= giveUpAt)
+            return fail ("no program opened the FIFO for reading within " + juce::String (readerWaitSeconds) + " s (--reader-wait)");
+        std::this_thread::sleep_for (std::chrono::milliseconds (readerPollMs));
     }
+
+    if (targetFd < 0)
+        return failWithErrno (errno);
+
+    // The writes wait for a slow reader, as a FIFO's writer does.
+    if (fifo)
+        ::fcntl (targetFd, F_SETFL, ::fcntl (targetFd, F_GETFL) & ~O_NONBLOCK);
 
     opened = true;
     return juce::Result::ok();
@@ -227,20 +271,30 @@ std::unique_ptr<juce::OutputStream> OutputFile::createStream()
     if (! opened && open().failed())
         return nullptr;
 
-    discardWork();
     record = {};
     failure = {};
 
-    // A plain file's work file is its hidden sibling, so that the rename stays in one file system;
-    // a device's or a FIFO's lives in the temporary folder, since its own folder (/dev) is no place
-    // for files.
-    workFd = plain ? WorkFiles::create (resolved.getParentDirectory(), resolved.getFileName(), 0666, workFile)
-                   : WorkFiles::create (juce::File::getSpecialLocation (juce::File::tempDirectory), "tumbalo-render-" + target.getFileName(),
-                                        0600, workFile);
-    if (workFd < 0)
+    if (plain)
     {
-        failWithErrno (errno);
-        return nullptr;
+        // A work file already written into (or committed) gives way to a new one.
+        if (replacement.getFd() < 0 || ::lseek (replacement.getFd(), 0, SEEK_END) != 0)
+            if (auto begun = WorkFiles::begin (replacement, place.path); begun.failed())
+            {
+                fail (begun.getErrorMessage());
+                return nullptr;
+            }
+        workFd = replacement.getFd();
+    }
+    else
+    {
+        // Emptied only for another try: a truncation would give back the room open() reserved.
+        struct stat info {};
+        if (::fstat (stagingFd, &info) != 0 || (info.st_size > 0 && ::ftruncate (stagingFd, 0) != 0) || ::lseek (stagingFd, 0, SEEK_SET) != 0)
+        {
+            failInStaging (errno);
+            return nullptr;
+        }
+        workFd = stagingFd;
     }
 
     return std::make_unique<CheckedFileStream> (workFd, record);
@@ -248,23 +302,14 @@ std::unique_ptr<juce::OutputStream> OutputFile::createStream()
 
 void OutputFile::discardWork()
 {
-    if (workFd >= 0)
-        ::close (workFd);
+    // A staging file is kept for another try and closed with this; it has no name to remove.
+    if (plain)
+        WorkFiles::discard (replacement);
     workFd = -1;
-
-    if (workFile != juce::File())
-        WorkFiles::remove (workFile);
-    workFile = juce::File();
 }
 
 juce::Result OutputFile::commit()
 {
-    const auto failAndDiscard = [this] (const juce::String& reason)
-    {
-        discardWork();
-        return fail (reason);
-    };
-
     if (failure.isNotEmpty())
     {
         discardWork();
@@ -273,57 +318,50 @@ juce::Result OutputFile::commit()
     if (workFd < 0)
         return fail ("nothing was written");
     if (record.error != 0)
-        return failAndDiscard (AtomicFile::describeError (record.error));
-
-    // On the disk before it takes the target's place: a full disk or an I/O error that the writes
-    // did not report yet shows here, while the old file is still whole.
-    if (::fsync (workFd) != 0)
-        return failAndDiscard (AtomicFile::describeError (errno));
-
-    struct stat info {};
-    if (::fstat (workFd, &info) != 0)
-        return failAndDiscard (AtomicFile::describeError (errno));
-    if ((juce::int64) info.st_size != record.end)
-        return failAndDiscard ("only " + juce::String ((juce::int64) info.st_size) + " of " + juce::String (record.end)
-                               + " bytes reached the disk");
-
-    if (! plain)
-        return copyIntoTarget();
-
-    // The file that is there now keeps its permission bits; a new one has the umask's.
-    struct stat old {};
-    if (::stat (resolved.getFullPathName().toRawUTF8(), &old) == 0 && S_ISREG (old.st_mode)
-        && ::fchmod (workFd, old.st_mode & 07777) != 0)
-        return failAndDiscard ("cannot give it the old file's permissions: " + AtomicFile::describeError (errno));
-
-    const auto closed = ::close (workFd);
-    workFd = -1;
-    if (closed != 0)
-        return failAndDiscard (AtomicFile::describeError (errno));
-
-    if (! WorkFiles::renameOver (workFile, resolved))
-        return failAndDiscard (AtomicFile::describeError (errno));
-    workFile = juce::File();
-
-    // The rename reaches the disk with its folder; the new file is whole either way.
-    if (const auto folder = ::open (resolved.getParentDirectory().getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        folder >= 0)
     {
-        ::fsync (folder);
-        ::close (folder);
+        const auto status = getStatus();
+        discardWork();
+        failure = status.getErrorMessage();
+        return status;
     }
 
-    return juce::Result::ok();
+    if (plain)
+    {
+        workFd = -1;
+        if (auto committed = WorkFiles::commit (replacement, (juce::uint64) record.end); committed.failed())
+            return fail (committed.getErrorMessage());
+        return juce::Result::ok();
+    }
+
+    // Whole on the disk before it is copied: a full disk or an I/O error that the writes did not
+    // report yet shows here, before the FIFO's reader or the device gets any of it.
+    if (::fsync (stagingFd) != 0)
+        return failInStaging (errno);
+
+    struct stat info {};
+    if (::fstat (stagingFd, &info) != 0)
+        return failInStaging (errno);
+    if ((juce::int64) info.st_size != record.end)
+        return failInStaging (ENOSPC);
+
+    return copyIntoTarget();
 }
 
 juce::Result OutputFile::copyIntoTarget()
 {
-    bool ok = ::lseek (workFd, 0, SEEK_SET) == 0;
-    int error = ok ? 0 : errno;
+    int error = 0;
+    bool fromStaging = false;
+    bool ok = ::lseek (stagingFd, 0, SEEK_SET) == 0;
+    if (! ok)
+    {
+        error = errno;
+        fromStaging = true;
+    }
+
     char buffer[65536];
     while (ok)
     {
-        const auto got = ::read (workFd, buffer, sizeof (buffer));
+        const auto got = ::read (stagingFd, buffer, sizeof (buffer));
         if (got < 0 && errno == EINTR)
             continue;
         if (got == 0)
@@ -332,6 +370,7 @@ juce::Result OutputFile::copyIntoTarget()
         {
             ok = false;
             error = errno;
+            fromStaging = true;
             break;
         }
         ok = AtomicFile::writeAll (targetFd, buffer, (size_t) got, error);
@@ -341,10 +380,10 @@ juce::Result OutputFile::copyIntoTarget()
     if (! closed && ok)
         error = errno;
     targetFd = -1;
-    discardWork();
+    workFd = -1;
 
     if (! ok || ! closed)
-        return failWithErrno (error);
+        return fromStaging ? failInStaging (error) : failWithErrno (error);
 
     return juce::Result::ok();
 }
@@ -367,9 +406,9 @@ juce::Result OutputFile::write (const std::function<bool (juce::OutputStream&)>&
     return commit();
 }
 
-juce::Result OutputFile::write (const juce::File& target, const std::function<bool (juce::OutputStream&)>& writeAll)
+juce::Result OutputFile::write (const std::string& path, const std::function<bool (juce::OutputStream&)>& writeAll)
 {
-    OutputFile output (target);
+    OutputFile output (path);
     if (auto opened = output.open(); opened.failed())
         return opened;
 

@@ -2,39 +2,50 @@
 
 #include "CheckedFileStream.h"
 
+#include "framework/AtomicReplacement.h"
+#include "framework/LinkFollower.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
 #include <memory>
+#include <string>
+
 
 /**
     One output of tumbalo-render (--out, --save-state, --screenshot), written so that the tool
-    replaces nothing it does not own and reports every write that did not reach the disk.
+    replaces nothing it does not own, writes no file but the one named, and reports every write
+    that did not reach the disk.
+
+    The name is kept as the bytes it was given and reaches the system as they are: no juce::File
+    ever reads it, so a name that is not UTF-8 names the file it names, and a ".." after a linked
+    folder leads where the kernel takes it (LinkFollower), to the folder above the link's target.
 
     open() comes before the plug-in loads: it finds where the output goes and makes sure it can
-    go there (the folder takes new files, an existing file may be written, a FIFO has a reader),
-    so that a render and an editor's session are never spent on an output that cannot be kept.
+    go there (the folder takes new files and lets the tool replace the old one, an existing file
+    may be written, a FIFO has a reader, the work file of a FIFO or a device has its room), so
+    that a render and an editor's session are never spent on an output that cannot be kept.
 
     The whole output goes to a work file first, through a stream that checks every write, so that
     a failed, short or stopped write leaves the target as it was and a WAV file can still complete
-    its header at the end. Before the work file takes the target's place it is flushed to the disk
-    (fsync) and its size checked against the bytes written; any failure is reported with the
-    system's cause and the work file removed. Then:
-      - a plain file, or a name where nothing is yet, is replaced atomically: the work file is its
-        hidden sibling and is renamed over it, with the old file's permission bits (a new file
-        gets the umask's);
-      - an existing file that the tool may not write (a read-only one, for anyone but root) is
-        refused by open(), and stays as it is;
+    its header at the end. Then:
+      - a plain file, or a name where nothing is yet, is replaced atomically by the framework's
+        AtomicReplacement (begun by open(): its work file is the target's hidden sibling, synced,
+        size-checked and renamed over it, with the old file's permission bits and owner);
+      - an existing file that the tool may not write (a read-only one, for anyone but root), or
+        may not replace (another user's in a sticky folder, any in an append-only one, where not
+        even a work file could be removed), is refused by open(), and stays as it is;
       - a symbolic link is followed to the file it names (a dangling one to the file it would name),
-        and that file is replaced atomically in its own folder; the link stays;
+        and that file is replaced in its own folder; the link stays;
       - a device, a FIFO or a socket is written into directly, opened as it is by open() (a FIFO
-        waits there for its reader, for a bounded time); the work file lives in the temporary
-        folder;
+        waits there for its reader, for a bounded time); its work file is made by open() in the
+        temporary folder ($TMPDIR, else /tmp) without a name, so it is never left behind, and is
+        synced and size-checked before it is copied in;
       - a folder, a chain of links that never ends, or a link into a folder that does not exist
         fails with the reason, and nothing is written.
 
-    Threads: whichever thread makes it; it touches only the file system. Its work files are known
-    to WorkFiles, which removes them when the tool is stopped by a signal.
+    Threads: whichever thread makes it; it touches only the file system. Its named work files are
+    known to WorkFiles, which removes them when the tool is stopped by a signal.
 */
 class OutputFile
 {
@@ -42,10 +53,15 @@ public:
     /** How long open() waits for a FIFO's reader unless told otherwise, in seconds. */
     static constexpr double defaultReaderWaitSeconds = 10.0;
 
-    explicit OutputFile (const juce::File& target);
+    /** target: the name as the system takes it, relative to the working folder or absolute. */
+    explicit OutputFile (std::string target);
     ~OutputFile();
 
-    juce::File getTarget() const { return target; }
+    const std::string& getTarget() const noexcept { return target; }
+
+    /** The room the output will take at least, reserved by open() for a FIFO's or a device's
+        work file, so that a full temporary folder is found before anything is rendered. */
+    void setExpectedSize (juce::int64 bytes) noexcept { expectedSize = bytes; }
 
     /** Decides where and how the output goes and checks that it can go there; a FIFO is opened,
         waiting up to readerWaitSeconds for a reader. Fails with the reason. */
@@ -67,32 +83,40 @@ public:
     juce::Result write (const std::function<bool (juce::OutputStream&)>& writeAll);
 
     /** open() and write() in one. */
-    static juce::Result write (const juce::File& target, const std::function<bool (juce::OutputStream&)>& writeAll);
+    static juce::Result write (const std::string& target, const std::function<bool (juce::OutputStream&)>& writeAll);
 
-    /** The file a target names once every link is followed, and whether it is a plain file (or
-        missing); an empty File with the reason in error when it cannot be written at all. */
-    static juce::File resolve (const juce::File& target, bool& isPlainFile, juce::String& error);
+    /** What two outputs must not share: the device and inode of what is at the target once every
+        link is followed, or of the folder a new file would be made in and its name there; empty
+        for a character device (/dev/null takes any number of outputs) and for a name that cannot
+        be followed. */
+    static std::string identity (const std::string& target);
 
-    /** What two outputs must not share: the file a plain target resolves to, or a FIFO's or a
-        socket's identity on its file system; empty for a character device (/dev/null takes any
-        number of outputs) and for a name that cannot be resolved. */
-    static juce::String identity (const juce::File& target);
+    /** True when target, as the kernel follows it, is the file open at fd (a pipe, a terminal or a
+        file that standard output writes to, say). */
+    static bool isOpenAt (const std::string& target, int fd);
 
 private:
+    /** Where target leads, and whether that is a plain file (or nothing yet). */
+    static juce::Result locate (const std::string& target, LinkFollower::Place& place, bool& plain);
+    juce::Result checkReplaceable();
+    juce::Result openStaging();
     juce::Result fail (const juce::String& reason);
     juce::Result failWithErrno (int error);
+    juce::String stagingReason (int error) const;
+    juce::Result failInStaging (int error);
     juce::Result copyIntoTarget();
     void discardWork();
 
-    juce::File target;
-    juce::File resolved;
+    std::string target;
+    LinkFollower::Place place;
     bool plain = true;
     bool opened = false;
-    bool keepMode = false;   // the target existed: its permission bits go to the new file
-    mode_t mode = 0;
-    int targetFd = -1;       // a device's or a FIFO's, from open()
-    int workFd = -1;
-    juce::File workFile;
+    juce::int64 expectedSize = 0;
+    AtomicReplacement replacement;   // a plain file's
+    int targetFd = -1;               // a device's or a FIFO's, from open()
+    int stagingFd = -1;              // a device's or a FIFO's unnamed work file, from open()
+    std::string stagingFolder;
+    int workFd = -1;                 // what the stream writes into: the replacement's or the staging file
     CheckedFileStream::Record record;
     juce::String failure;
 

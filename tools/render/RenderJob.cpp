@@ -8,11 +8,14 @@
 #include "StateFile.h"
 #include "X11HostSupport.h"
 
+#include "framework/LinkFollower.h"
+
 #include <cmath>
 #include <ostream>
 #include <thread>
 
 #include <pthread.h>
+#include <unistd.h>
 
 namespace
 {
@@ -26,7 +29,7 @@ int findParameterIndex (const HostedPlugin& plugin, const juce::String& id)
 } // namespace
 
 RenderJob::RenderJob (const RenderOptions& renderOptions, std::ostream& outStream, std::ostream& errStream)
-    : options (renderOptions), out (outStream), err (errStream)
+    : options (renderOptions), out (outStream), err (errStream), statusOut (&outStream)
 {
 }
 
@@ -48,30 +51,38 @@ RenderJob::ExitStatus RenderJob::openOutputs()
     struct Named
     {
         const char* option;
-        juce::File file;
+        std::string file;
         std::unique_ptr<OutputFile>* output;
+        juce::int64 expectedSize;
     };
+    // A WAV file's samples, at least, are known before the render (24-bit); the rest is not.
+    const auto audioBytes = options.editorUntilInput ? 0 : options.getTotalSamples() * options.numChannels * 3;
     std::vector<Named> given;
-    for (const auto& named : { Named { "--out", options.outFile, &outOutput }, Named { "--save-state", options.saveStateFile, &stateOutput },
-                               Named { "--screenshot", options.screenshotFile, &screenshotOutput },
-                               Named { "--screenshot's first picture", options.getFirstFrameFile(), &firstFrameOutput } })
-        if (named.file != juce::File())
+    for (const auto& named : { Named { "--out", options.outFile, &outOutput, audioBytes }, Named { "--save-state", options.saveStateFile, &stateOutput, 0 },
+                               Named { "--screenshot", options.screenshotFile, &screenshotOutput, 0 },
+                               Named { "--screenshot's first picture", options.getFirstFrameFile(), &firstFrameOutput, 0 } })
+        if (! named.file.empty())
             given.push_back (named);
 
     // Two outputs into one file would leave only the last one's, however they were named.
     for (size_t i = 0; i < given.size(); ++i)
         for (size_t j = i + 1; j < given.size(); ++j)
-            if (const auto identity = OutputFile::identity (given[i].file); identity.isNotEmpty() && identity == OutputFile::identity (given[j].file))
+            if (const auto identity = OutputFile::identity (given[i].file); ! identity.empty() && identity == OutputFile::identity (given[j].file))
                 return fail (badArguments, juce::String (given[i].option) + " and " + given[j].option + " name the same file ("
-                                               + given[i].file.getFullPathName() + ", " + given[j].file.getFullPathName()
+                                               + LinkFollower::printable (given[i].file) + ", " + LinkFollower::printable (given[j].file)
                                                + "): each output needs a file of its own");
 
     // Every output that cannot be written fails now, not after the render and the editor's time.
     for (auto& named : given)
     {
         *named.output = std::make_unique<OutputFile> (named.file);
+        (*named.output)->setExpectedSize (named.expectedSize);
         if (auto opened = (*named.output)->open (options.readerWaitSeconds); opened.failed())
             return fail (failed, opened.getErrorMessage());
+
+        // What the tool says of its work is no part of an output that is its standard output.
+        if (OutputFile::isOpenAt (named.file, STDOUT_FILENO))
+            statusOut = &err;
     }
 
     return succeeded;
@@ -180,10 +191,10 @@ RenderJob::ExitStatus RenderJob::render (HostedPlugin& plugin)
         return result;
 
     const auto edits = plugin.getEditReports();
-    out << "Host edits: " << edits.values << " values, " << edits.gestureBegins << " gesture begins, "
+    *statusOut << "Host edits: " << edits.values << " values, " << edits.gestureBegins << " gesture begins, "
         << edits.gestureEnds << " gesture ends" << std::endl;
 
-    if (options.saveStateFile != juce::File())
+    if (! options.saveStateFile.empty())
     {
         const auto savedState = plugin.saveState();
         if (savedState.isEmpty())
@@ -220,16 +231,16 @@ RenderJob::ExitStatus RenderJob::play (HostedPlugin& plugin, const MidiSchedule&
                 juce::MessageManager::getInstance()->stopDispatchLoop();
         });
 
-        EditorSession session (plugin, options, out, renderFinished, stopRender, progress);
+        EditorSession session (plugin, options, *statusOut, renderFinished, stopRender, progress);
         session.setHostChanges (editorParameterValues);
         session.setScreenshotOutputs (screenshotOutput.get(), firstFrameOutput.get());
         const auto editorResult = session.run();
         audio.join();
 
-        out << "X errors: " << X11HostSupport::getErrorCount();
+        *statusOut << "X errors: " << X11HostSupport::getErrorCount();
         if (X11HostSupport::getErrorCount() > 0)
-            out << " (the first: " << X11HostSupport::describeFirstError() << ")";
-        out << std::endl;
+            *statusOut << " (the first: " << X11HostSupport::describeFirstError() << ")";
+        *statusOut << std::endl;
         if (editorResult.failed())
             return fail (failed, editorResult.getErrorMessage());
         if (renderResult.failed())
@@ -256,7 +267,7 @@ juce::Result RenderJob::renderToFile (HostedPlugin& plugin, const MidiSchedule& 
     const auto totalSamples = options.editorUntilInput ? (juce::int64) std::llround (RenderOptions::maximumSeconds * options.sampleRate)
                                                        : options.getTotalSamples();
 
-    if (options.outFile == juce::File())
+    if (options.outFile.empty())
         return session.render (totalSamples, nullptr);
 
     // Written whole before it reaches the target: a failed render leaves an existing file untouched.
@@ -270,7 +281,7 @@ juce::Result RenderJob::renderToFile (HostedPlugin& plugin, const MidiSchedule& 
                                                                           (unsigned int) options.numChannels, 24, {}, 0));
     if (writer == nullptr)
         return output.getStatus().failed() ? output.getStatus()
-                                            : juce::Result::fail ("Cannot make a 24-bit WAV writer for " + options.outFile.getFullPathName());
+                                            : juce::Result::fail ("Cannot make a 24-bit WAV writer for " + LinkFollower::printable (options.outFile));
     stream.release(); // the writer owns it now
 
     // A write that failed is told by its cause, not by the render that it stopped.
@@ -282,7 +293,7 @@ juce::Result RenderJob::renderToFile (HostedPlugin& plugin, const MidiSchedule& 
     if (auto committed = output.commit(); committed.failed())
         return committed;
 
-    out << "Rendered " << session.getRenderedSamples() << " samples (" << options.numChannels << " channel(s), " << options.sampleRate
-        << " Hz) to " << options.outFile.getFullPathName() << std::endl;
+    *statusOut << "Rendered " << session.getRenderedSamples() << " samples (" << options.numChannels << " channel(s), " << options.sampleRate
+        << " Hz) to " << LinkFollower::printable (options.outFile) << std::endl;
     return juce::Result::ok();
 }

@@ -15,7 +15,9 @@
     (--info) or prepare it, restore state, set parameters, render to the WAV file and save the state.
 
     Messages for the user go to out (results) and err (problems); the return value is the tool's
-    exit status.
+    exit status. What the tool says of its work ("Rendered ...", "Host edits ...", the editor's
+    lines) goes to err instead when an output is the tool's standard output, so that it stays out
+    of the file (--out /dev/stdout | another program); --info's description stays on out.
 
     Threads: message thread; rendering happens on it too, except while the editor is shown
     (--editor): then a thread of its own plays the render in real time, as a host's audio thread does.
@@ -49,6 +51,8 @@ private:
     const RenderOptions& options;
     std::ostream& out;
     std::ostream& err;
+    // Where what the tool says of its work goes: out, or err when an output is standard output.
+    std::ostream* statusOut;
     // The instances after the first (--instances), while render runs.
     std::vector<HostedPlugin*> otherInstances;
     // The outputs given, opened before the plug-in loads.

@@ -1,6 +1,11 @@
 #include "RenderOptions.h"
 
+#include "framework/AtomicFile.h"
+#include "framework/LinkFollower.h"
+
+#include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -102,6 +107,73 @@ juce::Result parseNote (const juce::String& text, RenderOptions::Note& note)
     return juce::Result::ok();
 }
 
+// True when juce::String (and so juce::File) holds exactly these bytes: valid UTF-8, which it
+// neither cuts short nor reads past.
+bool keptByJuce (const std::string& bytes)
+{
+    return juce::CharPointer_UTF8::isValidString (bytes.c_str(), (int) bytes.size())
+           && juce::String::fromUTF8 (bytes.data(), (int) bytes.size()).toStdString() == bytes;
+}
+
+// The name as the system takes it: an absolute one as it is, a relative one below the working
+// folder (as it is when the working folder is not known).
+std::string absoluteName (const std::string& name, const std::string& workingFolder)
+{
+    if (name.front() == '/' || workingFolder.empty())
+        return name;
+    return workingFolder + (workingFolder.back() == '/' ? "" : "/") + name;
+}
+
+// True when juce::File would read the name otherwise than the kernel: it takes a ".." off with
+// the folder before it (which may be a link to anywhere), drops "." parts, doubled and trailing
+// slashes.
+bool hasPartsJuceRewrites (const std::string& name)
+{
+    const auto padded = name + "/";
+    return padded.find ("/./") != std::string::npos || padded.find ("/../") != std::string::npos || name.find ("//") != std::string::npos
+           || (name.size() > 1 && name.back() == '/');
+}
+
+juce::Result readInputName (const char* option, const std::string& value, const std::string& workingFolder, juce::File& target)
+{
+    if (value.empty())
+        return juce::Result::fail ("empty file name");
+
+    auto name = absoluteName (value, workingFolder);
+    if (name.front() != '/')
+        return juce::Result::fail (juce::String (option) + " " + LinkFollower::printable (value) + ": the working folder cannot be found");
+
+    if (! keptByJuce (name))
+        return juce::Result::fail (juce::String (option) + " " + LinkFollower::printable (name)
+                                   + ": the name is not UTF-8, and the tool reads files by UTF-8 names only (give it a link with one)");
+
+    if (hasPartsJuceRewrites (name))
+    {
+        char real[PATH_MAX];
+        if (::realpath (name.c_str(), real) == nullptr)
+            return juce::Result::fail (juce::String (option) + " " + LinkFollower::printable (name) + ": " + AtomicFile::describeError (errno));
+        name = real;
+        if (! keptByJuce (name))
+            return juce::Result::fail (juce::String (option) + " " + LinkFollower::printable (name)
+                                       + ": the name is not UTF-8, and the tool reads files by UTF-8 names only (give it a link with one)");
+    }
+
+    target = juce::File (juce::String::fromUTF8 (name.data(), (int) name.size()));
+    return juce::Result::ok();
+}
+
+// True when the last part of the name ends in "." and the extension, in any case.
+bool hasExtension (const std::string& name, const std::string& extension)
+{
+    const auto dot = name.rfind ('.');
+    if (dot == std::string::npos || name.find ('/', dot) != std::string::npos || name.size() - dot - 1 != extension.size())
+        return false;
+    for (size_t i = 0; i < extension.size(); ++i)
+        if (std::tolower ((unsigned char) name[dot + 1 + i]) != std::tolower ((unsigned char) extension[i]))
+            return false;
+    return true;
+}
+
 juce::Result parseParameter (const juce::String& text, RenderOptions::ParameterSetting& setting, const char* option = "--param")
 {
     const auto equals = text.indexOfChar ('=');
@@ -121,41 +193,58 @@ juce::int64 RenderOptions::getTotalSamples() const noexcept
     return (juce::int64) std::llround (seconds * sampleRate);
 }
 
-juce::File RenderOptions::getFirstFrameFile() const
+std::string RenderOptions::getFirstFrameFile() const
 {
-    if (screenshotFile == juce::File())
+    if (screenshotFile.empty())
         return {};
-    return screenshotFile.getSiblingFile (screenshotFile.getFileNameWithoutExtension() + "-first-frame.png");
+
+    const auto slash = screenshotFile.rfind ('/');
+    const auto nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const auto dot = screenshotFile.rfind ('.');
+    const auto nameEnd = dot != std::string::npos && dot >= nameStart ? dot : screenshotFile.size();
+    return screenshotFile.substr (0, nameEnd) + "-first-frame.png";
 }
 
-juce::Result RenderOptions::parse (const juce::StringArray& arguments, const juce::File& workingFolder, RenderOptions& options)
+juce::Result RenderOptions::parse (const std::vector<std::string>& arguments, const std::string& workingFolder, RenderOptions& options)
 {
     options = {};
 
     using ValueHandler = std::function<juce::Result (const juce::String&)>;
-    const auto fileOption = [&workingFolder] (juce::File& target)
+    using NameHandler = std::function<juce::Result (const std::string&)>;
+    const auto inputOption = [&workingFolder] (const char* option, juce::File& target)
     {
-        return ValueHandler ([&target, &workingFolder] (const juce::String& value)
+        return NameHandler ([option, &target, &workingFolder] (const std::string& value)
         {
-            if (value.isEmpty())
+            return readInputName (option, value, workingFolder, target);
+        });
+    };
+
+    const auto outputOption = [&workingFolder] (std::string& target)
+    {
+        return NameHandler ([&target, &workingFolder] (const std::string& value)
+        {
+            if (value.empty())
                 return juce::Result::fail ("empty file name");
 
-            // juce::File::getChildFile would read a name beginning with "~" from the home or the
-            // process's working folder; a shell has expanded any "~" the user meant as home already.
-            target = value.startsWithChar ('~') ? juce::File (workingFolder.getFullPathName() + "/" + value)
-                                                : workingFolder.getChildFile (value);
+            // Never through juce::File: its reading of a name that begins with "~" (the home or the
+            // working folder; a shell has expanded any "~" the user meant as home already), of one
+            // that is not UTF-8, or of a ".", a "..", a doubled slash, is not the kernel's.
+            target = absoluteName (value, workingFolder);
             return juce::Result::ok();
         });
     };
 
+    const std::map<juce::String, NameHandler> nameOptions {
+        { "--plugin", inputOption ("--plugin", options.plugin) },
+        { "--out", outputOption (options.outFile) },
+        { "--midi", inputOption ("--midi", options.midiFile) },
+        { "--save-state", outputOption (options.saveStateFile) },
+        { "--load-state", inputOption ("--load-state", options.loadStateFile) },
+        { "--state-xml", inputOption ("--state-xml", options.stateXmlFile) },
+        { "--screenshot", outputOption (options.screenshotFile) },
+    };
+
     const std::map<juce::String, ValueHandler> valueOptions {
-        { "--plugin", fileOption (options.plugin) },
-        { "--out", fileOption (options.outFile) },
-        { "--midi", fileOption (options.midiFile) },
-        { "--save-state", fileOption (options.saveStateFile) },
-        { "--load-state", fileOption (options.loadStateFile) },
-        { "--state-xml", fileOption (options.stateXmlFile) },
-        { "--screenshot", fileOption (options.screenshotFile) },
         { "--editor", [&options] (const juce::String& value)
           {
               options.editorUntilInput = value == "input";
@@ -251,9 +340,9 @@ juce::Result RenderOptions::parse (const juce::StringArray& arguments, const juc
     const std::set<juce::String> repeatable { "--note", "--param", "--editor-param" };
     std::set<juce::String> seen;
 
-    for (int i = 0; i < arguments.size(); ++i)
+    for (size_t i = 0; i < arguments.size(); ++i)
     {
-        const auto& option = arguments[i];
+        const auto option = juce::String::fromUTF8 (arguments[i].data(), (int) arguments[i].size());
 
         if (! repeatable.count (option) && ! seen.insert (option).second)
             return juce::Result::fail (option + " is given more than once");
@@ -265,13 +354,16 @@ juce::Result RenderOptions::parse (const juce::StringArray& arguments, const juc
         }
 
         const auto handler = valueOptions.find (option);
-        if (handler == valueOptions.end())
-            return juce::Result::fail ("Unknown option " + option.quoted());
+        const auto nameHandler = nameOptions.find (option);
+        if (handler == valueOptions.end() && nameHandler == nameOptions.end())
+            return juce::Result::fail ("Unknown option " + LinkFollower::printable (arguments[i]).quoted());
 
         if (i + 1 >= arguments.size())
             return juce::Result::fail (option + " needs a value");
 
-        auto result = handler->second (arguments[++i]);
+        const auto& value = arguments[++i];
+        auto result = nameHandler != nameOptions.end() ? nameHandler->second (value)
+                                                       : handler->second (juce::String::fromUTF8 (value.data(), (int) value.size()));
         if (result.failed())
             return result;
     }
@@ -285,25 +377,25 @@ juce::Result RenderOptions::parse (const juce::StringArray& arguments, const juc
     if (options.loadStateFile != juce::File() && options.stateXmlFile != juce::File())
         return juce::Result::fail ("--load-state and --state-xml both give the state; use one of them");
 
-    if (! options.infoOnly && options.outFile == juce::File() && options.saveStateFile == juce::File() && ! options.showsEditor())
+    if (! options.infoOnly && options.outFile.empty() && options.saveStateFile.empty() && ! options.showsEditor())
         return juce::Result::fail ("Nothing to do: give --out FILE.wav, --save-state FILE, --editor S (or input) or --info");
 
-    if (! options.showsEditor() && (options.screenshotFile != juce::File() || options.editorScale > 0.0 || seen.count ("--editor-openings")
+    if (! options.showsEditor() && (! options.screenshotFile.empty() || options.editorScale > 0.0 || seen.count ("--editor-openings")
                                     || seen.count ("--host-resize") || options.editorBaseline))
         return juce::Result::fail ("--screenshot, --editor-scale, --editor-openings, --host-resize and --baseline need --editor SECONDS (or input)");
 
     if (options.editorBaseline && options.editorUntilInput)
         return juce::Result::fail ("--baseline never opens the editor: it plays for --editor SECONDS, not --editor input");
 
-    if (options.editorBaseline && (options.screenshotFile != juce::File() || options.editorScale > 0.0 || seen.count ("--editor-openings")))
+    if (options.editorBaseline && (! options.screenshotFile.empty() || options.editorScale > 0.0 || seen.count ("--editor-openings")))
         return juce::Result::fail ("--baseline never opens the editor: --screenshot, --editor-scale and --editor-openings do not go with it");
 
     // Driven from outside, the render ends with the editor's last closing unless told to play on.
     if (options.editorUntilInput && ! seen.count ("--seconds"))
         options.seconds = 0.0;
 
-    if (options.screenshotFile != juce::File() && ! options.screenshotFile.hasFileExtension ("png"))
-        return juce::Result::fail ("--screenshot " + options.screenshotFile.getFullPathName() + ": the screenshot is a .png file");
+    if (! options.screenshotFile.empty() && ! hasExtension (options.screenshotFile, "png"))
+        return juce::Result::fail ("--screenshot " + LinkFollower::printable (options.screenshotFile) + ": the screenshot is a .png file");
 
     if (options.getTotalSamples() < 1 && ! (options.editorUntilInput && options.seconds == 0.0))
         return juce::Result::fail ("--seconds " + juce::String (options.seconds) + " is shorter than one sample at "
@@ -390,7 +482,18 @@ file as it was. A plain file is replaced atomically (written as a hidden sibling
 over it) and keeps its permission bits (a new file gets the umask's); a symbolic link is followed
 to the file it names, which is replaced the same way in its own folder, and the link stays; a
 device or a FIFO (/dev/null, a pipe's reader) is written into directly and stays what it is; a
-folder is refused. Stopped by Ctrl-C, SIGTERM or SIGHUP, the tool removes its work files first.
+folder is refused. A link is followed as the kernel follows it: "LINK/../x.wav" is x.wav in the
+folder above the one LINK leads to. A file the tool may not replace (another user's in a sticky
+folder such as /tmp, any in an append-only folder) is refused before the plug-in loads. The output
+of a device or a FIFO waits in the temporary folder ($TMPDIR, else /tmp) until it is whole, in a
+file without a name; that folder is checked, and the room a WAV file needs taken, before the
+plug-in loads. An output's name is kept as the bytes given, UTF-8 or not, and shown with \xNN for
+each byte that is not UTF-8; an input's name (--plugin, --midi, --load-state, --state-xml) must be
+UTF-8. Stopped by Ctrl-C, SIGTERM or SIGHUP, the tool removes its work files first.
+
+What the tool says of its work ("Rendered ...", "Host edits ...", the editor's lines) goes to its
+standard output, or to its standard error when an output is its standard output itself (--out
+/dev/stdout), so that the output holds nothing else; errors always go to standard error.
 
 After a render the tool prints what the plug-in reported to the host as edits of its own
 (VST2 automate, begin-edit and end-edit calls; CLAP parameter value and gesture events):

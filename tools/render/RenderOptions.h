@@ -2,11 +2,18 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string>
 #include <vector>
 
 /**
     The command line of tumbalo-render, checked completely before any plug-in is loaded: every
     value is range-checked and every file name is made absolute against the working folder.
+
+    The outputs' names stay the bytes given (no juce::File ever reads them: a name that is not
+    UTF-8 would turn into another, and a ".." would be taken off with the folder before it, which
+    is not where the kernel goes when that folder is a link). The inputs are read through
+    juce::File: a name of theirs that is not UTF-8 is refused, and one with a "." or ".." in it is
+    resolved by the kernel first.
 
     Threads: a plain value; made and read on the tool's main thread.
 */
@@ -41,12 +48,12 @@ public:
     static constexpr double maximumReaderWaitSeconds = 3600.0;
 
     juce::File plugin;
-    juce::File outFile;
+    std::string outFile;
     juce::File midiFile;
-    juce::File saveStateFile;
+    std::string saveStateFile;
     juce::File loadStateFile;
     juce::File stateXmlFile;
-    juce::File screenshotFile;
+    std::string screenshotFile;
 
     double seconds = 8.0;
     double bpm = 120.0;
@@ -88,9 +95,10 @@ public:
     // announced), as a host's automation or its own controls change a parameter behind the editor.
     std::vector<ParameterSetting> editorParameters;
 
-    /** Reads the arguments (without the program name); relative file names are taken from
-        workingFolder. On failure the result says which argument is wrong and why. */
-    static juce::Result parse (const juce::StringArray& arguments, const juce::File& workingFolder, RenderOptions& options);
+    /** Reads the arguments (without the program name), as the bytes they are; relative file
+        names are taken from workingFolder (kept relative when it is empty). On failure the result
+        says which argument is wrong and why. */
+    static juce::Result parse (const std::vector<std::string>& arguments, const std::string& workingFolder, RenderOptions& options);
 
     /** The length of the render in samples: seconds x rate, rounded (with editorUntilInput, the
         length after the editor's last closing). */
@@ -99,7 +107,7 @@ public:
     bool showsEditor() const noexcept { return editorSeconds > 0.0 || editorUntilInput; }
 
     /** With --screenshot: the first picture's file, next to the name given; else none. */
-    juce::File getFirstFrameFile() const;
+    std::string getFirstFrameFile() const;
 
     static juce::String getUsage();
 };

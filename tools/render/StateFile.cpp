@@ -53,7 +53,7 @@ juce::Result StateFile::readXmlAsChunk (const juce::File& file, juce::MemoryBloc
     return juce::Result::ok();
 }
 
-juce::Result StateFile::write (const juce::File& file, const juce::MemoryBlock& data)
+juce::Result StateFile::write (const std::string& file, const juce::MemoryBlock& data)
 {
     OutputFile output (file);
     if (auto opened = output.open(); opened.failed())

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string>
+
 /**
     Reading and writing the plug-in state files of tumbalo-render: the raw state chunk, or a
     settings element given as XML text and turned into the chunk a plug-in saves
@@ -20,7 +22,7 @@ public:
 
     static juce::Result readChunk (const juce::File& file, juce::MemoryBlock& chunk);
     static juce::Result readXmlAsChunk (const juce::File& file, juce::MemoryBlock& chunk);
-    static juce::Result write (const juce::File& file, const juce::MemoryBlock& data);
+    static juce::Result write (const std::string& file, const juce::MemoryBlock& data);
 
     /** The same, into an output opened before. */
     static juce::Result write (class OutputFile& output, const juce::MemoryBlock& data);

@@ -6,6 +6,8 @@
 
 #include "OutputFile.h"
 
+#include "framework/LinkFollower.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 bool WindowCapture::connect()
@@ -52,12 +54,12 @@ juce::Image WindowCapture::capture (juce::uint64 windowId, juce::Rectangle<int> 
     return image;
 }
 
-juce::Result WindowCapture::saveAsPng (juce::uint64 windowId, const juce::File& file)
+juce::Result WindowCapture::saveAsPng (juce::uint64 windowId, const std::string& file)
 {
     return saveAsPng (capture (windowId), file);
 }
 
-juce::Result WindowCapture::saveAsPng (const juce::Image& image, const juce::File& file)
+juce::Result WindowCapture::saveAsPng (const juce::Image& image, const std::string& file)
 {
     OutputFile output (file);
     if (auto opened = output.open(); opened.failed())
@@ -68,7 +70,7 @@ juce::Result WindowCapture::saveAsPng (const juce::Image& image, const juce::Fil
 juce::Result WindowCapture::saveAsPng (const juce::Image& image, OutputFile& output)
 {
     if (! image.isValid())
-        return juce::Result::fail ("Cannot read the editor window's picture for " + output.getTarget().getFullPathName());
+        return juce::Result::fail ("Cannot read the editor window's picture for " + LinkFollower::printable (output.getTarget()));
 
     return output.write ([&image] (juce::OutputStream& stream)
     {

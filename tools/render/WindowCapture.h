@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <string>
+
 /**
     Reads what an X11 window shows on screen, its child windows included (a plug-in's view that
     lives in a window of its own inside the host's, as both formats embed it), the way a screenshot
@@ -21,10 +23,10 @@ public:
     static bool connect();
 
     /** Saves the window's picture as a PNG file, through OutputFile. */
-    static juce::Result saveAsPng (juce::uint64 windowId, const juce::File& file);
+    static juce::Result saveAsPng (juce::uint64 windowId, const std::string& file);
 
     /** Saves a picture already captured, the same way. */
-    static juce::Result saveAsPng (const juce::Image& picture, const juce::File& file);
+    static juce::Result saveAsPng (const juce::Image& picture, const std::string& file);
 
     /** The same, into an output opened before. */
     static juce::Result saveAsPng (const juce::Image& picture, class OutputFile& output);

@@ -29,6 +29,13 @@ std::vector<std::string>& paths()
     return list;
 }
 
+// Under lock().
+void forget (const std::string& path)
+{
+    auto& list = paths();
+    list.erase (std::remove (list.begin(), list.end(), path), list.end());
+}
+
 sigset_t stopSignals()
 {
     sigset_t set;
@@ -75,45 +82,29 @@ void WorkFiles::takeOverStopSignals()
     std::thread (waitForStop).detach();
 }
 
-int WorkFiles::create (const juce::File& folder, const juce::String& baseName, mode_t mode, juce::File& made)
+juce::Result WorkFiles::begin (AtomicReplacement& replacement, const std::string& target)
 {
     const std::lock_guard<std::mutex> guard (lock());
-    // Its own generator: JUCE's shared one is for one thread at a time. O_EXCL makes the name unique.
-    juce::Random random;
-    random.setSeedRandomly();
-    for (int attempt = 0; attempt < 100; ++attempt)
-    {
-        const auto name = "." + baseName + ".work-" + juce::String::toHexString (random.nextInt()).paddedLeft ('0', 8);
-        const auto file = folder.getChildFile (name);
-        const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
-        if (fd >= 0)
-        {
-            paths().push_back (file.getFullPathName().toStdString());
-            made = file;
-            return fd;
-        }
-        if (errno != EEXIST && errno != EINTR)
-            return -1;
-    }
-    errno = EEXIST;
-    return -1;
+    if (! replacement.getWorkPath().empty())
+        forget (replacement.getWorkPath());
+    auto result = replacement.begin (target);
+    if (! replacement.getWorkPath().empty())
+        paths().push_back (replacement.getWorkPath());
+    return result;
 }
 
-bool WorkFiles::renameOver (const juce::File& workFile, const juce::File& target)
+juce::Result WorkFiles::commit (AtomicReplacement& replacement, juce::uint64 size)
 {
     const std::lock_guard<std::mutex> guard (lock());
-    if (::rename (workFile.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
-        return false;
-
-    auto& list = paths();
-    list.erase (std::remove (list.begin(), list.end(), workFile.getFullPathName().toStdString()), list.end());
-    return true;
+    const auto path = replacement.getWorkPath();
+    auto result = replacement.commit (size);
+    forget (path);
+    return result;
 }
 
-void WorkFiles::remove (const juce::File& workFile)
+void WorkFiles::discard (AtomicReplacement& replacement)
 {
     const std::lock_guard<std::mutex> guard (lock());
-    ::unlink (workFile.getFullPathName().toRawUTF8());
-    auto& list = paths();
-    list.erase (std::remove (list.begin(), list.end(), workFile.getFullPathName().toStdString()), list.end());
+    forget (replacement.getWorkPath());
+    replacement.discard();
 }

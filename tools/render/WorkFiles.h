@@ -1,11 +1,14 @@
 #pragma once
 
+#include "framework/AtomicReplacement.h"
+
 #include <juce_core/juce_core.h>
 
 /**
-    The work files of tumbalo-render's outputs, made, renamed and removed here so that a stop by
-    Ctrl-C (SIGINT), SIGTERM or a closed terminal (SIGHUP) removes every one of them before the tool
-    ends: a render of an hour leaves no hidden file of hundreds of megabytes beside its target.
+    The work files of tumbalo-render's outputs, begun, committed and discarded here (through the
+    framework's AtomicReplacement, which makes, names and renames them) so that a stop by Ctrl-C
+    (SIGINT), SIGTERM or a closed terminal (SIGHUP) removes every one of them before the tool ends:
+    a render of an hour leaves no hidden file of hundreds of megabytes beside its target.
 
     Those signals are taken by a thread of this class that waits for them (sigwait), not by a
     handler: the deliverables' own JUCE installs a SIGINT handler of its own as it loads, which
@@ -23,13 +26,12 @@ public:
         waits for them. Without it the work files are still tracked, and removed by their owners. */
     static void takeOverStopSignals();
 
-    /** Makes a new, empty work file with a unique name in folder (hidden, named after baseName);
-        its descriptor (read and write), or -1 with errno set. mode is reduced by the umask. */
-    static int create (const juce::File& folder, const juce::String& baseName, mode_t mode, juce::File& made);
+    /** replacement.begin (target), its work file known from then on. */
+    static juce::Result begin (AtomicReplacement& replacement, const std::string& target);
 
-    /** Renames a work file made here over target; false with errno set. */
-    static bool renameOver (const juce::File& workFile, const juce::File& target);
+    /** replacement.commit (size), its work file forgotten (renamed over the target, or removed). */
+    static juce::Result commit (AtomicReplacement& replacement, juce::uint64 size);
 
-    /** Removes a work file made here. */
-    static void remove (const juce::File& workFile);
+    /** replacement.discard(), its work file forgotten. */
+    static void discard (AtomicReplacement& replacement);
 };
