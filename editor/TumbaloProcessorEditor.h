@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/TumbaloPluginWindow.h"
+#include "framework/HostKeys.h"
 #include "framework/KeyboardFocus.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -107,6 +108,8 @@ private:
     // A click on a field always lets the user type into it, wherever the host's window manager
     // has put the X focus.
     corvel::KeyboardFocus keyboardFocus { *this };
+    // Only what types takes the keyboard from the host; keys nothing of ours uses go on to it.
+    corvel::HostKeys hostKeys { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TumbaloProcessorEditor)
 };

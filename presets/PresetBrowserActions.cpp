@@ -2,6 +2,7 @@
 #include "presets/PresetArchiveEntries.h"
 
 #include "framework/Dialogs.h"
+#include "framework/KeyboardFocus.h"
 
 namespace corvel
 {
@@ -36,7 +37,7 @@ void PresetBrowser::openNameEntry (int mode)
                           juce::jmax (0, button.getX() - 4 - label.getX()), juce::jmax (0, label.getHeight() - 2));
     nameEditor.setVisible (true);
     nameEditor.toFront (true);
-    nameEditor.grabKeyboardFocus();
+    KeyboardFocus::give (nameEditor);
     nameEditor.selectAll();
 }
 

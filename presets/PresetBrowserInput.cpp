@@ -1,5 +1,6 @@
 #include "presets/PresetBrowserModels.h"
 
+#include "framework/KeyboardFocus.h"
 #include "framework/ScreenUpdate.h"
 
 namespace corvel
@@ -263,7 +264,7 @@ void PresetBrowser::doubleClickPresetRow (int row, int x)
     cellEditor.setText (store.getCellEditText(), false);
     cellEditor.setVisible (true);
     cellEditor.toFront (true);
-    cellEditor.grabKeyboardFocus();
+    KeyboardFocus::give (cellEditor);
     cellEditor.selectAll();
 }
 

@@ -354,6 +354,13 @@ void PresetSaveWindow::comboBoxChanged (juce::ComboBox* box)
     layoutPanel();
     resized();
     repaint();
+
+    // The lists change only by the user's hand (a menu item, a key): a "new" item opens its field
+    // for the name, which is then what types.
+    if (box == &bankBox && newBankItemId != 0 && bankBox.getSelectedId() == newBankItemId)
+        KeyboardFocus::give (newBankEditor);
+    else if (box == &categoryBox && newCategoryItemId != 0 && categoryBox.getSelectedId() == newCategoryItemId)
+        KeyboardFocus::give (newCategoryEditor);
 }
 
 //==============================================================================

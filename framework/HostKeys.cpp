@@ -1,0 +1,338 @@
+// The X11 declarations come with JUCE's own headers only when asked for before their first inclusion.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "framework/HostKeys.h"
+#include "framework/KeyboardFocus.h"
+
+#include <vector>
+
+namespace corvel
+{
+namespace
+{
+bool isInside (const juce::Component& window, const juce::Component* c)
+{
+    return c != nullptr && (c == &window || window.isParentOf (c));
+}
+
+/** A component that types, or takes keys for its own use: what a click may give the keyboard to. */
+bool usesKeys (const juce::Component& c)
+{
+    if (auto* field = dynamic_cast<const juce::TextEditor*> (&c))
+        return ! field->isReadOnly() && field->isEnabled();
+
+    // A button's keys (Space and Return press it) are the ones a host's shortcuts use most.
+    return c.getWantsKeyboardFocus() && c.isEnabled() && dynamic_cast<const juce::Button*> (&c) == nullptr;
+}
+
+#if JUCE_LINUX || JUCE_BSD
+// X's names of these event types clash with juce::KeyPress, so JUCE takes them away.
+constexpr int xKeyPress = 2, xKeyRelease = 3;
+
+/** What is known of one watched window beyond JUCE's own memory. */
+struct Watched
+{
+    juce::Component::SafePointer<juce::Component> window;
+    /** The component that had the keyboard when the X focus left, while it is to get it back. */
+    juce::Component::SafePointer<juce::Component> toRestore;
+    /** Where the X focus was when the last press found it elsewhere than on our window. */
+    ::Window hostFocus = None;
+    /** The component that had JUCE's focus when the last press came. */
+    juce::Component::SafePointer<juce::Component> focusedAtPress;
+};
+
+std::vector<Watched>& watchedWindows()
+{
+    static std::vector<Watched> windows;
+    return windows;
+}
+
+/** The X window of the watched window's peer; None when it has none. */
+::Window nativeWindowOf (const juce::Component& window)
+{
+    auto* peer = window.getPeer();
+    return peer != nullptr ? (::Window) peer->getNativeHandle() : None;
+}
+
+Watched* findWatched (::Window window)
+{
+    if (window == None)
+        return nullptr;
+
+    for (auto& watched : watchedWindows())
+        if (auto* c = watched.window.getComponent(); c != nullptr && nativeWindowOf (*c) == window)
+            return &watched;
+
+    return nullptr;
+}
+
+::Window currentFocus (::Display* display)
+{
+    ::Window focus = None;
+    int revert = 0;
+    juce::X11Symbols::getInstance()->xGetInputFocus (display, &focus, &revert);
+    return focus;
+}
+
+::Window parentOf (::Display* display, ::Window window)
+{
+    ::Window root = None, parent = None, *children = nullptr;
+    unsigned int numChildren = 0;
+    if (juce::X11Symbols::getInstance()->xQueryTree (display, window, &root, &parent, &children, &numChildren) == 0)
+        return None;
+    if (children != nullptr)
+        juce::X11Symbols::getInstance()->xFree (children);
+    return parent;
+}
+
+/** True when focus is window or lies inside it. */
+bool focusIsIn (::Display* display, ::Window focus, ::Window window)
+{
+    // A bound on the depth guards against a tree that changes while it is walked.
+    for (int depth = 0; depth < 64 && focus != None && focus != PointerRoot; ++depth)
+    {
+        if (focus == window)
+            return true;
+        focus = parentOf (display, focus);
+    }
+
+    return false;
+}
+
+/** Where the keys that arrive with the host's focus go: the field that had them, if any. */
+juce::Component* fieldToRestore (Watched& watched)
+{
+    auto* window = watched.window.getComponent();
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+    if (window == nullptr)
+        return nullptr;
+
+    if (isInside (*window, focused) && focused != window && usesKeys (*focused))
+        return focused;
+
+    auto* restore = watched.toRestore.getComponent();
+    return restore != nullptr && restore->isShowing() && isInside (*window, restore) && usesKeys (*restore) ? restore : nullptr;
+}
+
+/** Sends a key that reached our window while the host has the X focus on to the host's window
+    around ours, as X itself would have had we not taken keys for that window. */
+void passToHost (::Display* display, XEvent& event)
+{
+    auto* x11 = juce::X11Symbols::getInstance();
+    const auto parent = parentOf (display, event.xany.window);
+
+    if (parent != None)
+    {
+        XEvent copy = event;
+        copy.xkey.window = parent;
+        copy.xkey.subwindow = None;
+        x11->xSendEvent (display, parent, True, event.type == xKeyPress ? KeyPressMask : KeyReleaseMask, &copy);
+        x11->xFlush (display);
+    }
+
+    // JUCE leaves alone an event without a window.
+    event.xany.window = None;
+}
+
+void look (::Display* display, XEvent& event)
+{
+    auto* watched = findWatched (event.xany.window);
+    if (watched == nullptr)
+        return;
+
+    auto* window = watched->window.getComponent();
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+    switch (event.type)
+    {
+        case ButtonPress:
+            if (event.xbutton.button >= Button1 && event.xbutton.button <= Button3)
+            {
+                watched->focusedAtPress = focused;
+                if (const auto focus = currentFocus (display); ! focusIsIn (display, focus, event.xany.window))
+                    watched->hostFocus = focus;
+            }
+            break;
+
+        case FocusOut:
+            if (event.xfocus.detail != NotifyInferior && event.xfocus.detail != NotifyPointer && isInside (*window, focused))
+                watched->toRestore = usesKeys (*focused) ? focused : nullptr;
+            break;
+
+        case FocusIn:
+            // JUCE gives the focus that arrives to the component it remembered when the focus left;
+            // one focused since (a field a click's mouse-up opened) is the one that is to type.
+            if (event.xfocus.detail != NotifyInferior && event.xfocus.detail != NotifyPointer
+                && isInside (*window, focused) && focused != window)
+                if (auto* peer = window->getPeer(); peer != nullptr && peer->isFocused())
+                    KeyboardFocus::give (*focused);
+            break;
+
+        case xKeyPress:
+        case xKeyRelease:
+            if (! focusIsIn (display, currentFocus (display), event.xany.window))
+            {
+                if (auto* field = fieldToRestore (*watched))
+                {
+                    // Given the key's own time: X refuses a focus request older than the last
+                    // change of the focus, and JUCE's carries the time of our last click.
+                    if (event.type == xKeyPress)
+                    {
+                        juce::X11Symbols::getInstance()->xSetInputFocus (display, event.xany.window, RevertToParent, event.xkey.time);
+                        KeyboardFocus::give (*field);
+                    }
+                }
+                else
+                {
+                    passToHost (display, event);
+                }
+            }
+            break;
+
+        default:
+            break;
+    }
+}
+
+juce::X11Symbols::XNextEvent originalNextEvent = nullptr;
+juce::X11Symbols* hookedSymbols = nullptr;
+
+int nextEvent (::Display* display, XEvent* event)
+{
+    const auto result = originalNextEvent (display, event);
+    static bool looking = false;
+
+    if (! looking && event != nullptr)
+    {
+        const juce::ScopedValueSetter<bool> once (looking, true);
+        look (display, *event);
+    }
+
+    return result;
+}
+
+/** JUCE reads every X event of its windows through its table's XNextEvent: ours looks first. */
+void hookEvents()
+{
+    auto* x11 = juce::X11Symbols::getInstance();
+
+    if (hookedSymbols == x11 && x11->xNextEvent == &nextEvent)
+        return;
+
+    originalNextEvent = x11->xNextEvent;
+    x11->xNextEvent = &nextEvent;
+    hookedSymbols = x11;
+}
+
+void unhookEvents()
+{
+    auto* x11 = juce::X11Symbols::getInstance();
+
+    if (hookedSymbols == x11 && x11->xNextEvent == &nextEvent)
+        x11->xNextEvent = originalNextEvent;
+
+    hookedSymbols = nullptr;
+}
+
+::Display* xDisplay()
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    return windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+}
+#endif
+} // namespace
+
+HostKeys::HostKeys (juce::Component& w) : window (&w)
+{
+    w.addMouseListener (this, true);
+
+#if JUCE_LINUX || JUCE_BSD
+    if (xDisplay() == nullptr)
+        return;
+
+    watchedWindows().push_back ({ &w, nullptr, None });
+    hookEvents();
+#endif
+}
+
+HostKeys::~HostKeys()
+{
+    if (auto* w = window.getComponent())
+        w->removeMouseListener (this);
+
+#if JUCE_LINUX || JUCE_BSD
+    auto& windows = watchedWindows();
+    windows.erase (std::remove_if (windows.begin(), windows.end(),
+                                   [this] (const Watched& w) { return w.window == window || w.window == nullptr; }),
+                   windows.end());
+
+    if (windows.empty() && xDisplay() != nullptr)
+        unhookEvents();
+#endif
+}
+
+void HostKeys::mouseDown (const juce::MouseEvent& e)
+{
+    auto* w = window.getComponent();
+    if (w == nullptr || e.eventComponent == nullptr || clickNeedsKeys (*e.eventComponent))
+        return;
+
+#if JUCE_LINUX || JUCE_BSD
+    // A field that the click itself opened (the top bar's Save opens the save window on the
+    // press) has the keyboard for what is typed next.
+    if (auto* focused = juce::Component::getCurrentlyFocusedComponent(); isInside (*w, focused) && usesKeys (*focused))
+        for (auto& watched : watchedWindows())
+            if (watched.window == w && watched.focusedAtPress != focused)
+                return;
+#endif
+
+    leaveKeysToHost (*w);
+}
+
+bool HostKeys::clickNeedsKeys (const juce::Component& clicked)
+{
+    for (auto* c = &clicked; c != nullptr; c = c->getParentComponent())
+        if (usesKeys (*c))
+            return true;
+
+    return false;
+}
+
+void HostKeys::leaveKeysToHost (juce::Component& w)
+{
+#if JUCE_LINUX || JUCE_BSD
+    auto* display = xDisplay();
+    auto* peer = w.getPeer();
+    Watched* watched = nullptr;
+
+    for (auto& candidate : watchedWindows())
+        if (candidate.window == &w)
+            watched = &candidate;
+
+    if (watched == nullptr || display == nullptr || peer == nullptr)
+        return;
+
+    watched->toRestore = nullptr;
+
+    if (auto* focused = juce::Component::getCurrentlyFocusedComponent(); isInside (w, focused))
+        focused->giveAwayKeyboardFocus();
+
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    const auto ours = (::Window) peer->getNativeHandle();
+
+    if (focusIsIn (display, currentFocus (display), ours))
+    {
+        auto target = watched->hostFocus;
+        if (target == None)
+            target = parentOf (display, ours);
+        if (target != None)
+            juce::X11Symbols::getInstance()->xSetInputFocus (display, target, RevertToParent, CurrentTime);
+        juce::X11Symbols::getInstance()->xFlush (display);
+    }
+#else
+    juce::ignoreUnused (w);
+#endif
+}
+} // namespace corvel
