@@ -50,13 +50,16 @@ TumbaloPluginWindow::TumbaloPluginWindow (TumbaloAudioProcessor& p, TumbaloProce
     initMorePopupMenu();
 
     // A setting that could not be stored is in use but would be lost unsaid: the newest open window
-    // says so, once for each file until it is written again.
-    GlobalSettings::addWriteFailureListener (this, [safe = juce::Component::SafePointer<TumbaloPluginWindow> (this)] (const juce::String& message)
+    // says so, once for each file until it is written again. Said means seen: a window that closes
+    // before its box opens leaves the failure to be said by the next one.
+    GlobalSettings::addWriteFailureListener (this, [safe = juce::Component::SafePointer<TumbaloPluginWindow> (this)] (const juce::String& message,
+                                                                                                                  std::function<void()> seen)
     {
-        juce::MessageManager::callAsync ([safe, message]
+        juce::MessageManager::callAsync ([safe, message, seen = std::move (seen)]
         {
             if (auto* window = safe.getComponent())
-                corvel::Dialogs::message (*window, "Setting Not Saved", message, {});
+                if (corvel::Dialogs::message (*window, "Setting Not Saved", message, {}))
+                    seen();
         });
     });
 

@@ -2,6 +2,7 @@
 
 #include "framework/AtomicFile.h"
 #include "framework/Dialogs.h"
+#include "framework/FileNameRules.h"
 #include "presets/PresetRootCheck.h"
 
 #include "processor/CorvelParameter.h"
@@ -256,7 +257,7 @@ void TumbaloPluginWindow::deleteCurrentPresetConfirmed()
 
         if (inside.failed())
             corvel::Dialogs::message (*this, "Delete Preset", "\"" + name + "\" was not deleted. " + inside.getErrorMessage() + ".", {});
-        else if (! file.hasFileExtension ("olp"))
+        else if (! FileNameRules::isPresetFileName (file.getFileName()))
             corvel::Dialogs::message (*this, "Delete Preset", "\"" + file.getFileName() + "\" is not a preset file, so it was not deleted.", {});
         else if (const auto removed = ::unlink (file.getFullPathName().toRawUTF8()) == 0 ? 0 : errno; removed != 0 && removed != ENOENT)
             corvel::Dialogs::message (*this, "Delete Preset", "Could not delete \"" + name + "\": " + AtomicFile::describeError (removed) + ".", {});

@@ -1,6 +1,7 @@
 #include "framework/ComboboxSubmenu.h"
 
 #include "framework/CorvelLookAndFeel.h"
+#include "framework/FileNameRules.h"
 #include "framework/RealPath.h"
 
 #include <utility>
@@ -144,9 +145,20 @@ bool ComboboxSubmenu::Walk::isListableFolder (const juce::File& folder) const
     if (! excludedFolderNames.isEmpty() && excludedFolderNames.contains (folder.getFileName()))
         return false;
 
-    if (hideEmptyFolders
-        && folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*.olp") == 0)
-        return false;
+    if (hideEmptyFolders)
+    {
+        bool holdsPresets = false;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+            if (FileNameRules::isPresetFileName (entry.getFile().getFileName()))
+            {
+                holdsPresets = true;
+                break;
+            }
+
+        if (! holdsPresets)
+            return false;
+    }
 
     return true;
 }
@@ -181,7 +193,9 @@ void ComboboxSubmenu::Walk::listFolder (const juce::File& folder, juce::PopupMen
         menuToFill.addSubMenu (sub.getFileName(), subMenu, true);
     }
 
-    auto presets = folder.findChildFiles (juce::File::findFiles, false, "*.olp", juce::File::FollowSymlinks::yes);
+    // Not a "*.olp" wildcard, which is case-sensitive here: the browser lists "Pad.OLP" too.
+    auto presets = folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::yes);
+    presets.removeIf ([] (const juce::File& file) { return ! FileNameRules::isPresetFileName (file.getFileName()); });
     sortNaturally (presets);
 
     for (const auto& preset : presets)

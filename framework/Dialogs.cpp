@@ -42,7 +42,7 @@ private:
 
 enum class Kind { message, confirm };
 
-void show (Kind kind, juce::Component& parent, const juce::String& title, const juce::String& text,
+bool show (Kind kind, juce::Component& parent, const juce::String& title, const juce::String& text,
            std::function<void()> function)
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -59,7 +59,7 @@ void show (Kind kind, juce::Component& parent, const juce::String& title, const 
             : lookAndFeel.createAlertWindow (title, text, TRANS ("OK"), {}, {},
                                              juce::MessageBoxIconType::WarningIcon, 1, &parent));
     if (box == nullptr)
-        return;
+        return false;
 
     box->setLookAndFeel (&lookAndFeel);
     owner->setBox (box.get());
@@ -78,13 +78,14 @@ void show (Kind kind, juce::Component& parent, const juce::String& title, const 
 
     box->enterModalState (true, callback, true);
     box.release();
+    return true;
 }
 } // namespace
 
-void message (juce::Component& parent, const juce::String& title, const juce::String& text,
+bool message (juce::Component& parent, const juce::String& title, const juce::String& text,
               std::function<void()> onClose)
 {
-    show (Kind::message, parent, title, text, std::move (onClose));
+    return show (Kind::message, parent, title, text, std::move (onClose));
 }
 
 void confirm (juce::Component& parent, const juce::String& title, const juce::String& text,

@@ -19,8 +19,8 @@ namespace corvel
 namespace Dialogs
 {
 /** A box with the warning icon and one button. onClose (may be empty) runs when the box is closed,
-    only while parent still exists. */
-void message (juce::Component& parent, const juce::String& title, const juce::String& text,
+    only while parent still exists. True when the box was put up. */
+bool message (juce::Component& parent, const juce::String& title, const juce::String& text,
               std::function<void()> onClose);
 
 /** An OK/Cancel box with the question icon. onConfirm runs only when OK is chosen and only while

@@ -1,25 +1,81 @@
 #include "framework/FileNameRules.h"
 
+#include <cstring>
+
 namespace
 {
-bool isNoBreakSpace (juce::juce_wchar character)
+/** Code point ranges, first and last included. The rule keeps its own tables so that it judges a
+    name the same way in every locale (the C library's iswspace and friends follow the host's). */
+struct CodePoints
 {
-    return character == 0x00a0 || character == 0x2007 || character == 0x202f;
+    juce::juce_wchar first, last;
+};
+
+template <size_t n>
+bool isIn (const CodePoints (&table)[n], juce::juce_wchar c)
+{
+    for (const auto& range : table)
+        if (c >= range.first && c <= range.last)
+            return true;
+
+    return false;
 }
 
-bool isInvisibleFormatCharacter (juce::juce_wchar character)
+/** Every space separator (Unicode's class Zs): each is a blank like a plain space. */
+constexpr CodePoints spaceSeparators[] {
+    { 0x0020, 0x0020 }, { 0x00a0, 0x00a0 }, { 0x1680, 0x1680 }, { 0x2000, 0x200a }, { 0x202f, 0x202f }, { 0x205f, 0x205f },
+    { 0x3000, 0x3000 },
+};
+
+/** Line breaks and other controls: C0 and C1 controls (class Cc), DEL, and the line and paragraph
+    separators (classes Zl and Zp). */
+constexpr CodePoints controls[] {
+    { 0x0000, 0x001f }, { 0x007f, 0x009f }, { 0x2028, 0x2029 },
+};
+
+/** What shows as nothing, or only moves or joins its neighbours: every format character (class Cf:
+    soft hyphen, zero-width spaces and joiners, direction marks, embeddings, overrides and isolates,
+    word joiner and invisible operators, byte order mark, tags...), and the fillers and other
+    characters that are ignored when shown (combining grapheme joiner, the Hangul fillers, the
+    Khmer inherent vowels, the Mongolian variation selectors, the braille blank, unassigned
+    default-ignorable code points). Variation selectors (an emoji's coloured form) are kept. */
+constexpr CodePoints invisible[] {
+    // Class Cf.
+    { 0x00ad, 0x00ad }, { 0x0600, 0x0605 }, { 0x061c, 0x061c }, { 0x06dd, 0x06dd }, { 0x070f, 0x070f }, { 0x0890, 0x0891 },
+    { 0x08e2, 0x08e2 }, { 0x180e, 0x180e }, { 0x200b, 0x200f }, { 0x202a, 0x202e }, { 0x2060, 0x206f }, { 0xfeff, 0xfeff },
+    { 0xfff9, 0xfffb }, { 0x110bd, 0x110bd }, { 0x110cd, 0x110cd }, { 0x13430, 0x1343f }, { 0x1bca0, 0x1bca3 },
+    { 0x1d173, 0x1d17a }, { 0xe0000, 0xe00ff },
+    // Fillers and other characters shown as nothing.
+    { 0x034f, 0x034f }, { 0x115f, 0x1160 }, { 0x17b4, 0x17b5 }, { 0x180b, 0x180d }, { 0x180f, 0x180f }, { 0x2800, 0x2800 },
+    { 0x3164, 0x3164 }, { 0xffa0, 0xffa0 }, { 0xfff0, 0xfff8 }, { 0xe01f0, 0xe0fff },
+};
+
+/** Variation selectors: kept in a name, but no part of what a name reads as. */
+constexpr CodePoints variationSelectors[] {
+    { 0xfe00, 0xfe0f }, { 0xe0100, 0xe01ef },
+};
+
+bool isSpace (juce::juce_wchar c)
 {
-    return (character >= 0x200b && character <= 0x200d) || character == 0x2060 || character == 0xfeff;
+    return isIn (spaceSeparators, c);
 }
 
-/** The text with every no-break space made a plain one, for the rules that look at blanks. */
-juce::String withPlainSpaces (const juce::String& text)
+/** Blanks trimmed around a name: the spaces, and the tabs and line breaks that a paste may bring. */
+bool isBlank (juce::juce_wchar c)
+{
+    return isSpace (c) || (c >= 0x09 && c <= 0x0d) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+/** The text as the rules that look at blanks read it: every space a plain one, variation
+    selectors left out. */
+juce::String asRead (const juce::String& text)
 {
     juce::String result;
     result.preallocateBytes (text.getNumBytesAsUTF8());
 
     for (auto character : text)
-        result << juce::String::charToString (isNoBreakSpace (character) ? (juce::juce_wchar) ' ' : character);
+        if (! isIn (variationSelectors, character))
+            result << juce::String::charToString (isSpace (character) ? (juce::juce_wchar) ' ' : character);
 
     return result;
 }
@@ -27,12 +83,9 @@ juce::String withPlainSpaces (const juce::String& text)
 
 juce::String FileNameRules::take (const juce::String& text)
 {
-    // Only the blanks around the name go, no-break spaces among them; whatever lies inside stays
-    // as typed.
+    // Only the blanks around the name go; whatever lies inside stays as typed.
     auto start = text.getCharPointer();
     auto end = start.findTerminatingNull();
-
-    const auto isBlank = [] (juce::juce_wchar c) { return juce::CharacterFunctions::isWhitespace (c) || isNoBreakSpace (c); };
 
     while (start != end && isBlank (*start))
         ++start;
@@ -45,7 +98,7 @@ juce::String FileNameRules::take (const juce::String& text)
 
 bool FileNameRules::sameName (const juce::String& a, const juce::String& b)
 {
-    return take (withPlainSpaces (a)).equalsIgnoreCase (take (withPlainSpaces (b)));
+    return take (asRead (a)).equalsIgnoreCase (take (asRead (b)));
 }
 
 juce::Result FileNameRules::check (const juce::String& name, const juce::String& what)
@@ -64,12 +117,13 @@ juce::Result FileNameRules::check (const juce::String& name, const juce::String&
         return juce::Result::fail (what + " cannot begin with \"~\"");
 
     for (auto character : name)
-        if (character < 0x20 || character == 0x7f)
+        if (isIn (controls, character))
             return juce::Result::fail (what + " cannot contain line breaks, tabs or other control characters");
 
     for (auto character : name)
-        if (isInvisibleFormatCharacter (character))
-            return juce::Result::fail (what + " cannot contain invisible characters (zero-width spaces, joiners or byte order marks)");
+        if (isIn (invisible, character))
+            return juce::Result::fail (what + " cannot contain invisible characters (zero-width spaces, joiners, direction marks, "
+                                              "soft hyphens, fillers or other format characters)");
 
     if (name.containsAnyOf ("/\\:*?\"<>|"))
         return juce::Result::fail (what + " cannot contain any of / \\ : * ? \" < > |");
@@ -99,4 +153,60 @@ juce::File FileNameRules::fileIn (const juce::File& folder, const juce::String& 
         return {};
 
     return child;
+}
+
+bool FileNameRules::isPresetFileName (const char* bytes, size_t numBytes)
+{
+    // Letter case compared on the ASCII letters of the extension alone, the same in every locale.
+    constexpr size_t extensionLength = 4;
+
+    if (bytes == nullptr || numBytes < extensionLength)
+        return false;
+
+    const auto* end = bytes + numBytes - extensionLength;
+
+    for (size_t i = 0; i < extensionLength; ++i)
+    {
+        auto c = end[i];
+
+        if (c >= 'A' && c <= 'Z')
+            c = (char) (c - 'A' + 'a');
+
+        if (c != presetExtension[i])
+            return false;
+    }
+
+    return true;
+}
+
+bool FileNameRules::isPresetFileName (const juce::String& fileName)
+{
+    const auto* bytes = fileName.toRawUTF8();
+    return isPresetFileName (bytes, std::strlen (bytes));
+}
+
+juce::File FileNameRules::presetFileIn (const juce::File& folder, const juce::String& name)
+{
+    const auto plain = fileIn (folder, name, presetExtension);
+
+    if (plain == juce::File() || plain.exists() || plain.isSymbolicLink())
+        return plain;
+
+    // Every other letter case of "olp": a handful of look-ups, where a listing of a large bank
+    // would read every name in it.
+    for (int caseBits = 1; caseBits < 8; ++caseBits)
+    {
+        juce::String extension (".");
+
+        for (int i = 0; i < 3; ++i)
+            extension << juce::String::charToString ((caseBits >> i) & 1 ? (juce::juce_wchar) (presetExtension[i + 1] - 'a' + 'A')
+                                                                          : (juce::juce_wchar) presetExtension[i + 1]);
+
+        const auto other = fileIn (folder, name, extension);
+
+        if (other.exists() || other.isSymbolicLink())
+            return other;
+    }
+
+    return plain;
 }

@@ -47,14 +47,22 @@ juce::String homeFromPasswordDatabase()
 
 // A folder of the layout: the link's target (one level) where the layout follows links, created
 // when missing; a failure to create is left for the later read or write to meet. A link whose
-// target cannot be made is returned itself, so that whoever meets it can say it is a link.
-juce::File layoutFolder (const juce::String& path, bool followLink)
+// target cannot be made is returned itself, so that whoever meets it can say it is a link. So is
+// one whose target is missing where makeMissingTarget is false: the presets folder linked onto a
+// disk that is not mounted would otherwise be made again on the local disk, and presets saved
+// there would vanish from view once the disk is back.
+juce::File layoutFolder (const juce::String& path, bool followLink, bool makeMissingTarget = true)
 {
     const juce::File named (path);
     auto folder = named;
 
     if (followLink && named.isSymbolicLink())
+    {
         folder = named.getLinkedTarget();
+
+        if (! makeMissingTarget && ! folder.isDirectory())
+            return named;
+    }
 
     if (! folder.isDirectory() && folder.createDirectory().failed() && folder != named)
         return named;
@@ -238,7 +246,7 @@ juce::File GlobalSettings::getVendorFolder() const
 
 juce::File GlobalSettings::getPresetsFolder() const
 {
-    return layoutFolder (getVendorFolder().getFullPathName() + presetsSubPath + productName, true);
+    return layoutFolder (getVendorFolder().getFullPathName() + presetsSubPath + productName, true, false);
 }
 
 juce::File GlobalSettings::getPatternsFolder() const
@@ -401,14 +409,48 @@ namespace
 struct WriteFailureRegistry
 {
     std::mutex lock;
-    juce::StringArray toldFiles;   // files whose last write failed, and the user was told
-    std::vector<std::pair<const void*, std::function<void (const juce::String&)>>> listeners;
+    juce::StringArray toldFiles;   // files whose last write failed, and the user has seen it said
+    // Files whose failure is on its way to the user, with the notice that carries it: later
+    // failures wait for it, and only its showing makes the file told.
+    std::vector<std::pair<juce::String, const void*>> pending;
+    std::vector<std::pair<const void*, GlobalSettings::WriteFailureListener>> listeners;
 
     static WriteFailureRegistry& get()
     {
         static WriteFailureRegistry registry;
         return registry;
     }
+
+    void endPending (const juce::String& key, const void* notice, bool seen)
+    {
+        const std::lock_guard<std::mutex> held (lock);
+        const auto found = std::find (pending.begin(), pending.end(), std::make_pair (key, notice));
+
+        // A write that worked meanwhile ended the episode: a late box makes nothing told.
+        if (found == pending.end())
+            return;
+
+        pending.erase (found);
+
+        if (seen)
+            toldFiles.addIfNotAlreadyThere (key);
+    }
+};
+
+/** One failure on its way to the user. Seen when the listener says the user was shown it; a
+    notice dropped unseen (the window closed before its box could open) leaves the file untold,
+    so its next failure is passed on again. */
+class FailureNotice
+{
+public:
+    explicit FailureNotice (juce::String fileKey) : key (std::move (fileKey)) {}
+    ~FailureNotice() { WriteFailureRegistry::get().endPending (key, this, false); }
+
+    void seen() { WriteFailureRegistry::get().endPending (key, this, true); }
+
+    const juce::String key;
+
+    JUCE_DECLARE_NON_COPYABLE (FailureNotice)
 };
 } // namespace
 
@@ -416,29 +458,37 @@ void GlobalSettings::noteWrite (const juce::File& file, const juce::String& what
 {
     auto& registry = WriteFailureRegistry::get();
     const auto key = file.getFullPathName();
-    std::function<void (const juce::String&)> listener;
+    WriteFailureListener listener;
+    std::shared_ptr<FailureNotice> notice;
 
     {
         const std::lock_guard<std::mutex> held (registry.lock);
+        auto& pending = registry.pending;
 
         if (result.wasOk())
         {
             registry.toldFiles.removeString (key);
+            pending.erase (std::remove_if (pending.begin(), pending.end(), [&key] (const auto& entry) { return entry.first == key; }),
+                           pending.end());
             return;
         }
 
-        if (registry.toldFiles.contains (key) || registry.listeners.empty())
+        const auto isPending = std::any_of (pending.begin(), pending.end(), [&key] (const auto& entry) { return entry.first == key; });
+
+        if (registry.toldFiles.contains (key) || isPending || registry.listeners.empty())
             return;
 
-        registry.toldFiles.add (key);
+        notice = std::make_shared<FailureNotice> (key);
+        pending.emplace_back (key, notice.get());
         listener = registry.listeners.back().second;
     }
 
     listener (UserDataFile::describeFailure (what, result) + " The change is in use now but will be lost when "
-              + productName + " is opened again.");
+                  + productName + " is opened again.",
+              [notice] { notice->seen(); });
 }
 
-void GlobalSettings::addWriteFailureListener (const void* owner, std::function<void (const juce::String& message)> listener)
+void GlobalSettings::addWriteFailureListener (const void* owner, WriteFailureListener listener)
 {
     auto& registry = WriteFailureRegistry::get();
     const std::lock_guard<std::mutex> held (registry.lock);

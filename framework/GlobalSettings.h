@@ -14,7 +14,9 @@
     convention asks, so that user data never lands in the host's working folder. Every folder getter
     rebuilds its path, follows a symbolic link one level where the layout says so, and creates the
     folder when it is missing (a failure to create is ignored: later reads see empty documents and
-    later writes fail).
+    later writes fail). The presets folder is the exception: when it is a link whose target is
+    missing (a disk that is not mounted), the link itself is returned and nothing is made, so the
+    preset store can say so instead of filling a stand-in on the local disk.
 
     Two settings documents: the product's ("<product>_GLOBAL_SETTINGS" in "Settings/<product>.ols") and
     the maker-wide one ("ORLINDE_GLOBAL_SETTINGS" in "Settings/Orlinde.ols"). Each is loaded on first
@@ -39,7 +41,10 @@
     documents, the MIDI-learn map), through whichever GlobalSettings object, reports its outcome to
     noteWrite. The first failure of a file after a success is passed to the newest write-failure
     listener (the plug-in window that is open; with none open, nobody is told and the next failure
-    tries again); later failures of the same file say nothing until it has been written again, so a
+    tries again). The file counts as told only when the listener reports that the user has seen the
+    message (its box is up): a message dropped unseen, as when the window closes before its box can
+    open, leaves the next failure of that file to be passed on again. Failures of a file whose
+    message is on its way, or has been seen, say nothing more until it has been written again, so a
     knob moved twenty times over a read-only file gives one message, not twenty.
 
     Threads: the two documents have no lock; one owner uses them on one thread at a time (the message
@@ -104,9 +109,13 @@ public:
         user ("The settings file \"Tumbalo.ols\""). Message thread. */
     void noteWrite (const juce::File& file, const juce::String& what, const juce::Result& result);
 
+    /** Receives the message of a new failure and a function to call once the user has seen it
+        (from any thread, at most once; dropping it uncalled means the user was not told). */
+    using WriteFailureListener = std::function<void (const juce::String& message, std::function<void()> seen)>;
+
     /** The newest listener receives the message for each new failure (see above), on the thread
         that wrote; owner identifies it for removal. Any thread. */
-    static void addWriteFailureListener (const void* owner, std::function<void (const juce::String& message)> listener);
+    static void addWriteFailureListener (const void* owner, WriteFailureListener listener);
     static void removeWriteFailureListener (const void* owner);
 
     /** The cause of the last failed save of each document, or ok. */

@@ -7,7 +7,6 @@
 
 #include <cstring>
 #include <set>
-#include <strings.h>
 
 namespace corvel
 {
@@ -23,8 +22,7 @@ juce::String lowerFirst (const juce::String& text)
 
 bool isPresetEntryName (const char* raw, size_t length)
 {
-    const auto extensionLength = std::strlen (PresetStore::presetExtension);
-    return length >= extensionLength && ::strncasecmp (raw + length - extensionLength, PresetStore::presetExtension, extensionLength) == 0;
+    return FileNameRules::isPresetFileName (raw, length);
 }
 
 /** Why a preset entry whose name normalises to nothing is left out: the first part that breaks the

@@ -81,9 +81,16 @@ juce::Result checkRootItself (const juce::File& root)
         const auto quotedRoot = quoted (root.getFullPathName());
 
         if (UserDataFile::followLinks (root, target).wasOk() && target != juce::File())
+        {
             if (const auto why = whyItCannotBeMade (target); why.isNotEmpty())
                 return juce::Result::fail ("The presets folder " + quotedRoot + " is a symbolic link to " + quoted (target.getFullPathName())
                                            + ", which does not exist and cannot be made: " + why);
+
+            // Most often a disk that is not mounted: a folder made in its place would take the
+            // presets saved meanwhile, and hide them when the disk is back.
+            return juce::Result::fail ("The presets folder " + quotedRoot + " is a symbolic link to the missing folder "
+                                       + quoted (target.getFullPathName()) + " (on a disk that is not mounted?), and nothing is made in its place");
+        }
 
         return juce::Result::fail ("The presets folder " + quotedRoot + " is a symbolic link that leads nowhere");
     }
@@ -94,6 +101,14 @@ juce::Result checkRootItself (const juce::File& root)
     return juce::Result::ok();
 }
 } // namespace
+
+juce::Result PresetRootCheck::checkRoot (const juce::File& root)
+{
+    if (root == juce::File())
+        return juce::Result::fail ("There is no presets folder");
+
+    return checkRootItself (root);
+}
 
 juce::Result PresetRootCheck::checkRootTakesNewFolders (const juce::File& root)
 {

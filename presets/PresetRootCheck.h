@@ -20,7 +20,9 @@ namespace corvel
     through when there is one, and where that link leads: outside the presets folder, nowhere (a
     dangling link or a loop), or back inside. A presets folder that is itself a link to a place that
     does not exist says where that place is and why it cannot be made, when something stands in the
-    way (a file on the path, no permission, a read-only file system).
+    way (a file on the path, no permission, a read-only file system), and otherwise that the folder
+    it leads to is missing: such a place is never made, since it is most often a disk that is not
+    mounted, whose presets a stand-in folder would hide once it is back.
 
     Threads: stateless; any thread. It reads the file system only.
 */
@@ -33,6 +35,11 @@ struct PresetRootCheck
         itself is unusable (a file, or a link that leads nowhere). */
     static juce::Result check (const juce::File& path, const juce::File& root, const juce::String& what,
                                LastPart last = LastPart::mustBeReal);
+
+    /** ok when root itself can be the presets folder as it stands (a folder, a link to one, or
+        nothing yet); otherwise the refusal check gives for the root itself. What the scan says
+        when the presets folder is unusable. */
+    static juce::Result checkRoot (const juce::File& root);
 
     /** ok when a new folder (a bank, an imported bank) can be made directly in root: the root's own
         refusals of check, then a root that is missing is made, and a root that cannot be written is

@@ -394,7 +394,7 @@ void PresetSaveWindow::save()
     // The whole name is the file's name: "Pad 1.2" is saved as "Pad 1.2.olp", never as "Pad 1.olp".
     const auto bankFolder = getBankFolder (details.bank);
     details.folder = details.category.isEmpty() ? bankFolder : FileNameRules::childOf (bankFolder, details.category);
-    details.file = FileNameRules::fileIn (details.folder, details.name, ".olp");
+    details.file = FileNameRules::presetFileIn (details.folder, details.name);
 
     if (bankFolder == juce::File() || details.folder == juce::File() || details.file == juce::File())
         return showError ("Could not create preset folder");

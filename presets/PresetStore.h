@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/FileNameRules.h"
 #include "presets/PresetRootCheck.h"
 
 #include <juce_core/juce_core.h>
@@ -150,7 +151,7 @@ public:
     static constexpr const char* favoritesName = "Favorites";
     static constexpr const char* allCategoriesName = "All Categories";
     static constexpr const char* factoryName = "Factory";
-    static constexpr const char* presetExtension = ".olp";
+    static constexpr const char* presetExtension = FileNameRules::presetExtension;
     static constexpr const char* temporaryPrefix = ".corvel-";
     /** Product setting: the folder the last preset export went to. */
     static constexpr const char* exportFolderKey = "PresetExportFolder";
@@ -511,6 +512,10 @@ private:
     bool pendingRecordsReady = false;      // pendingScanRecords describe the finished scan
     bool pendingFoldersComplete = false;   // pendingFolders replace folders instead of adding to them
     std::vector<int> pendingOrder;         // not empty: presets[j] becomes presets[pendingOrder[j]]
+
+    // Message thread: why a root cannot be scanned (PresetRootCheck::checkRoot), found when the scan
+    // starts; the status says it instead of a count.
+    juce::String rootProblem;
 
     // Message thread: metadata writes made while a scan runs, replayed on its records when it ends.
     std::vector<std::pair<juce::String, juce::File>> scanRecordFixes;

@@ -195,7 +195,11 @@ juce::Result PresetStore::checkFreePresetName (const juce::File& target) const
     if (target.isSymbolicLink())
         return juce::Result::fail ("A symbolic link named \"" + target.getFileName() + "\" is already there and is never replaced");
 
-    if (target.exists())
+    // The same name with its extension in another letter case ("Pad.OLP" for "Pad.olp") is the
+    // same preset to the browser and the menus: a second one would look like the first.
+    const auto taken = FileNameRules::presetFileIn (target.getParentDirectory(), target.getFileNameWithoutExtension());
+
+    if (target.exists() || (taken != juce::File() && (taken.exists() || taken.isSymbolicLink())))
         return juce::Result::fail ("A preset with this name already exists");
 
     return checkInsideRoot (target, "Preset", "Preset location cannot be edited");
@@ -253,7 +257,7 @@ juce::Result PresetStore::deletePreset (const juce::File& presetFile)
     if (! presetFile.existsAsFile())
         return juce::Result::fail ("Preset file does not exist");
 
-    if (! presetFile.hasFileExtension (presetExtension))
+    if (! FileNameRules::isPresetFileName (presetFile.getFileName()))
         return juce::Result::fail ("\"" + presetFile.getFileName() + "\" is not a preset file");
 
     const auto key = getPresetKey (presetFile);

@@ -198,7 +198,7 @@ void PresetStore::collectPresetFilesNoLinks (const juce::File& folder, juce::Arr
             if (! file.isSymbolicLink())
                 collectPresetFilesNoLinks (file, found, depth + 1);
         }
-        else if (file.hasFileExtension (presetExtension))
+        else if (FileNameRules::isPresetFileName (file.getFileName()))
         {
             found.add (file);
         }

@@ -62,7 +62,7 @@ juce::String PresetStore::normaliseEntryName (const juce::String& name)
 
     for (int i = 0; i < parts.size(); ++i)
     {
-        const auto isPreset = i == parts.size() - 1 && parts[i].endsWithIgnoreCase (presetExtension);
+        const auto isPreset = i == parts.size() - 1 && FileNameRules::isPresetFileName (parts[i]);
 
         if (FileNameRules::check (isPreset ? parts[i].dropLastCharacters (extensionLength) : parts[i]).failed())
             return {};

@@ -45,7 +45,7 @@ void PresetStore::updateLists()
     updateVisiblePresets();
 
     const auto count = juce::String (presets.size());
-    statusText = count + (scanComplete ? " presets" : " found...");
+    statusText = rootProblem.isNotEmpty() ? rootProblem : count + (scanComplete ? " presets" : " found...");
 
     if (onListsUpdated)
         onListsUpdated();

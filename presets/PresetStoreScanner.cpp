@@ -146,8 +146,16 @@ void PresetStore::rescanPresets()
 
     scanRecordFixes.clear();
 
+    // A presets folder that cannot be scanned (a link to a folder that is missing) is said for as
+    // long as the lists show, instead of an empty list that would pass for a folder without presets.
+    rootProblem = {};
+
+    for (const auto& root : roots)
+        if (const auto usable = PresetRootCheck::checkRoot (root.folder); usable.failed() && rootProblem.isEmpty())
+            rootProblem = usable.getErrorMessage();
+
     updateLists();
-    setStatus (checkingOnly ? "Checking presets..." : "Scanning presets...");
+    setStatus (rootProblem.isNotEmpty() ? rootProblem : checkingOnly ? "Checking presets..." : "Scanning presets...");
     startThread (juce::Thread::Priority::low);
 }
 
@@ -313,7 +321,7 @@ bool PresetStore::scanPresetFolder (const juce::File& folder, std::vector<FoundF
 
         if (! entry.isDirectory())
         {
-            if (file.hasFileExtension (presetExtension))
+            if (FileNameRules::isPresetFileName (file.getFileName()))
                 children.push_back ({ { file, entry.getModificationTime().toMilliseconds(), entry.getFileSize() },
                                       feeder != nullptr ? file.getFullPathName() : juce::String(), false });
 

@@ -4,6 +4,25 @@
 #include "framework/UserDataFile.h"
 #include "processor/PatternMidiFile.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace
+{
+/** Whether this process may write the file itself, asked as a direct write would ask it (the
+    file's own bits, a read-only file system), without changing it. */
+bool mayBeWritten (const juce::File& file)
+{
+    const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+
+    if (fd < 0)
+        return false;
+
+    ::close (fd);
+    return true;
+}
+} // namespace
+
 juce::File TumbaloAudioProcessor::getMidiExportFile() const
 {
     return settings.getTempFolder().getChildFile (settings.productName + ".mid");
@@ -34,11 +53,19 @@ juce::Result TumbaloAudioProcessor::exportPatternToMidiFile()
     if (written.wasOk())
         return juce::Result::ok();
 
-    // The earlier export holds another pattern; better no file than the wrong one. Only a plain
-    // file of ours is removed: a link, and whatever it leads to, stay the user's.
-    if (AtomicFile::refusalFor (file).isEmpty())
-        file.deleteFile();
+    const auto failure = "The pattern could not be written to " + file.getFullPathName().quoted() + ": "
+                         + written.getErrorMessage() + ".";
 
-    return juce::Result::fail ("The pattern could not be written to " + file.getFullPathName().quoted() + ": "
-                               + written.getErrorMessage() + ".");
+    // The earlier export holds another pattern; better no file than the wrong one. Only a plain
+    // file of ours that may be written is removed: a link, and whatever it leads to, stay the
+    // user's, and so does a file made read-only, which is never replaced behind that.
+    if (AtomicFile::refusalFor (file).isEmpty() && file.existsAsFile())
+    {
+        if (! mayBeWritten (file))
+            return juce::Result::fail (failure + " The earlier file there is read-only and was left as it is.");
+
+        file.deleteFile();
+    }
+
+    return juce::Result::fail (failure);
 }

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "EditorTestSupport.h"
+#include "FileConditions.h"
+#include "SequencerTestSupport.h"
 #include "TestSupport.h"
 #include "processor/PatternMidiFile.h"
+
+#include <sys/stat.h>
 #include "processor/TumbaloAudioProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -70,7 +75,20 @@ void setUpPattern (TumbaloAudioProcessor& processor)
     processor.arpeggiator.numSteps = 8;
     processor.sequencerSteps = 8;
 }
+
+/** The plug-in window open on a data folder of its own. */
+class PatternMidiExportFromTheWindow : public tumbalo::editortest::EditorFixture
+{
+protected:
+    void SetUp() override
+    {
+        tumbalo::test::useFreshDataFolder();
+        EditorFixture::SetUp();
+    }
+};
 } // namespace
+
+using tumbalo::editortest::pumpMessagesUntil;
 
 TEST (PatternMidiExport, EveryRateReadsBackWithTheStepLengthTheSequencerPlays)
 {
@@ -247,4 +265,42 @@ TEST (PatternMidiExport, AFailedWriteIsReportedAndLeavesNoFileToDrag)
     EXPECT_FALSE (processor.getMidiExportFile().existsAsFile());
 
     ASSERT_TRUE (temp.deleteFile());
+}
+
+// Dragging the pattern out over an earlier export that the user made read-only: the drag does not
+// start, the window says why with the system's cause, and the file stays as the user left it.
+TEST_F (PatternMidiExportFromTheWindow, AReadOnlyEarlierFileStopsTheDragSaysWhyAndIsKept)
+{
+    auto& source = window().dragDropMidi;
+    juce::StringArray errors, dragged;
+    source.setErrorReporter ([&errors] (const juce::String& title, const juce::String& text) { errors.add (title + ": " + text); });
+    source.setDragStarter ([&dragged] (const juce::StringArray& files, juce::Component&, std::function<void()>)
+    {
+        dragged.addArray (files);
+        return true;
+    });
+
+    const juce::File file (source.midiFilePath);
+    ASSERT_EQ (file, processor.getMidiExportFile());
+    ASSERT_TRUE (file.replaceWithText ("the export the user keeps"));
+    ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0444), 0);
+
+    {
+        // Root would pass the file's bits: the export runs as the user's would.
+        tumbalo::test::WithoutPermissionOverride asAUser;
+        source.mouseDown (tumbalo::test::mouseAt (source, { 10, 10 }, { 10, 10 }));
+        ASSERT_TRUE (pumpMessagesUntil ([&errors] { return ! errors.isEmpty(); })) << "the press was never answered";
+    }
+    for (int i = 1; i <= 4; ++i)
+        source.mouseDrag (tumbalo::test::mouseAt (source, { 10 + 5 * i, 10 }, { 10, 10 }));
+    source.mouseUp (tumbalo::test::mouseAt (source, { 30, 10 }, { 10, 10 }));
+
+    EXPECT_TRUE (dragged.isEmpty()) << dragged.joinIntoString (";");
+    ASSERT_EQ (errors.size(), 1);
+    EXPECT_TRUE (errors[0].startsWith (DragDropMidi::exportErrorTitle)) << errors[0];
+    EXPECT_TRUE (errors[0].contains ("Permission denied")) << errors[0];
+    EXPECT_TRUE (errors[0].contains ("read-only")) << errors[0];
+    ASSERT_TRUE (file.existsAsFile()) << "the read-only file was removed";
+    EXPECT_EQ (file.loadFileAsString(), "the export the user keeps");
+    ::chmod (file.getFullPathName().toRawUTF8(), 0644);
 }

@@ -1,6 +1,6 @@
 // A setting chosen in the plug-in window that cannot be stored is applied all the same, and the
 // window says once, in a box, that it will be lost and why; the next failure after a write that
-// worked is told again.
+// worked is told again, and so is the next failure after one whose box never opened.
 
 #include "FileConditions.h"
 #include "OverlaySupport.h"
@@ -37,7 +37,7 @@ protected:
 
     /** Chooses a brightness step from the options menu as the user would, the settings folder
         writable or not (as an ordinary account: root would pass the folder's bits). */
-    void chooseBrightness (const juce::String& step, bool writable)
+    void chooseBrightness (const juce::String& step, bool writable, bool handleMessages = true)
     {
         ::chmod (dotfiles.getFullPathName().toRawUTF8(), writable ? 0755 : 0555);
         tumbalo::test::WithoutPermissionOverride asAUser;
@@ -48,7 +48,8 @@ protected:
         ASSERT_NE (chosen, nullptr);
         chosen->action();
         // The box is put up from the message loop: every message the choice left is handled here.
-        pumpPendingMessages();
+        if (handleMessages)
+            pumpPendingMessages();
     }
 
     static juce::AlertWindow* openBox()
@@ -94,4 +95,29 @@ TEST_F (SettingNotStored, IsAppliedAndToldOnceWithTheCauseUntilAWriteWorksAgain)
     chooseBrightness ("+10%", false);
     EXPECT_NE (openBox(), nullptr);
     closeBox();
+}
+
+TEST_F (SettingNotStored, AFailureWhoseWindowClosedBeforeItsBoxOpenedIsToldByTheNextWindow)
+{
+    // A write that works first, so that no earlier failure of the file counts.
+    chooseBrightness ("+5%", true);
+    ASSERT_EQ (openBox(), nullptr);
+
+    // The choice fails and its box waits for the message loop; the window closes first (the host
+    // closes the editor) and another opens.
+    chooseBrightness ("+20%", false, false);
+    openEditor();
+    pumpPendingMessages();
+    EXPECT_EQ (openBox(), nullptr) << "the closed window's box is not put up by another";
+
+    // Nobody saw the first failure: the next one of the same file is said.
+    chooseBrightness ("+25%", false);
+    auto* box = openBox();
+    ASSERT_NE (box, nullptr) << "the failure was marked told with no window to show it";
+    EXPECT_TRUE (box->getDescription().contains ("Permission denied")) << box->getDescription();
+    closeBox();
+
+    // That one was seen: the same failure again stays quiet.
+    chooseBrightness ("+30%", false);
+    EXPECT_EQ (openBox(), nullptr);
 }

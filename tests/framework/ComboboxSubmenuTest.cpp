@@ -99,6 +99,22 @@ TEST_F (DropDownTest, HidesEmptyFoldersAndListsExtraFoldersInsteadOfTheRoot)
     EXPECT_EQ (box.revealed, juce::StringArray (box.getRootFolder().getFullPathName()));
 }
 
+// The browser lists "Caps.OLP" (an import keeps an archive's letter case); so does the top bar,
+// and a folder holding only such presets is no empty folder.
+TEST_F (DropDownTest, ListsPresetsWhateverTheLetterCaseOfTheirExtension)
+{
+    preset ("Low.olp");
+    preset ("Caps.OLP");
+    preset ("Mixed.oLp");
+    preset ("Only/Upper.OLP");
+    preset ("notes.txt");
+    preset ("x.olp.bak");
+
+    box.setHideEmptyFolders (true);
+    EXPECT_EQ (menu(), "Only\n  1 Upper\n2 Caps\n3 Low\n4 Mixed\n-\n99999 Open presets folder\n");
+    EXPECT_EQ (box.itemPaths[0], root.getChildFile ("Only/Upper.OLP").getFullPathName());
+}
+
 TEST_F (DropDownTest, NeverListsThePresetStoresWorkingEntries)
 {
     preset ("Keep.olp");

@@ -606,7 +606,7 @@ TEST (PresetArchives, EveryNameTheSaveWindowTakesComesBackAndEveryEntryLeftOutIs
     const auto euros = juce::String::repeatedString (utf8 ("\xe2\x82\xac"), 66) + "ab";  // 200 bytes
     const auto faces = juce::String::repeatedString (utf8 ("\xf0\x9f\x98\x80"), 50);    // 200 bytes
     const juce::String tooLong = "preset names cannot be longer than 200 bytes (letters with accents and other scripts take two to four bytes each)";
-    const juce::String invisible = "preset names cannot contain invisible characters (zero-width spaces, joiners or byte order marks)";
+    const juce::String invisible = "preset names cannot contain invisible characters (zero-width spaces, joiners, direction marks, soft hyphens, fillers or other format characters)";
 
     const struct { const char* archive; juce::StringArray entries; juce::StringArray files; juce::StringArray leftOut; } cases[] = {
         { "Lengths.zip",

@@ -383,3 +383,39 @@ TEST (PresetEditing, MoveMenuOffersEditableBanksAndMovesThePreset)
     EXPECT_EQ (s.movePreset (w.file ("User/Pads/Soft.olp"), menu[0].id).getErrorMessage(), "A preset with this name already exists");
     EXPECT_EQ (w.snapshot(), before);
 }
+
+// "Pad.OLP" is the preset "Pad" to the browser, the top bar and Save alike: a rename or a move that
+// would put a second "Pad.olp" beside it is refused as for any name that is taken.
+TEST (PresetEditing, ANameTakenByAPresetWithItsExtensionInCapitalsIsTaken)
+{
+    PresetWorld w;
+    const auto lead = w.addPreset ("User/Lead.olp");
+    const auto capitals = w.addPreset ("User/Pad.OLP");
+    w.addPreset ("Other/Lead.OLP");
+    w.scan();
+    ASSERT_NE (w.find ("Pad"), nullptr) << "the scan lists \"Pad.OLP\"";
+
+    EXPECT_EQ (w.store->renamePreset (lead, "Pad").getErrorMessage(), "A preset with this name already exists");
+    EXPECT_TRUE (lead.existsAsFile());
+    EXPECT_FALSE (w.root.getChildFile ("User/Pad.olp").exists());
+    EXPECT_TRUE (capitals.existsAsFile());
+
+    // Moved into a bank that holds "Lead.OLP": refused the same way.
+    w.store->selectedBank = "All Presets";
+    w.store->updateLists();
+    for (int row = 0; row < w.store->visibleRows.size(); ++row)
+        if (w.store->getPresetAtRow (row)->file == lead)
+            w.store->selectRow (row);
+    juce::File preset;
+    std::vector<PresetStore::MoveMenuBank> menu;
+    ASSERT_TRUE (w.store->buildMoveMenu (preset, menu).wasOk());
+    ASSERT_EQ (preset, lead);
+    int otherId = 0;
+    for (const auto& bank : menu)
+        if (bank.bank == "Other")
+            otherId = bank.id != 0 ? bank.id : bank.items.front().id;
+    ASSERT_NE (otherId, 0);
+    EXPECT_EQ (w.store->movePreset (lead, otherId).getErrorMessage(), "A preset with this name already exists");
+    EXPECT_TRUE (lead.existsAsFile());
+    EXPECT_FALSE (w.root.getChildFile ("Other/Lead.olp").exists());
+}

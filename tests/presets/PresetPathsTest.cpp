@@ -2,6 +2,8 @@
 
 #include "framework/FileNameRules.h"
 
+#include <clocale>
+
 using corvel::PresetStore;
 using tumbalo::test::PresetWorld;
 
@@ -65,6 +67,73 @@ TEST (FileNameRules, NamesThatReadAlikeAreTheSameNameWhateverTheirSpacesAndCase)
 
     for (const auto& c : cases)
         EXPECT_EQ (FileNameRules::sameName (c.a, c.b), c.same) << c.a << " / " << c.b;
+}
+
+// Every space separator is a blank, every character that shows as nothing is refused, and the
+// verdict is the same whatever locale the host runs in.
+TEST (FileNameRules, EverySpaceIsABlankAndEveryInvisibleCharacterIsRefusedInEveryLocale)
+{
+    const struct { const char* utf8; const char* refusal; } checks[] = {
+        // Space separators (Zs) inside a name are kept, around it trimmed, and cover no dot.
+        { "Pad\u2009One", nullptr }, { "Pad\u2002One", nullptr }, { "Pad\u2003One", nullptr }, { "Pad\u3000One", nullptr },
+        { "Pad\u1680One", nullptr }, { "Pad\u205fOne", nullptr }, { "Pad\u200aOne", nullptr },
+        { "\u2009\u3000\u2002", "cannot be empty" }, { "\u2003..", "begin with a dot" }, { "\u3000~x", "begin with \"~\"" },
+        // Format characters (Cf), bidi controls among them.
+        { "Pad\u00adOne", "invisible characters" }, { "Pad\u200eOne", "invisible characters" }, { "Pad\u200fOne", "invisible characters" },
+        { "Pad\u202aOne", "invisible characters" }, { "Pad\u202bOne", "invisible characters" }, { "Pad\u202cOne", "invisible characters" },
+        { "Pad\u202dOne", "invisible characters" }, { "Pad\u202eOne", "invisible characters" }, { "Pad\u2066One", "invisible characters" },
+        { "Pad\u2067One", "invisible characters" }, { "Pad\u2068One", "invisible characters" }, { "Pad\u2069One", "invisible characters" },
+        { "Pad\u061cOne", "invisible characters" }, { "Pad\u180eOne", "invisible characters" }, { "Pad\u2062One", "invisible characters" },
+        { "Pad\U000e0041One", "invisible characters" }, { "Pad\U0001d173One", "invisible characters" },
+        // Fillers shown as nothing.
+        { "Pad\u034fOne", "invisible characters" }, { "Pad\u3164One", "invisible characters" }, { "\u3164", "invisible characters" },
+        { "Pad\u115fOne", "invisible characters" }, { "Pad\u1160One", "invisible characters" }, { "Pad\uffa0One", "invisible characters" },
+        { "Pad\u17b4One", "invisible characters" }, { "Pad\u2800One", "invisible characters" },
+        // Line and paragraph separators, C1 controls.
+        { "Pad\u2028One", "control characters" }, { "Pad\u2029One", "control characters" }, { "Pad\u0085One", "control characters" },
+        { "Pad\u009bOne", "control characters" },
+        // What stays allowed: letters of other scripts, accents, symbols, an emoji with its selector.
+        { "\u00c9t\u00e9 \u97f3\u8272", nullptr }, { "Kick \u2764\ufe0f", nullptr }, { "\u0645\u0631\u062d\u0628\u0627", nullptr },
+    };
+
+    const struct { const char* a; const char* b; bool same; } alike[] = {
+        { "All Presets", "All\u2009Presets", true }, { "All Presets", "All\u2002Presets", true }, { "All Presets", "All\u2003Presets", true },
+        { "All Presets", "All\u3000Presets", true }, { "All Presets", "\u3000All Presets\u2009", true },
+        { "Favorites", "Favorites\ufe0f", true }, { "All Presets", "All  Presets", false }, { "Pad", "Pads", false },
+    };
+
+    const struct { const char* typed; const char* taken; } taken[] = {
+        { "\u2009Pad\u3000", "Pad" }, { "\u2002\u2003Pad One\u205f", "Pad One" }, { "\tPad\n", "Pad" }, { "\u200bPad", "\u200bPad" },
+    };
+
+    for (const auto* locale : { "C", "C.UTF-8" })
+    {
+        const auto* set = std::setlocale (LC_ALL, locale);
+        ASSERT_NE (set, nullptr) << "the locale " << locale << " is missing";
+        SCOPED_TRACE (locale);
+
+        for (const auto& c : checks)
+        {
+            const auto result = FileNameRules::check (utf8 (c.utf8), "Bank names");
+            EXPECT_EQ (result.wasOk(), c.refusal == nullptr) << c.utf8 << ": " << result.getErrorMessage();
+            if (c.refusal != nullptr)
+            {
+                EXPECT_TRUE (result.getErrorMessage().contains (c.refusal)) << c.utf8 << ": " << result.getErrorMessage();
+            }
+        }
+
+        for (const auto& c : alike)
+            EXPECT_EQ (FileNameRules::sameName (utf8 (c.a), utf8 (c.b)), c.same) << c.a << " / " << c.b;
+
+        for (const auto& c : taken)
+            EXPECT_EQ (FileNameRules::take (utf8 (c.typed)), utf8 (c.taken)) << c.typed;
+
+        // The browser's own names: a look-alike is no second "All Presets".
+        EXPECT_TRUE (PresetStore::checkNewBankName (utf8 ("All\u2009Presets"), {}, {}).failed());
+        EXPECT_TRUE (PresetStore::checkNewBankName (utf8 ("Mine\u3000"), { "mine" }, {}).failed());
+    }
+
+    std::setlocale (LC_ALL, "C");
 }
 
 TEST (FileNameRules, ChildOfStaysDirectlyInItsFolder)

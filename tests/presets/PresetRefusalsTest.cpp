@@ -1,5 +1,6 @@
 #include "PresetLinkLayout.h"
 #include "PresetTestSupport.h"
+#include "presets/PresetRootCheck.h"
 
 #include <functional>
 
@@ -108,7 +109,9 @@ TEST (PresetRefusals, EveryRefusalNamesItsTrueCauseAndNothingIsWritten)
           notAFolder },
         { "new bank, root a dangling link", [] (auto& w)
           { w.replaceRootWith ([&w] { EXPECT_TRUE (tumbalo::test::makeLink (w.root, w.world.getChildFile ("gone"))); }); },
-          [] (auto& w) { return w.store->createBank ("NBX"); }, "The presets folder \"<root>\" is a symbolic link that leads nowhere" },
+          [] (auto& w) { return w.store->createBank ("NBX"); },
+          "The presets folder \"<root>\" is a symbolic link to the missing folder \"<world>/gone\" (on a disk that is not mounted?), "
+          "and nothing is made in its place" },
 
         // Every name the browser keeps for itself, in any letter case, with that reason.
         { "new bank paTTerns", nullptr, [] (auto& w) { return w.store->createBank ("paTTerns"); },
@@ -142,7 +145,8 @@ TEST (PresetRefusals, EveryRefusalNamesItsTrueCauseAndNothingIsWritten)
         after.erase ("Incoming.zip");   // the archive a case brings
 
         const auto expected = juce::String (c.message).replace ("<root>", w.root.getFullPathName())
-                                                      .replace ("<outside>", w.outside.getFullPathName());
+                                                      .replace ("<outside>", w.outside.getFullPathName())
+                                                      .replace ("<world>", w.world.getFullPathName());
         EXPECT_EQ (result.getErrorMessage(), expected) << c.what;
         EXPECT_EQ (after, before) << c.what;
     }
@@ -184,4 +188,61 @@ TEST (PresetRefusals, APresetsFolderThatIsALinkKeepsWorking)
     s.finishScanNow();
     EXPECT_FALSE (real.getChildFile ("User/Renamed.olp").exists());
     EXPECT_TRUE (w.root.isSymbolicLink());
+}
+
+// The presets folder is a link onto a disk that is not mounted (its mount point is there, empty):
+// the scan, New Bank, Import and Save say that the folder is missing, and nothing is made in its
+// place, so no preset is saved on the local disk to be hidden once the disk is back.
+TEST (PresetRefusals, ALinkedPresetsFolderWhoseDiskIsAwayIsSaidMissingAndNeverMadeInItsPlace)
+{
+    const auto data = tumbalo::test::useFreshDataFolder();
+    const auto mountPoint = data.getSiblingFile (data.getFileName() + "-disk");
+    ASSERT_TRUE (mountPoint.createDirectory().wasOk());
+    const auto target = mountPoint.getChildFile ("Tumbalo Presets");
+
+    GlobalSettings settings;
+    const juce::File link (settings.getVendorFolder().getFullPathName() + "/Presets/Tumbalo");
+    ASSERT_TRUE (link.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (tumbalo::test::makeLink (link, target));
+
+    EXPECT_EQ (settings.getPresetsFolder(), link) << "the link itself, for whoever meets it to say so";
+    EXPECT_FALSE (target.exists()) << "the missing folder was made on the local disk";
+
+    const auto missing = "The presets folder \"" + link.getFullPathName() + "\" is a symbolic link to the missing folder \""
+                         + target.getFullPathName() + "\"";
+    PresetStore store (settings);
+    store.rescanPresets();
+    store.finishScanNow();
+    EXPECT_TRUE (store.statusText.startsWith (missing)) << store.statusText;
+
+    const auto root = settings.getPresetsFolder();
+    const std::pair<const char*, std::function<juce::Result()>> acts[] = {
+        { "new bank", [&] { return store.createBank ("Mine"); } },
+        { "import", [&] { juce::File importRoot; return store.checkImportRoot (importRoot); } },
+        // What the save window asks of a preset's place, and of a new bank's root.
+        { "save into a bank", [&] { return corvel::PresetRootCheck::check (root.getChildFile ("Factory/Pad.olp"), root, "Preset",
+                                                                          corvel::PresetRootCheck::LastPart::mayBeLink); } },
+        { "save into a new bank", [&] { return corvel::PresetRootCheck::checkRootTakesNewFolders (root); } },
+        { "the scan again", [&] { store.rescanPresets(); store.finishScanNow(); return juce::Result::fail (store.statusText); } },
+    };
+
+    for (const auto& [what, act] : acts)
+    {
+        const auto result = act();
+        EXPECT_TRUE (result.getErrorMessage().startsWith (missing)) << what << ": " << result.getErrorMessage();
+        EXPECT_FALSE (target.exists()) << what;
+        EXPECT_TRUE (link.isSymbolicLink()) << what;
+    }
+
+    // The disk is back: its presets are listed where they are, and the link keeps working.
+    ASSERT_TRUE (target.getChildFile ("User").createDirectory().wasOk());
+    ASSERT_TRUE (target.getChildFile ("User/Lead.olp").replaceWithText ("<Tumbalo_SETTINGS Version=\"1\"/>"));
+    store.rescanPresets();
+    store.finishScanNow();
+    EXPECT_EQ (store.statusText, "1 presets");
+    EXPECT_TRUE (store.createBank ("Mine").wasOk());
+    EXPECT_TRUE (target.getChildFile ("Mine").isDirectory());
+    store.finishScanNow();
+
+    mountPoint.deleteRecursively();
 }

@@ -510,7 +510,7 @@ TEST (PresetSaveWindow, NewBankFollowsTheBrowsersRuleForItsOwnNamesAndLetterCase
     const auto allPresets = "Bank names cannot be \"All Presets\" in any letter case, as the browser's own list has that name";
     const auto favorites = "Bank names cannot be \"Favorites\" in any letter case, as the browser's own list has that name";
     const auto utf8 = [] (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); };
-    const auto invisible = "Bank names cannot contain invisible characters (zero-width spaces, joiners or byte order marks)";
+    const auto invisible = "Bank names cannot contain invisible characters (zero-width spaces, joiners, direction marks, soft hyphens, fillers or other format characters)";
     const struct { juce::String typed; const char* refusal; juce::String savedAs; } cases[] = {
         { "Patterns", patterns, {} },
         { "paTTerns", patterns, {} },
@@ -611,4 +611,47 @@ TEST (PresetSaveWindow, ScreenshotsAtEveryScale)
 
     w.chooseItem (w.window.bankBox, "New Bank...");
     tumbalo::test::saveScreenshot (tumbalo::test::renderComponent (w.parent, 1.0f), "preset-save-window-new-bank");
+}
+
+// "Pad.OLP" (an import keeps the archive's letter case) is the preset "Pad" to the browser and the
+// top bar: saving "Pad" asks to replace that file, and makes no second "Pad" beside it.
+TEST (PresetSaveWindow, SavingANameWhoseFileHasTheExtensionInCapitalsReplacesThatFile)
+{
+    SaveWorld w;
+    const auto capitals = tumbalo::test::writePreset (w.root.getChildFile ("User/Pad.OLP"));
+    w.open ("(Init)");
+    tumbalo::test::typeInto (w.window.presetNameEditor, "Pad");
+
+    w.window.save();
+    ASSERT_TRUE (tumbalo::test::runMessagesUntil ([] { return ! tumbalo::test::openAlertWindows().isEmpty(); }));
+    EXPECT_TRUE (tumbalo::test::openAlertWindows().getFirst()->getDescription().contains ("\"User/Pad.OLP\" already exists"))
+        << tumbalo::test::openAlertWindows().getFirst()->getDescription();
+    ASSERT_TRUE (tumbalo::test::BrowserWorld::answerAlert ("OK"));
+    ASSERT_EQ (w.saved.size(), 1u);
+    EXPECT_EQ (w.saved[0].file, capitals);
+    EXPECT_FALSE (w.root.getChildFile ("User/Pad.olp").exists()) << "a second \"Pad\"";
+}
+
+// The presets folder is a link onto a disk that is not mounted: Save says the folder is missing
+// and makes nothing in its place.
+TEST (PresetSaveWindow, APresetsFolderLinkedToAMissingFolderIsSaidMissingAndNotMade)
+{
+    SaveWorld w;
+    const auto mountPoint = w.root.getParentDirectory().getChildFile ("disk");
+    ASSERT_TRUE (mountPoint.createDirectory().wasOk());
+    const auto target = mountPoint.getChildFile ("Presets");
+    ASSERT_TRUE (w.root.deleteRecursively());
+    ASSERT_TRUE (tumbalo::test::makeLink (w.root, target));
+    w.open ("(Init)");
+    tumbalo::test::typeInto (w.window.presetNameEditor, "Pad");
+
+    w.window.save();
+    ASSERT_TRUE (tumbalo::test::runMessagesUntil ([] { return ! tumbalo::test::openAlertWindows().isEmpty(); }));
+    EXPECT_TRUE (w.window.messageLabel.getText().startsWith ("The presets folder \"" + w.root.getFullPathName()
+                                                             + "\" is a symbolic link to the missing folder \"" + target.getFullPathName() + "\""))
+        << w.window.messageLabel.getText();
+    ASSERT_TRUE (tumbalo::test::BrowserWorld::answerAlert ("OK"));
+    EXPECT_TRUE (w.saved.empty());
+    EXPECT_FALSE (target.exists());
+    EXPECT_TRUE (w.root.isSymbolicLink());
 }

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "FileConditions.h"
 #include "SequencerTestSupport.h"
+#include "TestSupport.h"
 #include "processor/PatternMidiFile.h"
+
+#include <sys/stat.h>
 
 TEST (ProcessorMidiExport, TheExportTakesTheTempoAndTimeSignatureOfTheLastHostBlock)
 {
@@ -47,4 +51,36 @@ TEST (ProcessorMidiExport, TheExportTakesTheTempoAndTimeSignatureOfTheLastHostBl
         EXPECT_TRUE (sawTempo);
         EXPECT_TRUE (sawSignature);
     }
+}
+
+// The exported file is the product's, but a user who made it read-only (to keep one export) has
+// said it is not to change: the export fails with the cause and leaves it exactly as it was.
+TEST (ProcessorMidiExport, AnEarlierExportMadeReadOnlyIsNeitherReplacedNorRemoved)
+{
+    tumbalo::test::useFreshDataFolder();
+    TumbaloAudioProcessor processor;
+    const auto file = processor.getMidiExportFile();
+    ASSERT_TRUE (file.replaceWithText ("the export the user keeps"));
+    ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0444), 0);
+
+    juce::Result result = juce::Result::ok();
+    {
+        // Root would pass the file's bits: this thread exports as the user would.
+        tumbalo::test::WithoutPermissionOverride asAUser;
+        result = processor.exportPatternToMidiFile();
+    }
+
+    EXPECT_TRUE (result.failed());
+    EXPECT_TRUE (result.getErrorMessage().contains ("Permission denied")) << result.getErrorMessage();
+    EXPECT_TRUE (result.getErrorMessage().contains ("read-only")) << result.getErrorMessage();
+    ASSERT_TRUE (file.existsAsFile()) << "the read-only file was removed";
+    EXPECT_EQ (file.loadFileAsString(), "the export the user keeps");
+    struct stat info {};
+    ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 07777, (mode_t) 0444);
+
+    // Once the user makes it writable again, the export replaces it.
+    ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0644), 0);
+    EXPECT_TRUE (processor.exportPatternToMidiFile().wasOk());
+    EXPECT_TRUE (file.loadFileAsString().startsWith ("MThd"));
 }

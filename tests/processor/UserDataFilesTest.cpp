@@ -385,7 +385,14 @@ class UserDataFilesTelling : public SharedProcessor<testing::Test>
 /** Collects what the open window would be told, while it lives. */
 struct ToldMessages
 {
-    ToldMessages() { GlobalSettings::addWriteFailureListener (this, [this] (const juce::String& m) { messages.add (m); }); }
+    ToldMessages()
+    {
+        GlobalSettings::addWriteFailureListener (this, [this] (const juce::String& m, const std::function<void()>& seen)
+                                                 {
+                                                     messages.add (m);
+                                                     seen();
+                                                 });
+    }
     ~ToldMessages() { GlobalSettings::removeWriteFailureListener (this); }
     juce::StringArray messages;
 };
