@@ -24,6 +24,8 @@ list(JOIN _deliverable_files "|" _deliverable_files)
 add_library(tumbalo_not_a_plugin MODULE ${CMAKE_CURRENT_LIST_DIR}/fixtures/NotAPlugin.c)
 set_target_properties(tumbalo_not_a_plugin PROPERTIES PREFIX "" SUFFIX ".so")
 
+include(${CMAKE_CURRENT_LIST_DIR}/barehost/BareHost.cmake)
+
 file(GLOB _host_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
 # The allocation test replaces the malloc family, which ThreadSanitizer's runtime must own.
 if(TUMBALO_SANITIZE_THREAD)
@@ -42,11 +44,12 @@ endif()
 target_compile_definitions(tumbalo_host_tests PRIVATE
     "TUMBALO_HOST_DELIVERABLES=\"${_deliverable_files}\""
     "TUMBALO_RENDER_PATH=\"$<TARGET_FILE:tumbalo-render>\""
+    "TUMBALO_BARE_HOST_PATH=\"$<TARGET_FILE:tumbalo-bare-host>\""
     "TUMBALO_NOT_A_PLUGIN_PATH=\"$<TARGET_FILE:tumbalo_not_a_plugin>\""
     # Pictures of the editor in its real window, to be looked at.
     "TUMBALO_SCREENSHOT_DIR=\"${CMAKE_BINARY_DIR}/screenshots\"")
 file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/screenshots")
-add_dependencies(tumbalo_host_tests tumbalo-render tumbalo_not_a_plugin ${TUMBALO_HOST_DELIVERABLES})
+add_dependencies(tumbalo_host_tests tumbalo-render tumbalo-bare-host tumbalo_not_a_plugin ${TUMBALO_HOST_DELIVERABLES})
 
 gtest_discover_tests(tumbalo_host_tests
     TEST_PREFIX "host."

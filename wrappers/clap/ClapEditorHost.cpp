@@ -5,73 +5,11 @@
 
 #include "framework/FixedAspectSizes.h"
 #include "framework/HostWindowSizer.h"
+#include "wrappers/common/XErrorFilter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <atomic>
 #include <cmath>
-#include <mutex>
-
-namespace
-{
-/*
-    Keeps the X errors of the plug-in's own X connection away from the host's X error handler for as
-    long as an editor exists.
-
-    Inside a plug-in JUCE installs no X error handler. Once a host has destroyed its window, every
-    request about our vanished child window (geometry, painting) fails, and a host whose handler
-    aborts, or Xlib's default one, which exits, would go down with it. Errors of other connections go
-    on to the handler that was installed before. The handler is process-wide: it is put back only if
-    nobody replaced ours in the meantime.
-*/
-class XErrorFilter
-{
-public:
-    static void acquire()
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-
-        if (users++ > 0)
-            return;
-
-        ownDisplay = juce::XWindowSystem::getInstance()->getDisplay();
-        previous = juce::X11Symbols::getInstance()->xSetErrorHandler (filter);
-    }
-
-    static void release()
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-
-        if (users == 0 || --users > 0)
-            return;
-
-        auto* x11 = juce::X11Symbols::getInstance();
-
-        if (auto* display = ownDisplay.load())
-            x11->xSync (display, False);    // errors still on their way arrive while we filter
-
-        const auto current = x11->xSetErrorHandler (previous);
-        if (current != filter)
-            x11->xSetErrorHandler (current);
-
-        ownDisplay = nullptr;
-    }
-
-private:
-    static int filter (::Display* display, XErrorEvent* event)
-    {
-        if (display == ownDisplay.load())
-            return 0;
-
-        return previous != nullptr ? previous (display, event) : 0;
-    }
-
-    static inline std::mutex mutex;
-    static inline int users = 0;
-    static inline XErrorHandler previous = nullptr;
-    static inline std::atomic<::Display*> ownDisplay { nullptr };
-};
-} // namespace
 
 // The component that the host's window holds: exactly the host's pixels of the editor's size (at a
 // display scale of 1 for JUCE's window, as X servers without a scale setting have it), whatever
@@ -129,14 +67,16 @@ private:
     bool fitting = false;
 };
 
-ClapEditorHost::ClapEditorHost (juce::AudioProcessor& p, const clapabi::Host* h, const clapabi::HostGui* g)
-    : processor (p), host (h), hostGui (g)
+ClapEditorHost::ClapEditorHost (juce::AudioProcessor& p, const clapabi::Host* h, const clapabi::HostGui* g, std::function<void()> lost)
+    : processor (p), host (h), hostGui (g), onLost (std::move (lost))
 {
     XErrorFilter::acquire();
 }
 
 ClapEditorHost::~ClapEditorHost()
 {
+    parentWatch.reset();
+
     if (frame != nullptr)
     {
         frame->removeFromDesktop();
@@ -325,7 +265,9 @@ bool ClapEditorHost::setParent (clapabi::XWindow parent)
     if (frame->isOnDesktop())
         frame->removeFromDesktop();
 
+    parentWatch.reset();
     frame->addToDesktop (0, reinterpret_cast<void*> (parent));
+    parentWatch = std::make_unique<ParentWindowWatch> (parent, [this] { parentGone(); });
     applyScale();    // JUCE's window may see another display's scale than the one assumed so far
 
     auto* xWindows = juce::XWindowSystem::getInstance();
@@ -365,6 +307,25 @@ bool ClapEditorHost::setVisible (bool shouldBeVisible)
     // unmap the window now, not at our next unrelated event.
     syncWithServer();
     return true;
+}
+
+void ClapEditorHost::parentGone()
+{
+    parentWatch.reset();
+
+    if (frame != nullptr)
+    {
+        frame->removeFromDesktop();
+
+        if (editor != nullptr)
+            frame->removeChildComponent (editor.get());
+    }
+
+    editor.reset();
+    frame.reset();
+
+    if (onLost)
+        onLost();
 }
 
 void ClapEditorHost::syncWithServer() const

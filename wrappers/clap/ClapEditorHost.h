@@ -2,9 +2,11 @@
 
 #include "framework/FixedAspectSizes.h"
 #include "wrappers/clap/ClapAbi.h"
+#include "wrappers/common/ParentWindowWatch.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <memory>
 
 /**
@@ -28,7 +30,10 @@
     editor does not keep it as the user's).
     A host window destroyed before destroy is survived: while an editor exists, X errors of the
     plug-in's own X connection (about the vanished window) are filtered out before they reach the
-    host's X error handler, and the editor is deleted normally.
+    host's X error handler (see XErrorFilter.h). As soon as the server says the host's window is
+    gone (see ParentWindowWatch.h), the editor and its window are taken down, so that nothing
+    draws into a window that no longer exists, and onLost is called; every call afterwards fails
+    as for an editor that was never made, and the object is deleted normally.
 
     Threads: JUCE's message thread only (the plug-in instance calls in through
     callFunctionOnMessageThread). request_resize is made from there: on a host-driven loop that is
@@ -38,7 +43,9 @@
 class ClapEditorHost
 {
 public:
-    ClapEditorHost (juce::AudioProcessor& processor, const clapabi::Host* host, const clapabi::HostGui* hostGui);
+    /** onLost: called on the message thread when the host's window went away under the editor. */
+    ClapEditorHost (juce::AudioProcessor& processor, const clapabi::Host* host, const clapabi::HostGui* hostGui,
+                    std::function<void()> onLost = {});
     ~ClapEditorHost();
 
     /** False when the processor has no editor. */
@@ -69,12 +76,16 @@ private:
     bool requestHostResize (int logicalWidth, int logicalHeight);
     /** Waits until the X server has done what our window was asked. */
     void syncWithServer() const;
+    /** Takes the editor and its window down, the host's window being gone. */
+    void parentGone();
 
     juce::AudioProcessor& processor;
     const clapabi::Host* host;
     const clapabi::HostGui* hostGui;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<Frame> frame;
+    std::unique_ptr<ParentWindowWatch> parentWatch;
+    std::function<void()> onLost;
     double hostScale = 0.0;     // 0 until set_scale gave one
 
     JUCE_DECLARE_NON_COPYABLE (ClapEditorHost)

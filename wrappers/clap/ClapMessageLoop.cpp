@@ -70,8 +70,8 @@ public:
 private:
     void run() override
     {
+        // JUCE's X connection is not opened here: it opens with the first editor (see EditorDisplay.h).
         juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
-        juce::XWindowSystem::getInstance();
         initialised.signal();
 
         while (! threadShouldExit())

@@ -3,6 +3,7 @@
 #include "wrappers/clap/ClapPluginInstance.h"
 
 #include "wrappers/clap/ClapTrampoline.h"
+#include "wrappers/common/EditorDisplay.h"
 
 #include <cstring>
 
@@ -228,8 +229,9 @@ bool ClapPluginInstance::paramTextToValue (clapabi::ClapId id, const char* text,
 //==============================================================================
 bool ClapPluginInstance::guiIsApiSupported (const char* api, bool isFloating) const
 {
+    // No DISPLAY, no editor: nothing falls back to another display (see EditorDisplay.h).
     return readyOnMainThread ("gui.is_api_supported") && api != nullptr && ! isFloating
-        && std::strcmp (api, clapabi::ids::windowApiX11) == 0 && processor->hasEditor();
+        && std::strcmp (api, clapabi::ids::windowApiX11) == 0 && processor->hasEditor() && EditorDisplay::isNamed();
 }
 
 bool ClapPluginInstance::guiPreferredApi (const char** api, bool* isFloating) const
@@ -253,7 +255,15 @@ bool ClapPluginInstance::guiCreate (const char* api, bool isFloating)
     bool created = false;
     runOnMessageThread ([this, &created]
     {
-        editor = std::make_unique<ClapEditorHost> (*processor, host, hostGui);
+        if (! EditorDisplay::isOpen())
+            return;
+
+        // The host hears of an editor lost with its window (and then destroys it) on its main thread.
+        editor = std::make_unique<ClapEditorHost> (*processor, host, hostGui, [this]
+        {
+            pendingMainThreadWork.fetch_or (reportEditorLost);
+            host->requestCallback (host);
+        });
         created = editor->create();
 
         if (! created)

@@ -155,6 +155,7 @@ private:
         latencyChanged = 1u << 2,
         reportForeignAudioThread = 1u << 3,
         rescanRestoredValues = 1u << 4,
+        reportEditorLost = 1u << 5,
     };
 
     clapabi::Plugin plugin {};

@@ -55,6 +55,10 @@ void ClapPluginInstance::onMainThread()
                       "Tumbalo: audio work came on a thread the host's thread-check does not call an audio thread; "
                       "it is done all the same");
 
+    // The editor went with the host's window: the host is to destroy it, as after closing it.
+    if ((work & reportEditorLost) != 0 && hostGui != nullptr && hostGui->closed != nullptr)
+        hostGui->closed (host, true);
+
     // The host may hear of a new latency only while it activates the plug-in: an active one asks
     // for a restart; an inactive one reports it at its next activation, where the host reads it.
     if ((work & latencyChanged) != 0)

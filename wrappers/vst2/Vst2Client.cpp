@@ -9,6 +9,20 @@
 // has already read (see PendingMessages.h) and, on JUCE's own message thread only, sleeps until
 // there is something to dispatch. The host's idle calls never wait.
 //
+// JUCE's message thread opens the X connection as it starts, that is as soon as a host makes an
+// instance: with DISPLAY unset JUCE takes display :0, so a headless host talks to (and lives as long
+// as) whatever server answers there. Here the connection opens with the first editor instead, and
+// only to the display DISPLAY names (see EditorDisplay.h): the wrapper's X window system is reached
+// through a stand-in (below) whose answer is JUCE's real one, made on first use, and which the
+// message thread's bare "make sure it exists" call leaves alone. Without a display, the host's
+// effEditGetRect and effEditOpen get no editor.
+//
+// Closing an instance whose editor is still open (effClose without effEditClose, as hosts that tear
+// a track down do) deletes the editor inside JUCE's close, and the editor's last hold on the
+// host-driven loop restarts JUCE's own message thread before the editor's window is gone: that
+// thread then repaints a window whose component is being destroyed. Here the host's thread stays
+// JUCE's message thread until the instance is wholly gone, and only then does JUCE's thread start.
+//
 // It also answers effGetOutputProperties as VST2 hosts expect. Debian's free VST2 header (FST)
 // leaves the pin flags as zero, so JUCE's answer would carry no flags at all and a host would see
 // two inactive, unpaired mono outputs. The usual values are defined below, once, and JUCE's code
@@ -17,6 +31,9 @@
 // host calls is ours, in front of JUCE's.
 
 #include <juce_core/juce_core.h>
+
+#include <map>
+#include <memory>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wcpp"
@@ -42,19 +59,111 @@ constexpr juce::int32 tumbaloPinUseSpeaker = 1 << 2;
 static juce::pointer_sized_int dispatcherCB (Vst2::AEffect*, juce::int32, juce::int32, juce::pointer_sized_int, void*, float);
 #define dispatcherCB(...) juceDispatcherCB (__VA_ARGS__)
 
+// The GUI module's declarations, X11 included, as the wrapper reads them, so that they are read
+// before the stand-in below takes the X window system's name.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace juce
+{
+/** The wrapper's way to JUCE's X window system: getInstance() gives something that reaches the real
+    one (making it then) when it is used, and nothing when it is not. */
+struct TumbaloDeferredXWindowSystem
+{
+    struct Deferred
+    {
+        XWindowSystem* operator->() const { return XWindowSystem::getInstance(); }
+    };
+
+    static Deferred getInstance() noexcept { return {}; }
+};
+} // namespace juce
+
+#define XWindowSystem TumbaloDeferredXWindowSystem
 #define dispatchNextMessageOnSystemQueue tumbaloVst2DispatchNextMessage
 #include <juce_audio_plugin_client/juce_audio_plugin_client_VST2.cpp>
 #undef dispatchNextMessageOnSystemQueue
+#undef XWindowSystem
 #undef dispatcherCB
 #undef kVstPinIsActive
 #undef kVstPinIsStereo
 #undef kVstPinUseSpeaker
 
 #if JucePlugin_Build_VST
+#include "wrappers/common/EditorDisplay.h"
+#include "wrappers/common/ParentWindowWatch.h"
+#include "wrappers/common/XErrorFilter.h"
+
+namespace
+{
+/** The instances whose editor is open, each with the watch on its host window; an X error filter
+    is held for each (see XErrorFilter.h). JUCE's message thread only (the host's thread while an
+    editor is open). */
+std::map<Vst2::AEffect*, std::unique_ptr<ParentWindowWatch>> openEditors;
+
+void editorClosed (Vst2::AEffect* effect)
+{
+    if (openEditors.erase (effect) > 0)
+        XErrorFilter::release();
+}
+
+void editorOpened (Vst2::AEffect* effect, void* parentWindow)
+{
+    if (openEditors.count (effect) > 0)
+        return;
+
+    XErrorFilter::acquire();
+
+    // The host's window gone, the editor goes with it, as if the host had closed it.
+    openEditors[effect] = std::make_unique<ParentWindowWatch> ((unsigned long) (juce::pointer_sized_uint) parentWindow, [effect]
+    {
+        JuceVSTWrapper::juceDispatcherCB (effect, Vst2::effEditClose, 0, 0, nullptr, 0.0f);
+        editorClosed (effect);
+    });
+}
+
+juce::pointer_sized_int closeInstance (Vst2::AEffect* effect, juce::int32 index, juce::pointer_sized_int value, void* ptr, float opt)
+{
+    // Declared first, so JUCE shuts down (when this was its last instance) only after the hold on
+    // the host-driven loop below has let JUCE's own message thread go.
+    const juce::ScopedJuceInitialiser_GUI keepJuce;
+
+    {
+        // Until the wrapper, its editor and the editor's window are gone, the host's thread is
+        // JUCE's message thread, as it is while the host drives an open editor.
+        const juce::SharedResourcePointer<juce::HostDrivenEventLoop> hostLoop;
+        juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+
+        const auto result = JuceVSTWrapper::juceDispatcherCB (effect, Vst2::effClose, index, value, ptr, opt);
+        editorClosed (effect);
+        return result;
+    }
+}
+} // namespace
+
 static juce::pointer_sized_int dispatcherCB (Vst2::AEffect* effect, juce::int32 opcode, juce::int32 index,
                                              juce::pointer_sized_int value, void* ptr, float opt)
 {
+    if (opcode == Vst2::effClose)
+        return closeInstance (effect, index, value, ptr, opt);
+
+    if (opcode == Vst2::effEditGetRect || opcode == Vst2::effEditOpen)
+    {
+        if (! EditorDisplay::isNamed())
+            return 0;
+
+        // As JUCE's own handlers of these do: the host's thread is the message thread from here on.
+        const juce::SharedResourcePointer<juce::HostDrivenEventLoop> hostLoop;
+        if (! EditorDisplay::isOpen())
+            return 0;
+    }
+
     const auto result = JuceVSTWrapper::juceDispatcherCB (effect, opcode, index, value, ptr, opt);
+
+    if (opcode == Vst2::effEditOpen && result != 0)
+        editorOpened (effect, ptr);
+    else if (opcode == Vst2::effEditClose)
+        editorClosed (effect);
 
     if ((opcode == Vst2::effGetOutputProperties || opcode == Vst2::effGetInputProperties) && result != 0 && ptr != nullptr)
     {

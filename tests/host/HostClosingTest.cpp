@@ -1,0 +1,95 @@
+// How hosts close an instance whose editor is open, and what an instance without an editor touches,
+// through the deliverables under the tests' own plainest host (tests/host/barehost). Each run is a
+// process of its own, so a crash anywhere in the closing fails the run. tools/close-soak.sh runs
+// the same orders many times with every core busy.
+
+#include "BareHostRun.h"
+#include "HostTestSupport.h"
+
+using namespace tumbalo::host;
+
+namespace
+{
+struct ClosingOrder
+{
+    const char* order;
+    int runs;
+    bool hostDrivesClapLoop;
+};
+
+// The order that tears a track down (MusE's: the editor's window destroyed, then deactivate and
+// close, never an editor close) gets most of the runs: its fault was a race.
+constexpr ClosingOrder closingOrders[] {
+    { "parent-gone-no-editor-close", 3, true },
+    { "parent-gone-no-editor-close", 1, false },
+    { "no-editor-close", 2, true },
+    { "parent-gone-then-editor-close", 1, true },
+};
+} // namespace
+
+TEST_P (HostDeliverable, ClosingWithTheEditorOpenEndsCleanlyInEveryHostOrder)
+{
+    for (const auto& closing : closingOrders)
+    {
+        // A host without an event loop of its own to offer is a CLAP matter only.
+        if (! closing.hostDrivesClapLoop && format() != "CLAP")
+            continue;
+
+        for (int run = 0; run < closing.runs; ++run)
+        {
+            SCOPED_TRACE (juce::String (closing.order) + (closing.hostDrivesClapLoop ? "" : " (plug-in's own loop)") + ", run "
+                          + juce::String (run + 1));
+
+            juce::StringArray arguments { "--plugin", deliverable().getFullPathName(), "--order", closing.order, "--rounds", "2" };
+            if (! closing.hostDrivesClapLoop)
+                arguments.add ("--plugin-loop");
+
+            const auto result = runBareHost (arguments);
+            EXPECT_EQ (result.exitCode, 0) << result.describe();
+            EXPECT_TRUE (result.out.contains ("closed")) << result.describe();
+        }
+    }
+}
+
+TEST_P (HostDeliverable, AnInstanceThatNeverOpensItsEditorNeverReachesAnXServer)
+{
+    // With DISPLAY set the server is there to be reached; without it JUCE alone would try :0. A
+    // CLAP host that drives no event loop leaves the plug-in a message thread of its own.
+    for (const bool withDisplay : { true, false })
+    {
+        for (const bool hostDrivesClapLoop : { true, false })
+        {
+            if (! hostDrivesClapLoop && format() != "CLAP")
+                continue;
+
+            SCOPED_TRACE (juce::String (withDisplay ? "DISPLAY set" : "DISPLAY unset") + (hostDrivesClapLoop ? "" : ", plug-in's own loop"));
+
+            juce::StringArray arguments { "--plugin", deliverable().getFullPathName(), "--order", "headless" };
+            if (! hostDrivesClapLoop)
+                arguments.add ("--plugin-loop");
+
+            const auto result = runBareHost (arguments, withDisplay);
+            ASSERT_EQ (result.exitCode, 0) << result.describe();
+            EXPECT_EQ (result.xConnectionAttempts(), 0) << result.describe();
+        }
+    }
+}
+
+TEST_P (HostDeliverable, WithoutADisplayTheEditorIsRefusedAndNoServerIsTried)
+{
+    for (const bool hostDrivesClapLoop : { true, false })
+    {
+        if (! hostDrivesClapLoop && format() != "CLAP")
+            continue;
+
+        SCOPED_TRACE (hostDrivesClapLoop ? "" : "plug-in's own loop");
+
+        juce::StringArray arguments { "--plugin", deliverable().getFullPathName(), "--order", "editor-refused" };
+        if (! hostDrivesClapLoop)
+            arguments.add ("--plugin-loop");
+
+        const auto result = runBareHost (arguments, false);
+        ASSERT_EQ (result.exitCode, 0) << result.describe();
+        EXPECT_EQ (result.xConnectionAttempts(), 0) << result.describe();
+    }
+}

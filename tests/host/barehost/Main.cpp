@@ -1,0 +1,233 @@
+// tumbalo-bare-host: a host of the tests' own that loads a deliverable with nothing but dlopen and
+// the format's entry point, and closes it in the orders that real hosts use, careless ones
+// included. Each run is one process, so a crash anywhere in the closing is the run's verdict.
+//
+//   tumbalo-bare-host --plugin FILE --order ORDER [--plugin-loop] [--rounds N]
+//
+// Orders (the editor, when there is one, is open in a window of the host's while audio plays):
+//   parent-gone-no-editor-close   the host destroys the editor's window, stops the audio,
+//                                 deactivates and closes, never closing the editor (a host
+//                                 tearing a track down: MusE's order)
+//   no-editor-close               the window stays; stop, deactivate and close without closing
+//                                 the editor, and the window goes afterwards
+//   parent-gone-then-editor-close the window is destroyed first, then the editor is closed as
+//                                 usual, then stop, deactivate and close
+//   headless                      no editor: state, programs, parameters and audio, then close;
+//                                 reports every attempt to reach an X server
+//   editor-refused                as headless, and asks for an editor with no window to put it in;
+//                                 run with DISPLAY unset, the plug-in must say it has none
+//
+// --plugin-loop: a CLAP host that does not drive the plug-in's event loop (no timer-support or
+// posix-fd-support), so that the plug-in runs it on a thread of its own.
+//
+// It prints "X connection attempts: N" (and the first address) and, at the end, "closed"; the exit
+// status is 0 when every step went as a host expects, 1 when one failed (the reason on stderr),
+// 2 for bad arguments.
+
+#include "BareClapPlugin.h"
+#include "BareVst2Plugin.h"
+#include "ConnectWatch.h"
+#include "HostParentWindow.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <thread>
+
+std::unique_ptr<BarePlugin> BarePlugin::load (const std::string& file, bool hostDrivesClapLoop, std::string& error)
+{
+    const auto endsWith = [&file] (const char* ending)
+    {
+        const auto length = std::strlen (ending);
+        return file.size() >= length && file.compare (file.size() - length, length, ending) == 0;
+    };
+
+    if (endsWith (".clap"))
+        return BareClapPlugin::load (file, hostDrivesClapLoop, error);
+
+    return BareVst2Plugin::load (file, error);
+}
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 256;
+
+/** The give-up bound for anything the host waits for: two minutes times TUMBALO_TEST_TIME_SCALE. */
+std::chrono::milliseconds giveUp()
+{
+    double scale = 1.0;
+    if (const char* text = std::getenv ("TUMBALO_TEST_TIME_SCALE"))
+        if (const auto value = std::atof (text); value > 0.0)
+            scale = value;
+
+    return std::chrono::milliseconds ((long long) (120000.0 * scale));
+}
+
+int fail (const std::string& message)
+{
+    std::cerr << "bare host: " << message << std::endl;
+    return 1;
+}
+
+/** Turns the host's loop until the condition holds; false when the bound passed first. */
+template <typename Condition>
+bool idleUntil (BarePlugin& plugin, Condition condition)
+{
+    const auto bound = std::chrono::steady_clock::now() + giveUp();
+
+    while (! condition())
+    {
+        if (std::chrono::steady_clock::now() > bound)
+            return false;
+
+        plugin.idle (20);
+    }
+
+    return true;
+}
+
+/** Turns the host's loop for a while, as a host does while the user looks at the editor. */
+void idleFor (BarePlugin& plugin, std::chrono::milliseconds length)
+{
+    const auto end = std::chrono::steady_clock::now() + length;
+    while (std::chrono::steady_clock::now() < end)
+        plugin.idle (20);
+}
+
+int runWithEditor (BarePlugin& plugin, const std::string& order)
+{
+    std::string error;
+    auto parent = HostParentWindow::create (400, 300, error);
+    if (parent == nullptr)
+        return fail (error);
+
+    if (! plugin.openEditor (*parent, error))
+        return fail (error);
+
+    if (! idleUntil (plugin, [&parent] { return parent->showsChildWindow(); }))
+        return fail ("the editor's window never showed in the host's window");
+
+    // The editor draws for a while with the audio playing, its timers and repaints running.
+    idleFor (plugin, std::chrono::milliseconds (300));
+
+    if (order == "parent-gone-no-editor-close")
+    {
+        parent->destroy();
+        plugin.stopAudio();
+        plugin.deactivate();
+        plugin.close();
+    }
+    else if (order == "no-editor-close")
+    {
+        plugin.stopAudio();
+        plugin.deactivate();
+        plugin.close();
+        parent->destroy();
+    }
+    else if (order == "parent-gone-then-editor-close")
+    {
+        parent->destroy();
+        plugin.closeEditor();
+        plugin.stopAudio();
+        plugin.deactivate();
+        plugin.close();
+    }
+
+    return 0;
+}
+
+int runWithoutEditor (BarePlugin& plugin, bool askForEditor)
+{
+    std::string error;
+    if (! plugin.exerciseWithoutEditor (error))
+        return fail (error);
+
+    if (askForEditor && ! plugin.editorIsRefused())
+        return fail ("the plug-in offered an editor with no display to show it on");
+
+    // Some audio with notes and a playing transport, then the state again while stopped.
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::milliseconds (500);
+    while (std::chrono::steady_clock::now() < bound)
+        plugin.idle (20);
+
+    plugin.stopAudio();
+
+    if (! plugin.exerciseWithoutEditor (error))
+        return fail (error);
+
+    plugin.deactivate();
+    plugin.close();
+    return 0;
+}
+
+int runOnce (const std::string& file, const std::string& order, bool hostDrivesClapLoop)
+{
+    std::string error;
+    auto plugin = BarePlugin::load (file, hostDrivesClapLoop, error);
+    if (plugin == nullptr)
+        return fail (error);
+
+    if (! plugin->activate (sampleRate, blockSize, error))
+        return fail (error);
+
+    plugin->startAudio();
+
+    const bool headless = order == "headless" || order == "editor-refused";
+    const auto result = headless ? runWithoutEditor (*plugin, order == "editor-refused") : runWithEditor (*plugin, order);
+    if (result != 0)
+        return result;
+
+    plugin->unload();
+    return 0;
+}
+
+int usage()
+{
+    std::cerr << "usage: tumbalo-bare-host --plugin FILE --order parent-gone-no-editor-close|no-editor-close|"
+                 "parent-gone-then-editor-close|headless|editor-refused [--plugin-loop] [--rounds N]"
+              << std::endl;
+    return 2;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    std::string file, order;
+    bool hostDrivesClapLoop = true;
+    int rounds = 1;
+
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string argument (argv[i]);
+
+        if (argument == "--plugin" && i + 1 < argc)
+            file = argv[++i];
+        else if (argument == "--order" && i + 1 < argc)
+            order = argv[++i];
+        else if (argument == "--rounds" && i + 1 < argc)
+            rounds = std::atoi (argv[++i]);
+        else if (argument == "--plugin-loop")
+            hostDrivesClapLoop = false;
+        else
+            return usage();
+    }
+
+    const char* orders[] { "parent-gone-no-editor-close", "no-editor-close", "parent-gone-then-editor-close", "headless", "editor-refused" };
+    if (file.empty() || rounds < 1 || std::find_if (std::begin (orders), std::end (orders), [&order] (const char* o) { return order == o; }) == std::end (orders))
+        return usage();
+
+    for (int round = 0; round < rounds; ++round)
+        if (const auto result = runOnce (file, order, hostDrivesClapLoop); result != 0)
+            return result;
+
+    std::cout << "X connection attempts: " << ConnectWatch::countXAttempts();
+    if (ConnectWatch::countXAttempts() > 0)
+        std::cout << " (first " << ConnectWatch::firstXAddress() << ")";
+    std::cout << "\n"
+              << "Plug-in X errors that reached the host: " << HostParentWindow::getForeignErrorCount() << "\n"
+              << "closed" << std::endl;
+    return 0;
+}
