@@ -2,6 +2,7 @@
 
 #include "editor/TumbaloPluginWindow.h"
 #include "framework/KeyboardFocus.h"
+#include "framework/ModifierKeysCheck.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -107,6 +108,8 @@ private:
     // A click on a field always lets the user type into it, wherever the host's window manager
     // has put the X focus.
     corvel::KeyboardFocus keyboardFocus { *this };
+    // Keys typed after a modifier's release went to another window come without that modifier.
+    juce::SharedResourcePointer<corvel::ModifierKeysCheck> modifierKeysCheck;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TumbaloProcessorEditor)
 };
