@@ -3,6 +3,7 @@
 #include "editor/TumbaloPluginWindow.h"
 #include "framework/HostKeys.h"
 #include "framework/KeyboardFocus.h"
+#include "framework/ModifierKeysCheck.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -110,6 +111,8 @@ private:
     corvel::KeyboardFocus keyboardFocus { *this };
     // Only what types takes the keyboard from the host; keys nothing of ours uses go on to it.
     corvel::HostKeys hostKeys { *this };
+    // Keys typed after a modifier's release went to another window come without that modifier.
+    juce::SharedResourcePointer<corvel::ModifierKeysCheck> modifierKeysCheck;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TumbaloProcessorEditor)
 };

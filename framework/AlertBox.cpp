@@ -132,6 +132,17 @@ void AlertBox::visibilityChanged()
     }
 }
 
+bool AlertBox::keyPressed (const juce::KeyPress& key)
+{
+    if (key == juce::KeyPress (juce::KeyPress::F4Key, juce::ModifierKeys::altModifier, 0))
+    {
+        userTriedToCloseWindow();
+        return true;
+    }
+
+    return juce::AlertWindow::keyPressed (key);
+}
+
 void AlertBox::keepWithAssociatedWindow()
 {
 #if JUCE_LINUX || JUCE_BSD

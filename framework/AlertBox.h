@@ -36,6 +36,8 @@ public:
     juce::uint64 getTransientForWindow() const noexcept { return transientFor; }
 
     void visibilityChanged() override;
+    /** Alt+F4 closes the box as a window manager's close does, where no window manager takes it. */
+    bool keyPressed (const juce::KeyPress&) override;
 
     static constexpr int buttonGap = 16;
     static constexpr int bottomMargin = 16;

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "framework/KeyboardFocus.h"
+#include "framework/ModifierKeysCheck.h"
 #include "framework/XWindowTree.h"
 
 namespace corvel
@@ -60,58 +61,7 @@ bool pointerState (::Display* display, juce::Point<int>& position, bool& buttonH
     return true;
 }
 
-/** The modifier bit Alt sets in X's key state (usually Mod1). */
-unsigned int altMask (::Display* display)
-{
-    auto* x11 = juce::X11Symbols::getInstance();
-    const auto altLeft = x11->xKeysymToKeycode (display, XK_Alt_L);
-    const auto altRight = x11->xKeysymToKeycode (display, XK_Alt_R);
-    unsigned int mask = 0;
-
-    if (auto* mapping = x11->xGetModifierMapping (display))
-    {
-        for (int modifier = 0; modifier < 8; ++modifier)
-            for (int key = 0; key < mapping->max_keypermod; ++key)
-                if (const auto code = mapping->modifiermap[modifier * mapping->max_keypermod + key];
-                    code != 0 && (code == altLeft || code == altRight))
-                    mask |= 1u << modifier;
-
-        x11->xFreeModifiermap (mapping);
-    }
-
-    return mask != 0 ? mask : Mod1Mask;
-}
 #endif
-
-/** JUCE learns of modifier keys from the key events its windows get: a release that went to
-    another window (Alt+F4 on a box that then went) leaves the key held for it. They are read from
-    X instead. */
-void takeModifiersAfresh()
-{
-#if JUCE_LINUX || JUCE_BSD
-    auto* display = XWindowTree::display();
-    if (display == nullptr)
-        return;
-
-    juce::XWindowSystemUtilities::ScopedXLock lock;
-    juce::Point<int> position;
-    bool buttonHeld = false;
-    unsigned int mask = 0;
-
-    if (! pointerState (display, position, buttonHeld, mask))
-        return;
-
-    int keys = 0;
-    if ((mask & ShiftMask) != 0)
-        keys |= juce::ModifierKeys::shiftModifier;
-    if ((mask & ControlMask) != 0)
-        keys |= juce::ModifierKeys::ctrlModifier;
-    if ((mask & altMask (display)) != 0)
-        keys |= juce::ModifierKeys::altModifier;
-
-    juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withOnlyMouseButtons().withFlags (keys);
-#endif
-}
 
 /** Watches the X focus for a moment after a window of ours goes, and gives the keyboard back once
     should the window manager's answer to its going be to move the X focus around ours; any other
@@ -232,7 +182,7 @@ void KeyboardFocus::give (juce::Component& target)
     if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
         rememberAsFocused (*peer, *focused);
 
-    takeModifiersAfresh();
+    ModifierKeysCheck::readAfresh();
 }
 
 void KeyboardFocus::giveAfterWindowGoes (juce::Component& target, juce::Component& goingWindow)

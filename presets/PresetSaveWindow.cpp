@@ -73,10 +73,11 @@ PresetSaveWindow::PresetSaveWindow()
     // Save stays enabled whatever the fields hold: an empty name is refused with the name rule's
     // reason when Save is pressed, like every other name the rule refuses.
     for (auto* field : { &presetNameEditor, &newBankEditor, &newCategoryEditor })
-    {
         field->keepsLineBreaks = true;
+
+    // Return saves from whichever field the user is typing in.
+    for (auto* field : { &presetNameEditor, &newBankEditor, &newCategoryEditor, &tagsEditor, &authorEditor })
         field->onReturnKey = [this] { saveButton.triggerClick(); };
-    }
 
     for (auto* field : { &presetNameEditor, &newBankEditor, &newCategoryEditor, &tagsEditor, &authorEditor })
         field->onEscapeKey = [this] { dismiss(); };
@@ -127,7 +128,11 @@ void PresetSaveWindow::styleTextEditor (PresetBrowserMetadataEditor& field, cons
 {
     addAndMakeVisible (field);
     field.setFont (CorvelLookAndFeel::regularFont (12.0f));
-    field.setSelectAllWhenFocused (true);
+    // Only Tab selects the text it brings the keyboard to (keyPressed): a click
+    // puts the caret where it lands, and the keyboard coming back (after a box, or from another
+    // window) finds the caret and selection as the user left them, so the next key adds to the text
+    // instead of wiping it.
+    field.setSelectAllWhenFocused (false);
     field.makeFrameworkDrawingTransparent();
     field.setColour (juce::TextEditor::textColourId, textColour);
     field.setColour (juce::TextEditor::highlightedTextColourId, textColour);
@@ -538,6 +543,17 @@ bool PresetSaveWindow::keyPressed (const juce::KeyPress& key)
     if (key == juce::KeyPress::escapeKey)
     {
         dismiss();
+        return true;
+    }
+
+    // Tab and Shift+Tab go on as JUCE's focus order goes; a text field they come to has its text
+    // selected, so what is typed replaces it.
+    auto* focused = getCurrentlyFocusedComponent();
+    if (key.isKeyCode (juce::KeyPress::tabKey) && focused != nullptr && isParentOf (focused))
+    {
+        focused->moveKeyboardFocusToSibling (! key.getModifiers().isShiftDown());
+        if (auto* field = dynamic_cast<juce::TextEditor*> (getCurrentlyFocusedComponent()); field != nullptr && isParentOf (field))
+            field->selectAll();
         return true;
     }
 

@@ -38,6 +38,11 @@ namespace corvel
     not listed, a target below a link is refused by the store's own check (PresetRootCheck) with its
     message, and a file name that is a link or a folder is refused as a name to choose again.
 
+    Return in any of its text fields saves. Only Tab (and the window's opening, for the name)
+    selects a field's text; a click puts the caret where it lands, and when the keyboard comes back
+    to a field (after a box, from another window) its text, caret and selection are as the user
+    left them, so the next key adds to the text instead of replacing it.
+
     Threads: message thread only.
 */
 class PresetSaveWindow  : public juce::Component,

@@ -64,6 +64,16 @@ TEST (KeyboardFocus, TheFieldGivenTheKeyboardIsNeverToldItLostItAndGetsItBackWit
     peer->handleFocusLoss();
     peer->handleFocusGain();
     EXPECT_TRUE (w.second.hasKeyboardFocus (false));
+
+    // The X focus goes with the second field focused, so the window remembers that one; the first
+    // is given the keyboard before the X focus's return reaches the window (its event comes later):
+    // the return must not hand the keyboard back to the second.
+    peer->handleFocusLoss();
+    ASSERT_EQ (peer->getLastFocusedSubcomponent(), &w.second);
+    corvel::KeyboardFocus::give (w.first);
+    ASSERT_TRUE (w.first.hasKeyboardFocus (false));
+    peer->handleFocusGain();
+    EXPECT_TRUE (w.first.hasKeyboardFocus (false)) << "the X focus's return gave the keyboard to the field the window remembered";
 }
 
 TEST (KeyboardFocus, GivingTheKeyboardReadsTheModifierKeysAfresh)

@@ -6,31 +6,14 @@
 // host's top-level; the plug-in's side is judged by the preset it saves (or does not).
 
 #include "HostTestSupport.h"
-#include "RealEditorWindow.h"
+#include "RealKeyboardFixture.h"
 
 #include "framework/GlobalSettings.h"
-
-#include <tuple>
 
 using namespace tumbalo::host;
 
 namespace
 {
-using WindowManager = RealEditorWindow::WindowManager;
-using Setup = std::tuple<juce::File, WindowManager>;
-
-bool waitFor (const std::function<bool()>& done, int timeoutMs = 20000)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() > end)
-            return false;
-        juce::Thread::sleep (20);
-    }
-    return true;
-}
-
 /** A window of its own that takes the X focus when clicked (as a toolkit does without a window
     manager) and writes each key it gets to a file, "key C"; keys that reach a given window (the
     host's top-level) are written as "host C". */
@@ -101,7 +84,7 @@ public:
 
     ~KeyCatcher() { process.kill(); }
 
-    bool waitUntilReady() const { return waitFor ([this] { return lines().contains ("ready"); }); }
+    bool waitUntilReady() const { return waitUntil ([this] { return lines().contains ("ready"); }); }
 
     juce::StringArray lines() const { return juce::StringArray::fromLines (log.loadFileAsString()); }
 
@@ -120,28 +103,9 @@ private:
     juce::ChildProcess process;
 };
 
-class RealFocusAfterBox : public ::testing::TestWithParam<Setup>
+class RealFocusAfterBox : public RealKeyboardFixture
 {
-protected:
-    void SetUp() override
-    {
-        if (const auto missing = RealEditorWindow::missingTools (true, manager()); missing.isNotEmpty())
-            GTEST_FAIL() << missing;
-    }
-
-    juce::File deliverable() const { return std::get<0> (GetParam()); }
-    WindowManager manager() const { return std::get<1> (GetParam()); }
-
-    juce::Point<int> at (int x, int y) const { return { juce::roundToInt (x * scale), juce::roundToInt (y * scale) }; }
-
-    double scale = 1.0;
 };
-
-std::string setupName (const ::testing::TestParamInfo<Setup>& info)
-{
-    return (formatOf (std::get<0> (info.param)) + (std::get<1> (info.param) == WindowManager::openbox ? "_openbox" : "_noWindowManager"))
-        .toStdString();
-}
 } // namespace
 
 TEST_P (RealFocusAfterBox, AClickElsewhereRightAfterABoxClosesTakesTheKeysThere)
@@ -150,32 +114,17 @@ TEST_P (RealFocusAfterBox, AClickElsewhereRightAfterABoxClosesTakesTheKeysThere)
     ASSERT_TRUE (user.createDirectory());
     ASSERT_TRUE (user.getChildFile ("Alpha.olp").replaceWithText ("<Tumbalo_SETTINGS Version=\"1\"/>"));
 
-    RealEditorWindow tool ({ "--plugin", deliverable().getFullPathName(), "--seconds", "0.1", "--editor", "input" }, manager());
-    ASSERT_TRUE (tool.hasWindowManagerAsked()) << "openbox did not start";
-    ASSERT_TRUE (tool.waitForLine ("Editor window:").isNotEmpty()) << tool.getOutput() << tool.getErrors();
-    ASSERT_TRUE (tool.waitForWholePanel (30000));
-    scale = tool.getWindowSize().getWidth() / 915.0;
+    auto editor = openEditor();
+    ASSERT_NE (editor, nullptr);
+    auto& tool = *editor;
 
     TemporaryFolder temp;
     KeyCatcher catcher (temp.folder, tool.getDisplay(), tool.getWindowId());
     ASSERT_TRUE (catcher.waitUntilReady()) << "the key catcher did not start";
     std::pair<juce::uint64, juce::Rectangle<int>> catcherWindow;
-    ASSERT_TRUE (waitFor ([&] { catcherWindow = tool.findShownWindow ("Key Catcher"); return catcherWindow.first != 0; }));
+    ASSERT_TRUE (waitUntil ([&] { catcherWindow = tool.findShownWindow ("Key Catcher"); return catcherWindow.first != 0; }));
 
-    const auto saveWindowShows = [&]
-    {
-        const auto picture = tool.capture();
-        const auto probe = at (302, 292);
-        return picture.isValid() && picture.getBounds().contains (probe) && picture.getPixelAt (probe.x, probe.y).getBrightness() > 0.8f;
-    };
-
-    bool opened = false;
-    for (int attempt = 0; attempt < 20 && ! opened; ++attempt)
-    {
-        EXPECT_TRUE (tool.click (at (562, 34)));
-        opened = waitFor (saveWindowShows, 1500);
-    }
-    ASSERT_TRUE (opened) << tool.getOutput() << tool.getErrors();
+    ASSERT_TRUE (openSaveWindow (tool)) << tool.getOutput() << tool.getErrors();
 
     enum class Where { otherClient, hostTitleBar };
     struct Case
@@ -204,15 +153,15 @@ TEST_P (RealFocusAfterBox, AClickElsewhereRightAfterABoxClosesTakesTheKeysThere)
 
         // Focus on the name field, its text replaced, then the window's Save key.
         EXPECT_TRUE (tool.click (at (495, 223)));
-        EXPECT_EQ (tool.xdotool ({ "key", "--delay", "60", "ctrl+a", "BackSpace" }), 0);
+        EXPECT_TRUE (keys (tool, { "ctrl+a", "BackSpace" }));
         if (overwrite)
         {
-            EXPECT_EQ (tool.xdotool ({ "type", "--delay", "40", "Alpha" }), 0);
+            EXPECT_TRUE (type (tool, "Alpha"));
         }
         EXPECT_TRUE (tool.click (at (560, 396)));
 
         std::pair<juce::uint64, juce::Rectangle<int>> box;
-        ASSERT_TRUE (waitFor ([&] { box = tool.findShownWindow (c.box); return box.first != 0; })) << "no box \"" << c.box << "\" showed";
+        ASSERT_TRUE (waitUntil ([&] { box = tool.findShownWindow (c.box); return box.first != 0; })) << "no box \"" << c.box << "\" showed";
 
         // Closed, and clicked elsewhere as soon as the box has gone: well within 0.3 s.
         const auto boxHasGone = [&] { return tool.findShownWindow (c.box).first == 0; };
@@ -229,7 +178,7 @@ TEST_P (RealFocusAfterBox, AClickElsewhereRightAfterABoxClosesTakesTheKeysThere)
                     EXPECT_EQ (tool.xdotool ({ "mousemove", "--sync", "--window", juce::String (box.first), juce::String (keyX),
                                                juce::String (box.second.getHeight() - 30), "click", "1" }), 0);
                 }
-                gone = waitFor (boxHasGone, 3000);
+                gone = waitUntil (boxHasGone, 3000);
             }
             // Where the clicks went, should they have gone nowhere: the box's place, the window the
             // pointer is over and the one with the X focus tell a box covered by another window from
@@ -241,7 +190,7 @@ TEST_P (RealFocusAfterBox, AClickElsewhereRightAfterABoxClosesTakesTheKeysThere)
         else
         {
             EXPECT_EQ (tool.xdotool ({ "key", "Escape" }), 0);
-            ASSERT_TRUE (waitFor (boxHasGone)) << "the box did not close";
+            ASSERT_TRUE (waitUntil (boxHasGone)) << "the box did not close";
         }
 
         if (c.where == Where::otherClient)
@@ -255,28 +204,25 @@ TEST_P (RealFocusAfterBox, AClickElsewhereRightAfterABoxClosesTakesTheKeysThere)
                                        "mousemove_relative", "--sync", "--", "0", "-8", "click", "1" }), 0);
         }
 
-        EXPECT_EQ (tool.xdotool ({ "type", "--delay", "40", typed }), 0);
+        EXPECT_TRUE (type (tool, typed));
         const juce::String where = c.where == Where::otherClient ? "key" : "host";
-        EXPECT_TRUE (waitFor ([&] { return catcher.keys (where).endsWith (typed); }, 10000))
+        EXPECT_TRUE (waitUntil ([&] { return catcher.keys (where).endsWith (typed); }, 10000))
             << "the keys did not reach what was clicked; it got: " << catcher.keys (where) << "; the other: " << catcher.keys (where == "key" ? "host" : "key");
 
         // None reached the name field: Save there brings the same box again, and nothing was saved
         // under a name that holds the keys.
         EXPECT_TRUE (tool.click (at (560, 396)));
-        EXPECT_TRUE (waitFor ([&] { box = tool.findShownWindow (c.box); return box.first != 0; }))
+        EXPECT_TRUE (waitUntil ([&] { box = tool.findShownWindow (c.box); return box.first != 0; }))
             << "Save did not bring the box again: the keys reached the name field";
         EXPECT_EQ (user.findChildFiles (juce::File::findFiles, false, "*" + typed + "*").size(), 0) << "the keys reached the name field";
         if (box.first != 0)
         {
             EXPECT_EQ (tool.xdotool ({ "mousemove", "--sync", "--window", juce::String (box.first), "20", "20", "key", "Escape" }), 0);
-            ASSERT_TRUE (waitFor (boxHasGone)) << "the box did not close";
+            ASSERT_TRUE (waitUntil (boxHasGone)) << "the box did not close";
         }
     }
 
     ASSERT_EQ (tool.finish(), 0) << tool.getOutput() << tool.getErrors();
 }
 
-INSTANTIATE_TEST_SUITE_P (Deliverables, RealFocusAfterBox,
-                          ::testing::Combine (::testing::ValuesIn (getDeliverables()),
-                                              ::testing::Values (WindowManager::none, WindowManager::openbox)),
-                          setupName);
+INSTANTIATE_TEST_SUITE_P (Deliverables, RealFocusAfterBox, everyKeyboardSetup(), keyboardSetupName);

@@ -51,11 +51,14 @@ struct FocusWorld
     }
 
     /** A left click in the middle of a component, through the window's peer as X delivers it. */
-    void click (juce::Component& c)
+    void click (juce::Component& c) { click (c, c.getLocalBounds().getCentre()); }
+
+    /** A left click at a point of a component, through the window's peer as X delivers it. */
+    void click (juce::Component& c, juce::Point<int> point)
     {
         auto* peer = parent.getPeer();
         ASSERT_NE (peer, nullptr);
-        const auto at = parent.getLocalPoint (&c, c.getLocalBounds().getCentre()).toFloat();
+        const auto at = parent.getLocalPoint (&c, point).toFloat();
         for (auto mods : { juce::ModifierKeys(), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), juce::ModifierKeys() })
         {
             juce::ModifierKeys::currentModifiers = mods;
@@ -211,4 +214,69 @@ TEST (PresetSaveWindowFocus, AfterEachBoxClosedEachWayTheNameFieldHasTheKeyboard
         EXPECT_EQ (win.presetNameEditor.getText(), "Typed");
     }
     EXPECT_TRUE (w.saved.empty());
+}
+
+TEST (PresetSaveWindowFocus, TheKeyboardComingBackLeavesTextAndCaretAsTheUserLeftThem)
+{
+    FocusWorld w;
+    auto& win = w.window;
+    ASSERT_TRUE (tumbalo::test::showFocused (w.parent));
+    ASSERT_TRUE (w.root.getChildFile ("User").createDirectory());
+    ASSERT_TRUE (w.root.getChildFile ("User/Alpha.olp").replaceWithText ("<Tumbalo_SETTINGS/>"));
+    auto* peer = w.parent.getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto nothingSelected = [] (juce::TextEditor& field) { return field.getHighlightedRegion().isEmpty(); };
+
+    // A click between "a" and "b" of a field without the keyboard puts the caret there.
+    w.click (win.tagsEditor);
+    w.type ("abc");
+    w.click (win.presetNameEditor);
+    w.click (win.tagsEditor, win.tagsEditor.getCaretRectangleForCharIndex (1).getCentre());
+    ASSERT_TRUE (win.tagsEditor.hasKeyboardFocus (false));
+    w.type ("X");
+    EXPECT_EQ (win.tagsEditor.getText(), "aXbc");
+
+    // The X focus goes to another window and comes back: the caret is where it was, nothing selected.
+    peer->handleFocusLoss();
+    peer->handleFocusGain();
+    ASSERT_TRUE (win.tagsEditor.hasKeyboardFocus (false));
+    EXPECT_TRUE (nothingSelected (win.tagsEditor));
+    w.type ("Y");
+    EXPECT_EQ (win.tagsEditor.getText(), "aXYbc");
+
+    // After the overwrite question, closed with Escape, typing goes on where it was.
+    win.presetNameEditor.setText ("Alpha", false);
+    w.click (win.saveButton);
+    ASSERT_TRUE (tumbalo::test::runMessagesUntil ([] { return ! tumbalo::test::openAlertWindows().isEmpty(); }));
+    tumbalo::test::openAlertWindows().getFirst()->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
+    ASSERT_TRUE (tumbalo::test::runMessagesUntil ([] { return tumbalo::test::openAlertWindows().isEmpty(); }));
+    ASSERT_TRUE (win.tagsEditor.hasKeyboardFocus (false));
+    EXPECT_TRUE (nothingSelected (win.tagsEditor));
+    w.type ("Z");
+    EXPECT_EQ (win.tagsEditor.getText(), "aXYZbc");
+
+    // Tab is the one way in that selects the text it comes to, so typing replaces it.
+    w.press (juce::KeyPress (juce::KeyPress::tabKey));
+    w.press (juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0));
+    ASSERT_TRUE (win.tagsEditor.hasKeyboardFocus (false));
+    EXPECT_EQ (win.tagsEditor.getHighlightedRegion(), juce::Range<int> (0, 6));
+    EXPECT_TRUE (w.saved.empty());
+}
+
+TEST (PresetSaveWindowFocus, ReturnInAnyTextFieldSaves)
+{
+    for (auto field : { &corvel::PresetSaveWindow::presetNameEditor, &corvel::PresetSaveWindow::tagsEditor,
+                        &corvel::PresetSaveWindow::authorEditor })
+    {
+        FocusWorld w;
+        auto& win = w.window;
+        win.presetNameEditor.setText ("Returned", false);
+        (win.*field).grabKeyboardFocus();
+        SCOPED_TRACE ((win.*field).placeholderText);
+        ASSERT_TRUE ((win.*field).hasKeyboardFocus (false));
+        w.press (juce::KeyPress (juce::KeyPress::returnKey));
+        tumbalo::test::runMessagesFor (20);
+        ASSERT_EQ (w.saved.size(), 1u);
+        EXPECT_EQ (w.saved[0].name, "Returned");
+    }
 }

@@ -143,11 +143,8 @@ TEST (PresetSaveWindow, SaveHandsEveryFieldToTheWriterAndCreatesTheFolders)
     win.tagsEditor.setText ("  punchy  ", false);
     win.authorEditor.setText (" Ann ", false);
 
-    // Return in the name field saves; in the tags field it never does.
+    // Return saves from the tags field as from the name field (PresetSaveWindowFocus checks each field).
     win.tagsEditor.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    tumbalo::test::runMessagesFor (20);
-    EXPECT_TRUE (w.saved.empty());
-    win.presetNameEditor.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
     tumbalo::test::runMessagesFor (20);
 
     ASSERT_EQ (w.saved.size(), 1u);
