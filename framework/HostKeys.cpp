@@ -249,10 +249,9 @@ HostKeys::HostKeys (juce::Component& w) : window (&w)
     w.addMouseListener (this, true);
 
 #if JUCE_LINUX || JUCE_BSD
-    if (xDisplay() == nullptr)
-        return;
-
-    watchedWindows().push_back ({ &w, nullptr, None });
+    // Hooking only swaps a pointer in JUCE's table of Xlib functions: it needs no display yet, and
+    // the editor may well be made before its window system connects.
+    watchedWindows().push_back ({ &w, nullptr, None, nullptr });
     hookEvents();
 #endif
 }
@@ -268,7 +267,7 @@ HostKeys::~HostKeys()
                                    [this] (const Watched& w) { return w.window == window || w.window == nullptr; }),
                    windows.end());
 
-    if (windows.empty() && xDisplay() != nullptr)
+    if (windows.empty() && hookedSymbols != nullptr)
         unhookEvents();
 #endif
 }

@@ -168,6 +168,8 @@ private:
     bool adjustInParallel (std::array<juce::Image, numImages>& sources, float passBrightness, float passContrast,
                            bool stopWhenAskedToExit);
     bool abandonPass();
+    /** True when brightness and contrast change no channel value, so a pass may keep the pixels. */
+    static bool leavesPixelsAsTheyAre (float brightness, float contrast) noexcept;
     void decodeIfNeeded();
     void setCallback (const void* owner, Callback callback, bool newRequest);
     void startThreadOrAnswerHere();
