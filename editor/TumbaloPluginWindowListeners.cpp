@@ -257,6 +257,10 @@ void TumbaloPluginWindow::timerCallback (int timerId)
     // a pattern the clock changed is shown from the next refresh.
     processor.handleAudioThreadRequests();
 
+    // A learn the audio thread completed shows in the controls' menus.
+    if (lockLearn != nullptr)
+        lockLearn->followMap();
+
     patternMenus.refreshIndicator();
     refreshSwitches();
     bellButton.setToggleState (notificationWindow.isVisible(), juce::dontSendNotification);

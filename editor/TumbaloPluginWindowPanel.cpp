@@ -191,7 +191,10 @@ void TumbaloPluginWindow::applyLockState()
 {
     lockLearn = std::make_unique<corvel::ParameterLockLearn> (processor, processor.midiLearn, processor.midiLearnFile());
     for (auto* knob : knobs)
+    {
+        knob->learnable = true;
         lockLearn->addControl (knob);
+    }
 
     for (auto* button : parameterButtons)
     {

@@ -131,7 +131,8 @@ void TumbaloPluginWindow::initTopBar()
     addAndMakeVisible (bypassButton);
     // The bypass shows its lit picture while the plug-in plays, the dark one while bypassed.
     bypassButton.setupWithParameter (parameter (27), buttonImages[bypassPicture], buttonImages[bypassPicture + 1], bypassX, toolButtonY);
-    bypassButton.addListeners (this, nullptr);
+    // Its menu offers MIDI learn, whose choices reach the map through the window's action listener.
+    bypassButton.addListeners (this, this);
     bypassButton.setLockable (false);
     bypassButton.setImageDivisor (2);
     bypassButton.setTitle ("Bypass");

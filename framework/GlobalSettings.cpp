@@ -337,7 +337,7 @@ std::unique_ptr<juce::XmlElement> GlobalSettings::parseDocumentText (const juce:
     return document.getDocumentElement();
 }
 
-juce::XmlElement* GlobalSettings::load (Document& document, const juce::String& path, const juce::String& rootTag)
+GlobalSettings::DiskDocument GlobalSettings::readDisk (const juce::String& path)
 {
     const juce::File file (path);
 
@@ -348,15 +348,29 @@ juce::XmlElement* GlobalSettings::load (Document& document, const juce::String& 
     const bool readable = readWholeFile (file, bytes);
 
     std::unique_ptr<juce::XmlElement> parsed;
-
     juce::String text;
 
     if (readable && ! bytes.isEmpty() && decodeText (bytes.getData(), bytes.getSize(), text))
         parsed = parseDocumentText (text);
 
-    document.fileUnreadable = ! readable || (! bytes.isEmpty() && parsed == nullptr);
+    DiskDocument disk;
+    disk.unreadable = ! readable || (! bytes.isEmpty() && parsed == nullptr);
+    if (parsed != nullptr)
+        disk.root = sortedCopy (*parsed);
+    return disk;
+}
+
+juce::XmlElement* GlobalSettings::load (Document& document, const juce::String& path, const juce::String& rootTag)
+{
+    auto disk = readDisk (path);
+
+    document.fileUnreadable = disk.unreadable;
     document.setSinceLoad = false;
-    document.root = parsed != nullptr ? sortedCopy (*parsed) : std::make_unique<juce::XmlElement> (rootTag);
+    document.root = disk.root != nullptr ? std::move (disk.root) : std::make_unique<juce::XmlElement> (rootTag);
+    document.changedKeys.clear();
+    document.known.clear();
+    for (int i = 0; i < document.root->getNumAttributes(); ++i)
+        document.known[document.root->getAttributeName (i)] = document.root->getAttributeValue (i);
     return document.root.get();
 }
 
@@ -376,11 +390,20 @@ bool GlobalSettings::save (Document& document, const juce::String& path, const j
 
     const auto what = "The settings file " + file.getFileName().quoted();
 
-    if (document.fileUnreadable)
+    // Other owners (another instance of the product, another product of the maker) write the same
+    // file: only the keys this owner changed are laid over what the file holds at this moment, so
+    // that nobody's older copy of a key undoes another's newer choice.
+    auto disk = readDisk (path);
+    std::unique_ptr<juce::XmlElement> merged;
+
+    if (disk.unreadable)
     {
         // Writing an untouched empty root would only destroy what the file held.
         if (! document.setSinceLoad)
+        {
+            document.fileUnreadable = true;
             return false;
+        }
 
         if (const auto kept = keepDamagedCopy (file); kept.failed())
         {
@@ -388,10 +411,24 @@ bool GlobalSettings::save (Document& document, const juce::String& path, const j
             noteWrite (file, what, kept);
             return false;
         }
+
+        // Nothing on disk to merge into: the file becomes what this owner holds.
+        merged = std::make_unique<juce::XmlElement> (*document.root);
+    }
+    else if (disk.root == nullptr)
+    {
+        // A missing or empty file holds nobody's choices: it takes everything this owner holds.
+        merged = std::make_unique<juce::XmlElement> (*document.root);
+    }
+    else
+    {
+        merged = std::move (disk.root);
+        for (const auto& key : document.changedKeys)
+            merged->setAttribute (key, document.known[key]);
     }
 
     juce::MemoryOutputStream text;
-    document.root->writeTo (text, juce::XmlElement::TextFormat());
+    merged->writeTo (text, juce::XmlElement::TextFormat());
 
     document.lastSave = UserDataFile::replaceWithData (file, text.getData(), text.getDataSize());
     noteWrite (file, what, document.lastSave);
@@ -399,6 +436,10 @@ bool GlobalSettings::save (Document& document, const juce::String& path, const j
     if (document.lastSave.failed())
         return false;
 
+    // The getters now answer what the file holds; what this owner knows of each key stays, so that
+    // only a key it changes again is written again.
+    document.root = std::move (merged);
+    document.changedKeys.clear();
     document.fileUnreadable = false;
     return true;
 }
@@ -510,11 +551,31 @@ void GlobalSettings::set (Document& document, const juce::String& path, const ju
     if (key.isEmpty())
         return;
 
-    ensureLoaded (document, path, rootTag).setAttribute (key, value);
-    document.setSinceLoad = true;
+    auto& root = ensureLoaded (document, path, rootTag);
+
+    // A value this owner already holds is no change of its own: the file keeps whatever another
+    // owner stored there since.
+    if (const auto known = document.known.find (key); known == document.known.end() || known->second != value)
+    {
+        document.known[key] = value;
+        document.changedKeys.addIfNotAlreadyThere (key);
+        root.setAttribute (key, value);
+        document.setSinceLoad = true;
+    }
 
     if (saveNow)
         save (document, path, rootTag);
+}
+
+void GlobalSettings::markProductKeyChosen (const juce::String& key)
+{
+    product();
+
+    if (productSettings.known.count (key) != 0)
+    {
+        productSettings.changedKeys.addIfNotAlreadyThere (key);
+        productSettings.setSinceLoad = true;
+    }
 }
 
 juce::String GlobalSettings::productRootTag() const

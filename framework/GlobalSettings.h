@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 /**
@@ -20,8 +21,12 @@
 
     Two settings documents: the product's ("<product>_GLOBAL_SETTINGS" in "Settings/<product>.ols") and
     the maker-wide one ("ORLINDE_GLOBAL_SETTINGS" in "Settings/Orlinde.ols"). Each is loaded on first
-    use; a caller that wants the state on disk calls the load operation first, and a writer reloads,
-    sets its keys with saveNow false and saves once, so every file is rewritten whole from a fresh copy.
+    use; a caller that wants the state on disk calls the load operation first. Several owners (the
+    instances of the product in a host, the maker's other products) share the files, so a save writes
+    only the keys this object set to a value other than the one it last read, wrote or set, laid over
+    what the file holds at that moment (read again just before the write); every other key keeps
+    the file's value, whatever this object still holds for it. After a save the getters answer the
+    file's merged content. A writer sets its keys with saveNow false and saves once.
     Every setting is one attribute of the root; after each load the attributes stand in
     case-insensitive alphabetical order and later keys follow in the order they were first set.
 
@@ -95,6 +100,10 @@ public:
     void setProductInt (const juce::String& key, int value, bool saveNow);
     void setProductDouble (const juce::String& key, double value, bool saveNow);
 
+    /** The key is written at the next save even when its value is the one this object holds
+        already: the user chose it again, over whatever another owner stored since. */
+    void markProductKeyChosen (const juce::String& key);
+
     juce::String getVendorString (const juce::String& key, const juce::String& defaultValue);
     bool getVendorBool (const juce::String& key, bool defaultValue);
     int getVendorInt (const juce::String& key, int defaultValue);
@@ -145,7 +154,19 @@ private:
         bool fileUnreadable = false;   // the file holds content that root does not represent
         bool setSinceLoad = false;
         juce::Result lastSave = juce::Result::ok();
+        // What this owner last read, wrote or set for each key, and the keys it set to a new value
+        // since its last save: a save writes those over the file as it is then.
+        std::map<juce::String, juce::String> known;
+        juce::StringArray changedKeys;
     };
+
+    struct DiskDocument
+    {
+        std::unique_ptr<juce::XmlElement> root;   // null when the file is empty or unreadable
+        bool unreadable = false;
+    };
+
+    static DiskDocument readDisk (const juce::String& path);
 
     juce::XmlElement& ensureLoaded (Document&, const juce::String& path, const juce::String& rootTag);
     juce::XmlElement* load (Document&, const juce::String& path, const juce::String& rootTag);

@@ -26,6 +26,7 @@ void ParameterLockLearn::Control::setLocked (bool shouldBeLocked) const
 void ParameterLockLearn::Control::showLearnState (int state, int controller)
 {
     shownState = state;
+    shownController = controller;
 
     if (knob != nullptr)
     {
@@ -174,6 +175,16 @@ void ParameterLockLearn::removeLearned()
 
 void ParameterLockLearn::refreshLearnState()
 {
+    showMapState (false);
+}
+
+void ParameterLockLearn::followMap()
+{
+    showMapState (true);
+}
+
+void ParameterLockLearn::showMapState (bool keepPendingChoices)
+{
     const auto armed = learnMap.getLearningParameter();
 
     for (auto& c : controls)
@@ -182,14 +193,17 @@ void ParameterLockLearn::refreshLearnState()
         if (index < 0)
             continue;
 
-        const auto controller = learnMap.getLearnedController (index);
+        if (keepPendingChoices && c.learnState() != c.shownState)
+            continue;
 
-        if (index == armed)
-            c.showLearnState (1, controller);
-        else if (controller >= 0)
-            c.showLearnState (2, controller);
-        else
-            c.showLearnState (0, -1);
+        const auto controller = learnMap.getLearnedController (index);
+        const auto state = index == armed ? 1 : controller >= 0 ? 2 : 0;
+        const auto shownController = state == 0 ? -1 : controller;
+
+        if (keepPendingChoices && state == c.shownState && shownController == c.shownController)
+            continue;
+
+        c.showLearnState (state, shownController);
     }
 }
 } // namespace corvel

@@ -57,12 +57,18 @@ public:
     /** Shows the map's state on every control. */
     void refreshLearnState();
 
+    /** For a periodic refresh: shows the map's state on the controls where it changed (a learn the
+        audio thread completed), leaving alone a control whose menu choice has not reached
+        handleAction yet (action strings arrive asynchronously) and those that show it already. */
+    void followMap();
+
 private:
     struct Control
     {
         CorvelKnob* knob = nullptr;
         CorvelButton* button = nullptr;
         int shownState = 0;   // the learn state this object last gave the control
+        int shownController = -1;
 
         juce::AudioProcessorParameter* parameter() const;
         bool isLockable() const;
@@ -76,6 +82,7 @@ private:
     void armLearn();
     void cancelLearn();
     void removeLearned();
+    void showMapState (bool keepPendingChoices);
 
     LockedParameterList& lockedList;
     MidiLearnTarget& learnMap;

@@ -200,6 +200,7 @@ public:
     //==============================================================================
     // Metadata and favourites.
     juce::StringArray favorites;
+    juce::StringArray favoritesAsStored;   // the favourites file's list as last read or written here
 
     static MetadataFields readPresetMetadata (const juce::File& presetFile);
     /** The same answer through the whole element tree; what readPresetMetadata falls back on. */
@@ -209,8 +210,16 @@ public:
     static void addUniqueString (juce::StringArray& list, const juce::String& text);
 
     juce::File getFavoritesFile() const;
+    /** Reads the favourites file (a missing or unreadable one holds none) and marks the presets. */
     void loadFavorites();
+    /** Applies what changed in favorites since the last load or store to the file as it is now
+        (another browser may have stored stars meanwhile), writes it, takes the result as favorites
+        and tells every other store of the process that uses the same file. */
     juce::Result saveFavorites();
+    /** Another store of the process has stored the favourites file: its stars show here too. */
+    void favouritesStoredElsewhere();
+    void joinFavouritesSharing();
+    void leaveFavouritesSharing();
 
     //==============================================================================
     // Scanner.

@@ -453,12 +453,11 @@ juce::Result PresetStore::toggleFavourite (int row)
         addUniqueString (favorites, preset->key);
 
     // A star that could not be stored would be gone at the next opening: it is not shown either.
+    // A stored one is shown with every star the file holds now, another browser's included.
     const auto saved = saveFavorites();
 
     if (saved.failed())
         favorites = before;
-    else
-        preset->favourite = ! preset->favourite;
 
     updateLists();
     return saved;

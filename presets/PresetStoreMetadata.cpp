@@ -124,31 +124,98 @@ juce::File PresetStore::getFavoritesFile() const
     return settings.getSettingsFolder().getChildFile (settings.productName.removeCharacters (" ") + ".fav");
 }
 
-void PresetStore::loadFavorites()
+namespace
 {
-    favorites.clear();
+/** The stores of every open browser in the process, so that a star one of them stores shows in
+    the others at once. Message thread only. */
+juce::Array<PresetStore*>& storesSharingFavourites()
+{
+    static juce::Array<PresetStore*> stores;
+    return stores;
+}
+
+/** The favourites file's list; false (none) when it is missing, empty or not a list. */
+bool readFavouritesFile (const juce::File& file, juce::StringArray& keys)
+{
+    keys.clear();
     std::unique_ptr<juce::XmlElement> root;
 
-    if (XmlDocumentFile::read (getFavoritesFile(), root).wasOk() && root != nullptr)
-        for (auto* child : root->getChildIterator())
-            if (child->getTagName().equalsIgnoreCase ("Preset"))
-                addUniqueString (favorites, child->getStringAttribute ("path"));
+    if (XmlDocumentFile::read (file, root).failed() || root == nullptr)
+        return false;
 
+    for (auto* child : root->getChildIterator())
+        if (child->getTagName().equalsIgnoreCase ("Preset"))
+            if (const auto key = child->getStringAttribute ("path"); key.isNotEmpty() && ! keys.contains (key))
+                keys.add (key);
+
+    return true;
+}
+} // namespace
+
+void PresetStore::joinFavouritesSharing()
+{
+    storesSharingFavourites().addIfNotAlreadyThere (this);
+}
+
+void PresetStore::leaveFavouritesSharing()
+{
+    storesSharingFavourites().removeAllInstancesOf (this);
+}
+
+void PresetStore::loadFavorites()
+{
+    readFavouritesFile (getFavoritesFile(), favorites);
+    favoritesAsStored = favorites;
     applyFavouriteFlags();
 }
 
 juce::Result PresetStore::saveFavorites()
 {
+    // Another browser (another instance, another process) may have stored stars since this one
+    // read the file: only what changed here since then is applied to the file as it is now.
+    juce::StringArray merged;
+    const auto file = getFavoritesFile();
+
+    if (readFavouritesFile (file, merged))
+    {
+        for (const auto& key : favoritesAsStored)
+            if (! favorites.contains (key))
+                merged.removeString (key, false);
+
+        for (const auto& key : favorites)
+            if (! favoritesAsStored.contains (key))
+                addUniqueString (merged, key);
+    }
+    else
+    {
+        // A missing file, or one that is not a favourites list, holds no stars to keep.
+        merged = favorites;
+    }
+
     juce::XmlElement root ("OrlindePresetFavorites");
 
-    for (const auto& key : favorites)
+    for (const auto& key : merged)
         root.createNewChildElement ("Preset")->setAttribute ("path", key);
 
     // The file is the user's: a link there (into a dotfiles folder, say) is written through.
-    if (const auto written = XmlDocumentFile::write (getFavoritesFile(), root, XmlDocumentFile::Links::follow); written.failed())
+    if (const auto written = XmlDocumentFile::write (file, root, XmlDocumentFile::Links::follow); written.failed())
         return written;
 
+    favorites = merged;
+    favoritesAsStored = merged;
+    applyFavouriteFlags();
+
+    for (auto* other : storesSharingFavourites())
+        if (other != this && other->getFavoritesFile() == file)
+            other->favouritesStoredElsewhere();
+
     return juce::Result::ok();
+}
+
+void PresetStore::favouritesStoredElsewhere()
+{
+    loadFavorites();
+    updateLists();
 }
 
 juce::Result PresetStore::storeFavouritesAfter (const juce::String& done)

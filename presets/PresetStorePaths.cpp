@@ -27,10 +27,12 @@ juce::String bankOrFactory (const juce::String& name)
 PresetStore::PresetStore (GlobalSettings& settingsToUse)
     : juce::Thread ("Preset Browser Scanner"), settings (settingsToUse)
 {
+    joinFavouritesSharing();
 }
 
 PresetStore::~PresetStore()
 {
+    leaveFavouritesSharing();
     stopScan();
     cancelPendingUpdate();
 }

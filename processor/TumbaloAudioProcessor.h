@@ -17,6 +17,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <array>
+#include <map>
 #include <memory>
 
 /**
@@ -184,7 +185,11 @@ public:
     void buildSounds();
 
     void loadGlobalSettings();
+    /** Stores the settings this instance changed since it read or stored them, over what the file
+        holds now: another open instance's choices made meanwhile stay. */
     void saveGlobalSettings();
+    /** The product settings this instance stores, as text by key (the window size aside). */
+    std::map<juce::String, juce::String> settingsValues() const;
 
     /** Gives an instrument its MIDI note: the instrument's sounds answer it and its track plays it.
         Message thread; called before processing starts or between blocks. */
@@ -258,6 +263,8 @@ public:
     corvel::PluginNotifications notifications { "tumbalo" };
 
     MidiLearnMap midiLearn { *this };
+    /** The product settings' values as this instance last read or stored them, by key. */
+    std::map<juce::String, juce::String> storedSettingsValues;
     /** This block's sequencer events; its memory is reserved by prepareToPlay, so processBlock
         never grows it. After a block it still holds that block's events (tests read them). */
     juce::MidiBuffer sequencerMidi;

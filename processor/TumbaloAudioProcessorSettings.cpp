@@ -46,6 +46,7 @@ void TumbaloAudioProcessor::loadGlobalSettings()
     windowSize = limitedWindowSize (settings.getProductDouble ("WindowSize", 1.0));
     brightness = limitedLook (settings.getProductDouble ("Brightness", 0.0));
     contrast = limitedLook (settings.getProductDouble ("Contrast", 0.0));
+    storedSettingsValues = settingsValues();
 
     // With no callback the store re-renders at once when its images are in use already (so they
     // carry the user's look before any editor of this instance opens), and otherwise keeps the
@@ -54,30 +55,59 @@ void TumbaloAudioProcessor::loadGlobalSettings()
         sharedData->update (brightness, contrast, {});
 }
 
+std::map<juce::String, juce::String> TumbaloAudioProcessor::settingsValues() const
+{
+    std::map<juce::String, juce::String> values;
+
+    for (size_t i = 0; i < (size_t) numInstruments; ++i)
+        values[NoteMap::settingKeys[i]] = juce::String (instrumentNote[i]);
+
+    values[NoteMap::settingKeys[NoteMap::startSlot]] = juce::String (startNote);
+    values[NoteMap::settingKeys[NoteMap::stopSlot]] = juce::String (stopNote);
+    values["StartWithKey"] = juce::String (startWithKey ? 1 : 0);
+    values["DetectNoteOff"] = juce::String (detectNoteOff ? 1 : 0);
+    values["ArpReset"] = juce::String (arpReset ? 1 : 0);
+    values["Brightness"] = juce::var ((double) brightness).toString();   // as GlobalSettings writes a double
+    values["Contrast"] = juce::var ((double) contrast).toString();
+    return values;
+}
+
 void TumbaloAudioProcessor::saveGlobalSettings()
 {
-    // Reload first, so keys that other owners of the file wrote meanwhile survive.
-    settings.loadProductSettings();
+    // Only what this instance's user changed is written, over what the file holds now: another
+    // open instance may have stored its own choices since this one read the file.
+    const auto values = settingsValues();
 
-    // Another instance may have stored the user's size since this one read it: unless this
-    // instance's user chose one since, that stored size is kept, and is the one its editor opens at.
-    if (! windowSizeChosen)
-        windowSize = limitedWindowSize (settings.getProductDouble ("WindowSize", windowSize));
+    for (const auto& [key, value] : values)
+        if (const auto stored = storedSettingsValues.find (key); stored == storedSettingsValues.end() || stored->second != value)
+            settings.setProductString (key, value, false);
+
+    storedSettingsValues = values;
+
+    // The size is stored only when this instance's user chose one; otherwise the size another
+    // instance stored since is the one this instance's editor opens at.
+    if (windowSizeChosen)
+    {
+        settings.setProductDouble ("WindowSize", limitedWindowSize (windowSize), false);
+        settings.markProductKeyChosen ("WindowSize");
+    }
+
+    const auto saved = settings.saveProductSettings();
+
+    if (! windowSizeChosen && saved)
+    {
+        const auto stored = settings.getProductDouble ("WindowSize", windowSize);
+        windowSize = limitedWindowSize (stored);
+
+        // A stored size no editor can open at is stored back as the size it opens at.
+        if (stored != windowSize)
+        {
+            settings.setProductDouble ("WindowSize", windowSize, false);
+            settings.saveProductSettings();
+        }
+    }
 
     windowSizeChosen = false;
-    settings.setProductDouble ("WindowSize", limitedWindowSize (windowSize), false);
-    for (size_t i = 0; i < (size_t) numInstruments; ++i)
-        settings.setProductInt (NoteMap::settingKeys[i], instrumentNote[i], false);
-
-    settings.setProductInt (NoteMap::settingKeys[NoteMap::startSlot], startNote, false);
-    settings.setProductInt (NoteMap::settingKeys[NoteMap::stopSlot], stopNote, false);
-    settings.setProductInt ("StartWithKey", startWithKey ? 1 : 0, false);
-    settings.setProductInt ("DetectNoteOff", detectNoteOff ? 1 : 0, false);
-    settings.setProductInt ("ArpReset", arpReset ? 1 : 0, false);
-    settings.setProductDouble ("Brightness", (double) brightness, false);
-    settings.setProductDouble ("Contrast", (double) contrast, false);
-
-    settings.saveProductSettings();
 }
 
 void TumbaloAudioProcessor::setInstrumentNote (int instrument, int note)

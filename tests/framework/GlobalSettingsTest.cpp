@@ -196,6 +196,37 @@ TEST_F (GlobalSettingsTest, GettersDoNotReloadButLoadDoes)
     EXPECT_EQ (reader.getProductInt ("StartNote", 72), 50);
 }
 
+TEST_F (GlobalSettingsTest, ASaveWritesOnlyTheKeysItsOwnerChangedOverWhatTheFileHoldsThen)
+{
+    GlobalSettings().setProductInt ("Shared", 1, true);
+
+    // Two owners that read the file at the same time.
+    GlobalSettings first, second;
+    first.loadProductSettings();
+    second.loadProductSettings();
+
+    first.setProductInt ("FirstKey", 10, false);
+    first.setProductInt ("Shared", 2, false);
+    ASSERT_TRUE (first.saveProductSettings());
+
+    // The second sets its own key, and a key to the value it already held: only its change is written.
+    second.setProductInt ("SecondKey", 20, false);
+    second.setProductInt ("Shared", 1, false);
+    ASSERT_TRUE (second.saveProductSettings());
+
+    GlobalSettings reader;
+    EXPECT_EQ (reader.getProductInt ("FirstKey", 0), 10);
+    EXPECT_EQ (reader.getProductInt ("SecondKey", 0), 20);
+    EXPECT_EQ (reader.getProductInt ("Shared", 0), 2);
+
+    // After its save the second answers what the file holds; a key it changes again is written again.
+    EXPECT_EQ (second.getProductInt ("FirstKey", 0), 10);
+    second.setProductInt ("Shared", 3, true);
+    reader.loadProductSettings();
+    EXPECT_EQ (reader.getProductInt ("Shared", 0), 3);
+    EXPECT_EQ (reader.getProductInt ("FirstKey", 0), 10);
+}
+
 TEST_F (GlobalSettingsTest, FilesAreWrittenInTheExactFormat)
 {
     GlobalSettings settings;

@@ -340,3 +340,67 @@ TEST (PresetLists, EditsKeepTheTableInTheOrderAFreshSortGives)
         s.setSearchText ({});
     }
 }
+
+TEST (PresetLists, TwoOpenBrowsersKeepEachOthersStarsAndShowThem)
+{
+    // Two instances of the plug-in, each with its settings object and its browser, over one
+    // favourites file; both browsers were opened before either starred anything.
+    ListWorld w;
+    auto& a = *w.store;
+    GlobalSettings otherSettings;
+    corvel::PresetStore b (otherSettings);
+    b.roots.add ({ w.root, {}, "Factory", false, true });
+    b.defaultPresetFolder = w.root.getFullPathName();
+    b.rescanPresets();
+    b.finishScanNow();
+
+    for (auto* store : { &a, &b })
+    {
+        store->selectedBank = "All Presets";
+        store->updateLists();
+    }
+
+    const auto rowIn = [] (const corvel::PresetStore& s, const juce::String& name)
+    {
+        for (int row = 0; row < s.visibleRows.size(); ++row)
+            if (s.presets[s.visibleRows[row]].name == name)
+                return row;
+        return -1;
+    };
+    const auto starred = [] (const corvel::PresetStore& s, const juce::String& name)
+    {
+        for (const auto& p : s.presets)
+            if (p.name == name)
+                return p.favourite;
+        return false;
+    };
+    const auto stored = [&a]
+    {
+        auto keys = juce::StringArray::fromLines (a.getFavoritesFile().loadFileAsString());
+        juce::StringArray found;
+        for (const auto& key : { "Drums/kick 2/Punch.olp", "Keys/Kick 1/Rhodes.olp", "Elsewhere/Stored.olp" })
+            if (keys.joinIntoString ("\n").contains (key))
+                found.add (key);
+        return found;
+    };
+
+    ASSERT_TRUE (a.toggleFavourite (rowIn (a, "Punch")).wasOk());
+    ASSERT_TRUE (b.toggleFavourite (rowIn (b, "Rhodes")).wasOk());
+    EXPECT_EQ (stored(), juce::StringArray ({ "Drums/kick 2/Punch.olp", "Keys/Kick 1/Rhodes.olp" }));
+    EXPECT_TRUE (starred (a, "Rhodes")) << "the other browser's star does not show";
+    EXPECT_TRUE (starred (b, "Punch"));
+
+    // Unstarring in one browser takes only its own star away.
+    ASSERT_TRUE (a.toggleFavourite (rowIn (a, "Punch")).wasOk());
+    EXPECT_EQ (stored(), juce::StringArray ({ "Keys/Kick 1/Rhodes.olp" }));
+    EXPECT_FALSE (starred (b, "Punch"));
+    EXPECT_TRUE (starred (a, "Rhodes"));
+
+    // A star another process stored (this process was not told) is kept too.
+    juce::XmlElement file ("OrlindePresetFavorites");
+    for (const auto* key : { "Keys/Kick 1/Rhodes.olp", "Elsewhere/Stored.olp" })
+        file.createNewChildElement ("Preset")->setAttribute ("path", key);
+    ASSERT_TRUE (file.writeTo (a.getFavoritesFile()));
+    ASSERT_TRUE (b.toggleFavourite (rowIn (b, "Punch")).wasOk());
+    EXPECT_EQ (stored(), juce::StringArray ({ "Drums/kick 2/Punch.olp", "Keys/Kick 1/Rhodes.olp", "Elsewhere/Stored.olp" }));
+}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "TestSupport.h"
 #include "processor/TumbaloAudioProcessor.h"
 
@@ -121,4 +123,40 @@ TEST (ProcessorGlobalSettings, SavingWritesTheProductKeysAndKeepsEverythingElse)
     EXPECT_FALSE (reader.getProductBool ("ArpReset", true));
     EXPECT_EQ (reader.getProductString ("SomeOtherKey", {}), "kept");
     EXPECT_EQ (reader.getVendorInt ("OL-LHMouse", 0), 1);
+}
+
+TEST (ProcessorGlobalSettings, TwoOpenInstancesStoreOnlyTheirOwnChoices)
+{
+    // Both instances are open before either stores anything, as on two tracks of one host.
+    tumbalo::test::useFreshDataFolder();
+    TumbaloAudioProcessor a, b;
+    const auto stored = []
+    {
+        GlobalSettings reader;
+        reader.loadProductSettings();
+        juce::StringArray values;
+        for (const auto* key : { "Brightness", "Contrast", "BassDrumNote", "WindowSize" })
+            values.add (reader.getProductString (key, {}).isEmpty() ? juce::String ("-") : juce::String (reader.getProductDouble (key, 0.0), 2));
+        return values.joinIntoString (" ");
+    };
+
+    struct Step { const char* what; std::function<void()> choose; const char* expected; };
+    const Step steps[] {
+        { "A: brightness +20 %", [&] { a.brightness = 0.2f; a.saveGlobalSettings(); }, "0.20 - - -" },
+        { "B: contrast +10 %", [&] { b.contrast = 0.1f; b.saveGlobalSettings(); }, "0.20 0.10 - -" },
+        { "A: a note", [&] { a.setInstrumentNote (0, 50); a.saveGlobalSettings(); }, "0.20 0.10 50.00 -" },
+        { "B: a size", [&] { b.windowSize = 1.5; b.windowSizeChosen = true; b.saveGlobalSettings(); }, "0.20 0.10 50.00 1.50" },
+        { "A: brightness back to 0", [&] { a.brightness = 0.0f; a.saveGlobalSettings(); }, "0.00 0.10 50.00 1.50" },
+    };
+
+    for (const auto& step : steps)
+    {
+        step.choose();
+        EXPECT_EQ (stored(), step.expected) << step.what;
+    }
+
+    // Each instance keeps its own look; the size another stored is the one A's editor opens at.
+    EXPECT_EQ (a.contrast, 0.0f);
+    EXPECT_EQ (b.brightness, 0.0f);
+    EXPECT_DOUBLE_EQ (a.windowSize, 1.5);
 }

@@ -319,10 +319,12 @@ bool EditorSession::toldToClose()
 
         const auto got = ::read (STDIN_FILENO, buffer, sizeof (buffer));
         if (got > 0)
-            linesToldToClose += (int) std::count (buffer, buffer + got, '\n');
+            takeInput (buffer, (size_t) got);
         else if (got == 0 || (errno != EINTR && errno != EAGAIN))
             inputEnded = true;
     }
+
+    playControllers();
 
     if (linesToldToClose > 0)
     {
@@ -338,4 +340,51 @@ void EditorSession::finish (juce::Result outcome)
     stopRender = true;
     plugin.closeEditor();
     phase = Phase::finished;
+}
+
+void EditorSession::takeInput (const char* bytes, size_t numBytes)
+{
+    for (size_t i = 0; i < numBytes; ++i)
+    {
+        if (bytes[i] != '\n')
+        {
+            // A line is a short command; a longer one can only be a close request.
+            if (inputLine.size() < 256)
+                inputLine.push_back (bytes[i]);
+            continue;
+        }
+
+        const auto line = juce::String (inputLine).trim();
+        inputLine.clear();
+        const auto words = juce::StringArray::fromTokens (line, " ", {});
+
+        if (words.size() == 3 && words[0] == "cc" && words[1].containsOnly ("0123456789") && words[2].containsOnly ("0123456789")
+            && words[1].length() <= 3 && words[2].length() <= 3 && words[1].getIntValue() < 128 && words[2].getIntValue() < 128)
+            controllersToPlay.push_back ({ words[1].getIntValue(), words[2].getIntValue() });
+        else if (words.size() > 0 && words[0] == "cc")
+            out << "Editor input not understood: " << line << " (expected cc NUMBER VALUE, 0 to 127 each)" << std::endl;
+        else
+            ++linesToldToClose;
+    }
+}
+
+void EditorSession::playControllers()
+{
+    // One at a time: each goes out with a block of its own, in the order given.
+    for (auto played = progress.liveControllersPlayed.load(); controllersPlayed < played; ++controllersPlayed)
+    {
+        if (controllersInFlight.empty())
+            break;
+        const auto [number, value] = controllersInFlight.front();
+        controllersInFlight.erase (controllersInFlight.begin());
+        out << "Editor controller played: " << number << "=" << value << std::endl;
+    }
+
+    if (! controllersToPlay.empty() && controllersInFlight.empty() && progress.liveController.load() == 0)
+    {
+        const auto next = controllersToPlay.front();
+        controllersToPlay.erase (controllersToPlay.begin());
+        controllersInFlight.push_back (next);
+        progress.liveController = RenderProgress::packController (next.first, next.second);
+    }
 }

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <iosfwd>
+#include <string>
 #include <vector>
 
 /**
@@ -17,8 +18,9 @@
     a screenshot if asked (once the picture has stopped changing), closes it, and does that as many
     times as asked (or, for a baseline, never opens it: the loop then only sleeps, with no timer and
     no X connection of the host's, until the render's end stops it). Driven from outside
-    (--editor input), each opening lasts until a line arrives on standard input, and the render
-    ends its given length after the last closing. It reports on out, one line each, flushed at
+    (--editor input), each opening lasts until a line arrives on standard input (a line
+    "cc NUMBER VALUE" plays that controller instead), and the render ends its given length after
+    the last closing. It reports on out, one line each, flushed at
     once, so that a test can drive the window with X input meanwhile:
 
         Editor opened: 0x<id> <width>x<height> at <monotonic clock> s, open call <ms> ms
@@ -29,6 +31,8 @@
         Editor host edits: <V> values, <B> gesture begins, <E> gesture ends   (the plug-in's own
                                   edits so far, whenever they change while the editor is open,
                                   so that a test knows when its input has reached the host)
+        Editor controller played: <number>=<value>   (a "cc NUMBER VALUE" line of the input, once
+                                  the plug-in has processed the block that carried it)
         Editor closed: resident <KiB> KiB, render at sample <samples rendered so far>
 
     Threads: the host's message thread (the tool's main thread); run() turns the message loop
@@ -76,6 +80,10 @@ private:
     bool toldToClose();
     /** Prints "Editor host edits: ..." when the plug-in's own edits have changed since the last look. */
     void reportNewEdits();
+    /** Splits the input into lines: "cc NUMBER VALUE" queues a controller, any other line asks to close. */
+    void takeInput (const char* bytes, size_t numBytes);
+    /** Hands the next queued controller to the render and reports those it has played. */
+    void playControllers();
 
     HostedPlugin& plugin;
     const RenderOptions& options;
@@ -96,6 +104,9 @@ private:
     juce::Image lastLook;
     int sameLooks = 0;
     int linesToldToClose = 0;
+    std::string inputLine;
+    std::vector<std::pair<int, int>> controllersToPlay, controllersInFlight;
+    int controllersPlayed = 0;
     bool inputEnded = false;
     juce::Result result = juce::Result::ok();
     OutputFile* screenshotOutput = nullptr;

@@ -450,7 +450,10 @@ The editor in a real window (needs an X display):
                            without --seconds; 3600 s in all at most); the screenshot and the
                            state are saved as with S; for tests and scripts that drive the
                            window at their own pace (a program that starts the tool and dies
-                           ends its input, and so the tool)
+                           ends its input, and so the tool); a line "cc NUMBER VALUE" instead
+                           plays that controller (0 to 127 each, MIDI channel 1) in the next
+                           block, as a MIDI keyboard's knob does, and is reported as "Editor
+                           controller played: NUMBER=VALUE" once the plug-in has processed it
   --editor-openings N      open and close the editor N times in a row, S seconds each (default 1)
   --editor-scale X         the host's display scale X, 0.5 to 2, given before the editor opens
                            (CLAP: set_scale, the window sized from get_size, or set_size when

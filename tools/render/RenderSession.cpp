@@ -65,6 +65,14 @@ juce::Result RenderSession::render (juce::int64 totalSamples, juce::AudioFormatW
         block.clear();
         schedule.fillBlock (position, numSamples, blockMidi);
 
+        // Played at the block's start, after whatever the schedule put there.
+        const auto live = progress != nullptr ? progress->liveController.exchange (0) : 0u;
+        if (live != 0)
+        {
+            const juce::uint8 controller[3] { 0xb0, (juce::uint8) ((live >> 8) & 0x7f), (juce::uint8) (live & 0x7f) };
+            blockMidi.addEvent (controller, 3, 0);
+        }
+
         plugin.process (block, blockMidi, clock.at (position));
         nonFinite += countNonFinite (block);
 
@@ -78,6 +86,9 @@ juce::Result RenderSession::render (juce::int64 totalSamples, juce::AudioFormatW
 
         if (writer != nullptr && ! writer->writeFromAudioSampleBuffer (block, 0, numSamples))
             return juce::Result::fail ("Writing the audio failed after " + juce::String (position) + " samples");
+
+        if (live != 0)
+            ++progress->liveControllersPlayed;
 
         position += numSamples;
         rendered = position;

@@ -7,6 +7,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -17,6 +18,18 @@ struct RenderProgress
 {
     std::atomic<juce::int64> position { 0 };
     std::atomic<juce::int64> end { std::numeric_limits<juce::int64>::max() };
+
+    /** A controller message that the message thread hands to the next block, as a MIDI device
+        would play it while the editor shows: 0x1000000 | number << 8 | value, or 0 when none
+        waits. The message thread stores one only while none waits. */
+    std::atomic<std::uint32_t> liveController { 0 };
+    /** Counts the handed-over controllers once the plug-in has processed their block. */
+    std::atomic<int> liveControllersPlayed { 0 };
+
+    static constexpr std::uint32_t packController (int number, int value) noexcept
+    {
+        return 0x1000000u | ((std::uint32_t) number & 0x7fu) << 8 | ((std::uint32_t) value & 0x7fu);
+    }
 };
 
 /**
