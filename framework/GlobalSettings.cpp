@@ -12,62 +12,12 @@
 #include <cstring>
 #include <limits>
 #include <string_view>
-#include <pwd.h>
-#include <unistd.h>
 
 namespace
 {
 juce::String withoutBlanks (const juce::String& name)
 {
     return name.removeCharacters (" \t");
-}
-
-juce::String environmentValue (const char* name)
-{
-    const char* value = std::getenv (name);
-    return value != nullptr ? juce::String::fromUTF8 (value) : juce::String();
-}
-
-// Only an absolute value is a usable base: a relative one would put user data wherever the host
-// happens to run, and the XDG convention says relative values are to be ignored.
-bool isAbsoluteBase (const juce::String& value)
-{
-    return value.startsWithChar ('/');
-}
-
-juce::String homeFromPasswordDatabase()
-{
-    if (auto* entry = ::getpwuid (::getuid()))
-        if (entry->pw_dir != nullptr)
-            if (auto home = juce::String::fromUTF8 (entry->pw_dir); isAbsoluteBase (home))
-                return home;
-
-    return juce::File::getSpecialLocation (juce::File::tempDirectory).getFullPathName();
-}
-
-// A folder of the layout: the link's target (one level) where the layout follows links, created
-// when missing; a failure to create is left for the later read or write to meet. A link whose
-// target cannot be made is returned itself, so that whoever meets it can say it is a link. So is
-// one whose target is missing where makeMissingTarget is false: the presets folder linked onto a
-// disk that is not mounted would otherwise be made again on the local disk, and presets saved
-// there would vanish from view once the disk is back.
-juce::File layoutFolder (const juce::String& path, bool followLink, bool makeMissingTarget = true)
-{
-    const juce::File named (path);
-    auto folder = named;
-
-    if (followLink && named.isSymbolicLink())
-    {
-        folder = named.getLinkedTarget();
-
-        if (! makeMissingTarget && ! folder.isDirectory())
-            return named;
-    }
-
-    if (! folder.isDirectory() && folder.createDirectory().failed() && folder != named)
-        return named;
-
-    return folder;
 }
 
 bool containsDocumentTypeDeclaration (const juce::String& text)
@@ -228,66 +178,6 @@ GlobalSettings::GlobalSettings()
 }
 
 GlobalSettings::~GlobalSettings() = default;
-
-//==============================================================================
-juce::File GlobalSettings::getVendorFolder() const
-{
-    juce::String path;
-
-    if (const auto xdg = environmentValue ("XDG_DATA_HOME"); isAbsoluteBase (xdg))
-        path = xdg + "/" + vendorName;
-    else if (const auto home = environmentValue ("HOME"); isAbsoluteBase (home))
-        path = home + "/.local/share/" + vendorName;
-    else
-        path = homeFromPasswordDatabase() + "/.local/share/" + vendorName;
-
-    return layoutFolder (path, true);
-}
-
-juce::File GlobalSettings::getPresetsFolder() const
-{
-    return layoutFolder (getVendorFolder().getFullPathName() + presetsSubPath + productName, true, false);
-}
-
-juce::File GlobalSettings::getPatternsFolder() const
-{
-    return layoutFolder (getPresetsFolder().getChildFile ("Patterns").getFullPathName(), false);
-}
-
-juce::File GlobalSettings::getSettingsFolder() const
-{
-    return layoutFolder (getVendorFolder().getFullPathName() + "/Settings", true);
-}
-
-juce::File GlobalSettings::getTempFolder() const
-{
-    return layoutFolder (getVendorFolder().getFullPathName() + "/Temp", true);
-}
-
-juce::File GlobalSettings::getNewsFolder() const
-{
-    return layoutFolder (getTempFolder().getFullPathName() + "/News", true);
-}
-
-juce::String GlobalSettings::getProductSettingsFile() const
-{
-    return getSettingsFolder().getFullPathName() + "/" + productName + ".ols";
-}
-
-juce::String GlobalSettings::getVendorSettingsFile() const
-{
-    return getSettingsFolder().getFullPathName() + vendorSettingsFileName;
-}
-
-juce::String GlobalSettings::getMidiLearnFile() const
-{
-    return getSettingsFolder().getFullPathName() + "/" + productName + ".oml";
-}
-
-juce::String GlobalSettings::getNotificationsCacheFile() const
-{
-    return getNewsFolder().getFullPathName() + "/" + productName + ".oln";
-}
 
 //==============================================================================
 bool GlobalSettings::decodeText (const void* data, size_t numBytes, juce::String& text)

@@ -129,5 +129,5 @@ TEST_P (AtomicReplacementRefusals, NameThePlaceAtFaultAndKeepTheOldFileAndItsOwn
 }
 
 INSTANTIATE_TEST_SUITE_P (Places, AtomicReplacementRefusals, testing::ValuesIn (cases),
-                          [] (const testing::TestParamInfo<Case>& info) { return std::string (info.param.name); });
+                          [] (const testing::TestParamInfo<Case>& param) { return std::string (param.param.name); });
 } // namespace

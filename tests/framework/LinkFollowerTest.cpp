@@ -149,7 +149,7 @@ TEST_P (LinkFollowerCases, LandsWhereTheKernelOpensOrFailsWhereItFails)
 }
 
 INSTANTIATE_TEST_SUITE_P (Names, LinkFollowerCases, testing::ValuesIn (cases),
-                          [] (const testing::TestParamInfo<Case>& info) { return std::string (info.param.name); });
+                          [] (const testing::TestParamInfo<Case>& param) { return std::string (param.param.name); });
 
 // The end of a name that is a folder, a FIFO or the kernel's own link to a pipe is found as what it
 // is, for the writer to refuse or write into.

@@ -121,7 +121,9 @@ TEST_P (RealSaveWindowKeys, AfterAltF4ClosedABoxTheNameTypedAndReturnSave)
         {
             // Whatever came instead (a box, a changed name), put back to the case's start.
             if (tool->findShownWindow (box).first != 0)
+            {
                 EXPECT_TRUE (keys (*tool, { "Escape" }));
+            }
             waitForBox (*tool, box, false);
         }
         else
@@ -129,7 +131,9 @@ TEST_P (RealSaveWindowKeys, AfterAltF4ClosedABoxTheNameTypedAndReturnSave)
             // The window closed with the save: open it again for the next case.
             ASSERT_TRUE (waitUntil ([&] { return ! saveWindowShows (*tool); }));
             if (number < (int) std::size (cases))
+            {
                 ASSERT_TRUE (openSaveWindow (*tool));
+            }
         }
     }
 

@@ -269,25 +269,25 @@ bool writeOld (const juce::File& file, mode_t mode = 0640)
 
 Made made (bool ok, const juce::File& writtenTo = {})
 {
-    return { ok, {}, writtenTo };
+    return { ok, {}, writtenTo, {} };
 }
 
 /** A small file system at dotfiles/mount holding the old file, the name linked to it. */
 Made linkIntoMount (World& w, const juce::File& name, tumbalo::test::PrivateMounts& mounts, bool readOnly)
 {
     if (! mounts.works)
-        return { false, mounts.whyNot, {} };
+        return { false, mounts.whyNot, {}, {} };
 
     const auto mount = w.dotfiles.getChildFile ("mount");
     if (! mounts.mountSmallFileSystem (mount, 64))
-        return { false, "a tmpfs cannot be mounted here", {} };
+        return { false, "a tmpfs cannot be mounted here", {}, {} };
 
     const auto real = mount.getChildFile ("real");
     if (! writeOld (real) || ! link (name, real.getFullPathName()))
         return {};
 
     if (readOnly ? ! mounts.makeReadOnly (mount) : ! tumbalo::test::PrivateMounts::fill (mount))
-        return { false, readOnly ? "a tmpfs cannot be made read-only here" : "the tmpfs cannot be filled", {} };
+        return { false, readOnly ? "a tmpfs cannot be made read-only here" : "the tmpfs cannot be filled", {}, {} };
 
     return made (true, real);
 }
@@ -468,7 +468,9 @@ TEST_P (UserDataFiles, AreWrittenThroughLinksAndEveryRefusalOrFailureSaysWhy)
         }
 
         if (before.mustName.isNotEmpty())
+        {
             EXPECT_TRUE (result.getErrorMessage().contains (before.mustName)) << result.getErrorMessage();
+        }
 
         if (kind.toldThroughSettings)
         {
