@@ -44,13 +44,17 @@ bool chooseUntilStored (RealEditorWindow& tool, const juce::StringArray& menuKey
         if (! tool.click ({ 848, 34 }))
             return false;
 
-        juce::StringArray keys { "sleep", "1.5", "key", "--delay", "60" };   // the menu opens on the next turn of the loop
+        // The menu opens on the next turn of the loop; a slower machine's turn takes longer. The
+        // pause decides nothing: keys the menu missed only lead to another attempt.
+        const auto pause = juce::String (tumbalo::test::giveUpMs (1500) / 1000.0, 2);
+        juce::StringArray keys { "sleep", pause, "key", "--delay", "60" };
         keys.addArray (menuKeys);
         tool.xdotool (keys);
 
         // Give-up bound only (a toggle must not be chosen twice): the value is on disk as soon as
         // the item has run; an attempt is made again only when the menu never took the keys.
-        for (int poll = 0; poll < 300; ++poll)
+        const auto giveUpAt = juce::Time::getMillisecondCounterHiRes() + tumbalo::test::giveUpMs (30000);
+        while (juce::Time::getMillisecondCounterHiRes() < giveUpAt)
         {
             if (stored())
                 return true;
