@@ -2,10 +2,6 @@
 
 #include "HostTestSupport.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
@@ -30,18 +26,9 @@ juce::String BareHostRun::describe() const
 
 BareHostRun runBareHost (const juce::StringArray& arguments, bool withDisplay)
 {
-    TemporaryFolder temp;
-    const auto outFile = temp.getFile ("stdout.txt");
-    const auto errFile = temp.getFile ("stderr.txt");
-
-    std::vector<std::string> storage { TUMBALO_BARE_HOST_PATH };
+    std::vector<std::string> argv { TUMBALO_BARE_HOST_PATH };
     for (const auto& argument : arguments)
-        storage.push_back (argument.toStdString());
-
-    std::vector<char*> argv;
-    for (auto& s : storage)
-        argv.push_back (s.data());
-    argv.push_back (nullptr);
+        argv.push_back (argument.toStdString());
 
     std::vector<char*> environment;
     for (auto** variable = environ; *variable != nullptr; ++variable)
@@ -49,28 +36,11 @@ BareHostRun runBareHost (const juce::StringArray& arguments, bool withDisplay)
             environment.push_back (*variable);
     environment.push_back (nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen (&actions, 1, outFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen (&actions, 2, errFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-
+    const auto ran = runProgram (std::move (argv), environment.data());
     BareHostRun run;
-    pid_t pid = 0;
-    const auto spawned = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environment.data());
-    posix_spawn_file_actions_destroy (&actions);
-    if (spawned != 0)
-    {
-        run.err = "cannot start " + juce::String (TUMBALO_BARE_HOST_PATH);
-        return run;
-    }
-
-    int status = 0;
-    while (waitpid (pid, &status, 0) < 0 && errno == EINTR) {}
-
-    run.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
-    run.out = outFile.loadFileAsString();
-    run.err = errFile.loadFileAsString();
+    run.exitCode = ran.exitCode;
+    run.out = ran.out;
+    run.err = ran.err;
     return run;
 }
 } // namespace tumbalo::host

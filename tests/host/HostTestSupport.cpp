@@ -114,15 +114,20 @@ ToolRun runTool (const juce::StringArray& arguments, const juce::StringArray& la
 
 ToolRun runToolWithBytes (const std::vector<std::string>& arguments, const juce::StringArray& launcher)
 {
+    std::vector<std::string> argv;
+    for (const auto& part : launcher)
+        argv.push_back (part.toStdString());
+    argv.push_back (TUMBALO_RENDER_PATH);
+    argv.insert (argv.end(), arguments.begin(), arguments.end());
+    return runProgram (std::move (argv), environ);
+}
+
+ToolRun runProgram (std::vector<std::string> storage, char** environment)
+{
     TemporaryFolder temp;
     const auto outFile = temp.getFile ("stdout.txt");
     const auto errFile = temp.getFile ("stderr.txt");
 
-    std::vector<std::string> storage;
-    for (const auto& part : launcher)
-        storage.push_back (part.toStdString());
-    storage.push_back (TUMBALO_RENDER_PATH);
-    storage.insert (storage.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (auto& s : storage)
         argv.push_back (s.data());
@@ -137,18 +142,17 @@ ToolRun runToolWithBytes (const std::vector<std::string>& arguments, const juce:
 
     ToolRun run;
     pid_t pid = 0;
-    const auto spawned = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const auto spawned = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environment);
     posix_spawn_file_actions_destroy (&actions);
     if (spawned != 0)
     {
-        run.err = "cannot start " + juce::String (TUMBALO_RENDER_PATH);
+        run.err = "cannot start " + juce::String (storage.front());
         return run;
     }
 
     int status = 0;
     while (waitpid (pid, &status, 0) < 0 && errno == EINTR) {}
 
-    // A crash is reported as 128 + the signal, as a shell does.
     run.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
     run.out = outFile.loadFileAsString();
     run.err = errFile.loadFileAsString();

@@ -40,6 +40,10 @@ ToolRun runTool (const juce::StringArray& arguments, const juce::StringArray& la
 /** The same with arguments of any bytes (a file name need not be UTF-8, a juce::String is). */
 ToolRun runToolWithBytes (const std::vector<std::string>& arguments, const juce::StringArray& launcher = {});
 
+/** Runs a program (argv[0] its path) with no input and the given environment, waits for it, and
+    collects what it wrote; a crash is reported as 128 + the signal, as a shell does. */
+ToolRun runProgram (std::vector<std::string> argv, char** environment);
+
 /** The records of `tumbalo-render --info`: the header values by key, and the parameter lines. */
 struct InfoRecords
 {

@@ -75,6 +75,12 @@ ClapEditorHost::ClapEditorHost (juce::AudioProcessor& p, const clapabi::Host* h,
 
 ClapEditorHost::~ClapEditorHost()
 {
+    takeEditorDown();
+    XErrorFilter::release();
+}
+
+void ClapEditorHost::takeEditorDown()
+{
     parentWatch.reset();
 
     if (frame != nullptr)
@@ -87,7 +93,6 @@ ClapEditorHost::~ClapEditorHost()
 
     editor.reset();
     frame.reset();
-    XErrorFilter::release();
 }
 
 bool ClapEditorHost::create()
@@ -311,18 +316,7 @@ bool ClapEditorHost::setVisible (bool shouldBeVisible)
 
 void ClapEditorHost::parentGone()
 {
-    parentWatch.reset();
-
-    if (frame != nullptr)
-    {
-        frame->removeFromDesktop();
-
-        if (editor != nullptr)
-            frame->removeChildComponent (editor.get());
-    }
-
-    editor.reset();
-    frame.reset();
+    takeEditorDown();
 
     if (onLost)
         onLost();

@@ -78,6 +78,8 @@ private:
     void syncWithServer() const;
     /** Takes the editor and its window down, the host's window being gone. */
     void parentGone();
+    /** Stops watching the host's window, then takes the editor out of its window and both down. */
+    void takeEditorDown();
 
     juce::AudioProcessor& processor;
     const clapabi::Host* host;
