@@ -457,11 +457,6 @@ void GlobalSettings::set (Document& document, const juce::String& path, const ju
         save (document, path, rootTag);
 }
 
-bool GlobalSettings::hasProductKey (const juce::String& key)
-{
-    return product().hasAttribute (key);
-}
-
 void GlobalSettings::markProductKeyChosen (const juce::String& key)
 {
     product();

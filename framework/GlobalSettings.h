@@ -104,9 +104,6 @@ public:
         already: the user chose it again, over whatever another owner stored since. */
     void markProductKeyChosen (const juce::String& key);
 
-    /** True when the product settings hold the key, as last read or written. */
-    bool hasProductKey (const juce::String& key);
-
     juce::String getVendorString (const juce::String& key, const juce::String& defaultValue);
     bool getVendorBool (const juce::String& key, bool defaultValue);
     int getVendorInt (const juce::String& key, int defaultValue);

@@ -78,11 +78,8 @@ void TumbaloAudioProcessor::saveGlobalSettings()
     // open instance may have stored its own choices since this one read the file.
     const auto values = settingsValues();
 
-    // A key the file lacks altogether is written too, so that the file holds every setting; it
-    // undoes no other instance's choice, as none was stored.
     for (const auto& [key, value] : values)
-        if (const auto stored = storedSettingsValues.find (key);
-            stored == storedSettingsValues.end() || stored->second != value || ! settings.hasProductKey (key))
+        if (const auto stored = storedSettingsValues.find (key); stored == storedSettingsValues.end() || stored->second != value)
             settings.setProductString (key, value, false);
 
     storedSettingsValues = values;
