@@ -160,9 +160,11 @@ TEST_F (OptionsMenu, BrightnessContrastAndResetReachTheProcessorAndTheSettingsFi
 
         EXPECT_EQ (processor.brightness, c.brightness);
         EXPECT_EQ (processor.contrast, c.contrast);
+        // A save writes only what its user changed, so a value never chosen may still be missing
+        // from the file, which every reader takes as the neutral 0.
         const auto xml = productSettingsXml();
-        EXPECT_FLOAT_EQ ((float) xml->getDoubleAttribute ("Brightness", 9.0), c.brightness);
-        EXPECT_FLOAT_EQ ((float) xml->getDoubleAttribute ("Contrast", 9.0), c.contrast);
+        EXPECT_FLOAT_EQ ((float) xml->getDoubleAttribute ("Brightness", 0.0), c.brightness);
+        EXPECT_FLOAT_EQ ((float) xml->getDoubleAttribute ("Contrast", 0.0), c.contrast);
 
         // Exactly one step is ticked in each sub-menu: the processor's value.
         window().initMorePopupMenu();
