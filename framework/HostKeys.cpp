@@ -272,10 +272,39 @@ HostKeys::~HostKeys()
 #endif
 }
 
+namespace
+{
+/** A menu or a box of ours is up: it takes the keys of whatever window has JUCE's keyboard. */
+bool modalIsUp()
+{
+    return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
+}
+} // namespace
+
+void HostKeys::mouseUp (const juce::MouseEvent&)
+{
+#if JUCE_LINUX || JUCE_BSD
+    auto* w = window.getComponent();
+    auto* display = xDisplay();
+    auto* peer = w != nullptr ? w->getPeer() : nullptr;
+
+    if (peer == nullptr || display == nullptr || ! modalIsUp())
+        return;
+
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    const auto ours = (::Window) peer->getNativeHandle();
+    if (! focusIsIn (display, currentFocus (display), ours))
+    {
+        juce::X11Symbols::getInstance()->xSetInputFocus (display, ours, RevertToParent, CurrentTime);
+        juce::X11Symbols::getInstance()->xFlush (display);
+    }
+#endif
+}
+
 void HostKeys::mouseDown (const juce::MouseEvent& e)
 {
     auto* w = window.getComponent();
-    if (w == nullptr || e.eventComponent == nullptr || clickNeedsKeys (*e.eventComponent))
+    if (w == nullptr || e.eventComponent == nullptr || clickNeedsKeys (*e.eventComponent) || modalIsUp())
         return;
 
 #if JUCE_LINUX || JUCE_BSD

@@ -46,6 +46,9 @@ private:
     /** Runs for every click in the window (its children included), after the clicked component's
         own handling. */
     void mouseDown (const juce::MouseEvent&) override;
+    /** A click that opened a menu or a box (on its release, as buttons do) gives the keyboard back
+        to our window, so that the menu's keys (arrows, Return, Escape) reach it. */
+    void mouseUp (const juce::MouseEvent&) override;
 
     juce::Component::SafePointer<juce::Component> window;
 
