@@ -114,12 +114,12 @@ void editorOpened (Vst2::AEffect* effect, void* parentWindow)
 
     XErrorFilter::acquire();
 
-    // The host's window gone, the editor goes with it, as if the host had closed it.
-    openEditors[effect] = std::make_unique<ParentWindowWatch> ((unsigned long) (juce::pointer_sized_uint) parentWindow, [effect]
-    {
-        JuceVSTWrapper::juceDispatcherCB (effect, Vst2::effEditClose, 0, 0, nullptr, 0.0f);
-        editorClosed (effect);
-    });
+    // A VST2 host whose window went still sends effEditClose or effClose, and both take the editor
+    // down safely (effClose through closeInstance below); closing it here as well, before the
+    // host's own effEditClose, left that close waiting forever. The watch only holds the X error
+    // filter's place meanwhile: the errors about the vanished window reach no host.
+    juce::ignoreUnused (parentWindow);
+    openEditors[effect] = nullptr;
 }
 
 juce::pointer_sized_int closeInstance (Vst2::AEffect* effect, juce::int32 index, juce::pointer_sized_int value, void* ptr, float opt)
