@@ -279,6 +279,16 @@ bool modalIsUp()
 {
     return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
 }
+
+/** The modal component on top is a window of its own that a window manager gives the keyboard
+    (a box), rather than one inside our window or a menu's pop-up that no manager can focus. */
+bool modalHasItsOwnWindow (const juce::Component& window)
+{
+    auto* modal = juce::ModalComponentManager::getInstance()->getModalComponent (0);
+    auto* peer = modal != nullptr ? modal->getPeer() : nullptr;
+    return peer != nullptr && peer != window.getPeer()
+        && (peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) == 0;
+}
 } // namespace
 
 void HostKeys::mouseUp (const juce::MouseEvent&)
@@ -288,7 +298,9 @@ void HostKeys::mouseUp (const juce::MouseEvent&)
     auto* display = xDisplay();
     auto* peer = w != nullptr ? w->getPeer() : nullptr;
 
-    if (peer == nullptr || display == nullptr || ! modalIsUp())
+    // A box's own window gets the keyboard from the window manager as it maps (or takes it then,
+    // where none runs): focusing ours here would take it from the box as it comes.
+    if (peer == nullptr || display == nullptr || ! modalIsUp() || modalHasItsOwnWindow (*w))
         return;
 
     juce::XWindowSystemUtilities::ScopedXLock lock;

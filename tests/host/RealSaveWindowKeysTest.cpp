@@ -108,6 +108,11 @@ TEST_P (RealSaveWindowKeys, AfterAltF4ClosedABoxTheNameTypedAndReturnSave)
         EXPECT_TRUE (keys (*tool, { "ctrl+a", "BackSpace" }));
         EXPECT_TRUE (tool->click (saveKey()));
         ASSERT_TRUE (waitForBox (*tool, box, true)) << "no box \"" << box << "\" showed";
+        // A user closes the box that has the keyboard; one shown without it leaves Alt+F4 to
+        // close the host's window instead.
+        const auto boxWindow = juce::String (tool->findShownWindow (box).first);
+        ASSERT_TRUE (waitUntil ([&] { return tool->xdotoolOutput ({ "getwindowfocus" }).trim() == boxWindow; }))
+            << "the box showed without the keyboard; the X focus is on " << tool->xdotoolOutput ({ "getwindowfocus" });
 
         EXPECT_EQ (tool->xdotool (c.keys), 0);
         ASSERT_TRUE (waitForBox (*tool, box, false)) << "Alt+F4 did not close the box";

@@ -44,6 +44,13 @@ std::unique_ptr<HostX11Window> HostX11Window::create (int width, int height, juc
     }
 
     result->window = (juce::uint64) handle;
+
+    // A window manager asked to close a window that takes no close request kills its client's
+    // whole X connection, as a host's window would never let it: this one takes the request (and
+    // leaves its editor session to end when its input does).
+    auto deleteWindow = x11->xInternAtom (display, "WM_DELETE_WINDOW", False);
+    x11->xChangeProperty (display, handle, x11->xInternAtom (display, "WM_PROTOCOLS", False), XA_ATOM, 32,
+                          PropModeReplace, reinterpret_cast<const unsigned char*> (&deleteWindow), 1);
     x11->xMapWindow (display, handle);
     // The plug-in's own X connection looks the window up at once.
     x11->xSync (display, False);
