@@ -58,6 +58,15 @@ juce::File useFreshDataFolder()
     return folder;
 }
 
+juce::StringArray namesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& entry : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+        names.add (entry.getFileName());
+    names.sort (false);
+    return names;
+}
+
 juce::String kindOfFile (const juce::File& file)
 {
     struct stat info {};

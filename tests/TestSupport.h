@@ -35,6 +35,10 @@ juce::File screenshotFolder (const juce::String& area);
     reads a name that begins with "~" as a path from the home or working folder. */
 juce::File childNamed (const juce::File& folder, const juce::String& name);
 
+/** Every name directly inside folder, hidden ones included (a write's work files are hidden),
+    sorted. */
+juce::StringArray namesIn (const juce::File& folder);
+
 /** What lies at a name itself, a link not followed: "file", "link", "fifo", "device", "folder",
     "other" or "nothing". */
 juce::String kindOfFile (const juce::File& file);

@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 using namespace tumbalo::host;
+using tumbalo::test::namesIn;
 
 namespace
 {
@@ -75,10 +76,8 @@ mode_t modeOf (const juce::File& file)
 /** Every name in folder, hidden ones included, but those allowed. */
 juce::StringArray othersIn (const juce::File& folder, const juce::StringArray& allowed)
 {
-    juce::StringArray others;
-    for (const auto& entry : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
-        if (! allowed.contains (entry.getFileName()))
-            others.add (entry.getFileName());
+    auto others = namesIn (folder);
+    others.strings.removeIf ([&allowed] (const juce::String& name) { return allowed.contains (name); });
     return others;
 }
 

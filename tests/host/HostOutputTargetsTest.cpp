@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 using namespace tumbalo::host;
+using tumbalo::test::namesIn;
 
 namespace
 {
@@ -233,15 +234,6 @@ std::string bytesOf (const juce::File& file)
     return file.getFullPathName().toStdString();
 }
 
-/** Every name in the folder, hidden ones included. */
-juce::StringArray namesIn (const juce::File& folder)
-{
-    juce::StringArray names;
-    for (const auto& entry : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
-        names.add (entry.getFileName());
-    names.sort (false);
-    return names;
-}
 
 /** A name given to --out, and the file that must hold the audio afterwards, as bytes below the
     test's folder; the name is joined as text, so that no juce::File reads it on the way. */

@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using tumbalo::test::namesIn;
+
 namespace
 {
 struct TemporaryFolder
@@ -128,15 +130,6 @@ juce::Result writeText (const std::string& target, const char* text)
     return OutputFile::write (target, [text] (juce::OutputStream& stream) { return stream.writeText (text, false, false, nullptr); });
 }
 
-/** Every name in the folder, hidden ones included. */
-juce::StringArray namesIn (const juce::File& folder)
-{
-    juce::StringArray names;
-    for (const auto& entry : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
-        names.add (entry.getFileName());
-    names.sort (false);
-    return names;
-}
 } // namespace
 
 // Each hop is read as the kernel reads it: a ".." after a linked folder goes up from where the link
