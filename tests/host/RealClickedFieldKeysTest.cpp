@@ -129,19 +129,11 @@ TEST_P (RealClickedField, TheBrowsersSearchTypesAfterAClickOnItAndAfterABoxItsDe
     auto tool = openEditor ({ "--save-state", stateFile.getFullPathName() });
     ASSERT_NE (tool, nullptr);
 
-    // The preset box opens the browser (its panel fills 32, 42, 850 x 500 of the design space).
-    const auto panelArea = area (32, 42, 850, 500);
-    const auto tableArea = area (40, 140, 830, 390);
-    auto before = tool->capture();
-    EXPECT_TRUE (tool->click (at (445, 34)));
-    ASSERT_TRUE (tool->waitForChange (before, panelArea)) << "the browser did not open";
-    ASSERT_TRUE (tool->waitForStill (tableArea));
-
     // A click on Search, then "Ch": the table narrows to Charm, Chime and Chord.
-    EXPECT_TRUE (tool->click (at (750, 63)));
-    ASSERT_TRUE (tool->waitForStill (tableArea));
-    EXPECT_TRUE (type (*tool, "Ch"));
-    ASSERT_TRUE (tool->waitForStill (tableArea));
+    const auto panelArea = browserPanel();
+    const auto tableArea = browserTable();
+    ASSERT_TRUE (openBrowserAndSearch (*tool, "Ch"));
+    juce::Image before;
 
     // The Delete key opens a box (the question, or why there is none); closed with Escape, the
     // keys typed next go on in Search: "Cho" leaves Chord alone.

@@ -60,6 +60,25 @@ bool RealKeyboardFixture::openSaveWindow (RealEditorWindow& tool) const
     return false;
 }
 
+bool RealKeyboardFixture::openBrowserAndSearch (RealEditorWindow& tool, const juce::String& text) const
+{
+    const auto before = tool.capture();
+    EXPECT_TRUE (tool.click (at (445, 34)));
+    if (! tool.waitForChange (before, browserPanel()))
+    {
+        ADD_FAILURE() << "the browser did not open";
+        return false;
+    }
+
+    const auto still = [&] { return tool.waitForStill (browserTable()); };
+    EXPECT_TRUE (still());
+    EXPECT_TRUE (tool.click (at (750, 63)));
+    EXPECT_TRUE (still());
+    EXPECT_TRUE (type (tool, text));
+    EXPECT_TRUE (still());
+    return true;
+}
+
 bool RealKeyboardFixture::keys (RealEditorWindow& tool, const juce::StringArray& names)
 {
     juce::StringArray arguments { "key", "--delay", "60" };

@@ -45,6 +45,15 @@ protected:
         busy machine's slow opening is not clicked into; false when it never showed. */
     bool openSaveWindow (RealEditorWindow& tool) const;
 
+    /** The preset browser's panel and its table, in window pixels. */
+    juce::Rectangle<int> browserPanel() const { return area (32, 42, 850, 500); }
+    juce::Rectangle<int> browserTable() const { return area (40, 140, 830, 390); }
+
+    /** Opens the preset browser from the preset box, clicks its Search field and types text there,
+        waiting after each step until the table is still; false, with the test failed, when the
+        browser does not open. */
+    bool openBrowserAndSearch (RealEditorWindow& tool, const juce::String& text) const;
+
     static bool keys (RealEditorWindow& tool, const juce::StringArray& names);
     static bool type (RealEditorWindow& tool, const juce::String& text);
 

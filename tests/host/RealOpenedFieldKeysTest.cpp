@@ -50,19 +50,9 @@ TEST_P (RealOpenedField, EachFieldTheBrowserOpensTakesWhatIsTypedNextAfterSearch
     auto tool = openEditor();
     ASSERT_NE (tool, nullptr);
 
-    // The preset box opens the browser (its panel fills 32, 42, 850 x 500 of the design space).
-    const auto panelArea = area (32, 42, 850, 500);
-    const auto tableArea = area (40, 140, 830, 390);
-    const auto before = tool->capture();
-    EXPECT_TRUE (tool->click (at (445, 34)));
-    ASSERT_TRUE (tool->waitForChange (before, panelArea)) << "the browser did not open";
-    ASSERT_TRUE (tool->waitForStill (tableArea));
-
     // Search narrows the table to Charm, Chime and Chord, and keeps "Ch" while the fields open.
-    EXPECT_TRUE (tool->click (at (750, 63)));
-    ASSERT_TRUE (tool->waitForStill (tableArea));
-    EXPECT_TRUE (type (*tool, "Ch"));
-    ASSERT_TRUE (tool->waitForStill (tableArea));
+    const auto tableArea = browserTable();
+    ASSERT_TRUE (openBrowserAndSearch (*tool, "Ch"));
 
     // A double-click on the first row's Tags cell opens its editor; Return keeps what was typed.
     EXPECT_TRUE (doubleClick (*tool, at (698, 163)));
