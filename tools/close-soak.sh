@@ -8,14 +8,25 @@
 #                                  close (how MusE tears a synth track down)
 #   no-editor-close                deactivate and close with the editor still in its window
 #   parent-gone-then-editor-close  the window destroyed, then the editor closed as usual
+#   parent-gone-idle-then-editor-close
+#                                  the window destroyed, the host's loop turning until the plug-in
+#                                  has stopped drawing, then the editor closed as usual
+#   parent-gone-idle-no-editor-close
+#                                  the same wait, then deactivate and close, never an editor close
 #
-# It starts four busy loops per core (and stops them, by their ids, at the end), runs every order
-# RUNS times per deliverable (CLAP twice: with the host driving the plug-in's event loop and with
-# the plug-in's own thread), and prints one line per order and deliverable with the runs, the
-# crashes (a signal) and the other failures. The exit status is 0 only when nothing failed.
+# It starts busy loops (four per core unless told; it stops them, by their ids, at the end), runs
+# every order RUNS times per deliverable (CLAP twice: with the host driving the plug-in's event loop
+# and with the plug-in's own thread), and prints one line per order and deliverable with the runs,
+# the crashes (a signal), the hangs (a run still going after its bound), the other failures, and the
+# plug-in's X errors that reached the host (summed over the runs). The exit status is 0 only when
+# nothing failed and no X error reached the host.
 #
 #   tools/close-soak.sh [BUILD_DIR] [RUNS]    defaults: build, 50
-#   CLOSE_SOAK_ORDERS="..."                   the orders to run (default: all three)
+#   CLOSE_SOAK_ORDERS="..."                   the orders to run (default: all five)
+#   CLOSE_SOAK_FORMATS="..."                  of VST2 CLAP CLAP-own (default: all three)
+#   CLOSE_SOAK_BUSY=N                         busy loops (default: four per core; 0 for none)
+#   TUMBALO_TEST_TIME_SCALE=F                 scales the bound after which a run counts as a hang
+#                                             (three minutes) as in the tests
 #
 # Needs an X display: DISPLAY, or else an Xvfb of its own. Builds nothing: build the tree first.
 set -uo pipefail
@@ -23,7 +34,10 @@ cd "$(dirname "$0")/.."
 
 build_dir="${1:-build}"
 runs="${2:-50}"
-orders="${CLOSE_SOAK_ORDERS:-parent-gone-no-editor-close no-editor-close parent-gone-then-editor-close}"
+orders="${CLOSE_SOAK_ORDERS:-parent-gone-no-editor-close no-editor-close parent-gone-then-editor-close parent-gone-idle-then-editor-close parent-gone-idle-no-editor-close}"
+formats="${CLOSE_SOAK_FORMATS:-VST2 CLAP CLAP-own}"
+# A run that outlives this is a hang: well past the bare host's own give-up bound of two minutes.
+bound="$(awk -v scale="${TUMBALO_TEST_TIME_SCALE:-1}" 'BEGIN { s = scale > 0 ? scale : 1; printf "%d", 180 * s }')"
 host="$build_dir/tests/tumbalo-bare-host"
 vst2="$build_dir/Tumbalo_artefacts/Release/VST/Tumbalo.so"
 clap="$build_dir/Tumbalo_artefacts/CLAP/Tumbalo.clap"
@@ -57,22 +71,28 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 
 cores="$(nproc)"
-for _ in $(seq $((cores * 4))); do
+busy="${CLOSE_SOAK_BUSY:-$((cores * 4))}"
+for _ in $(seq "$busy"); do
     sh -c 'while :; do :; done' &
     busy_pids+=($!)
 done
-echo "$((cores * 4)) busy loops on $cores cores; $runs runs per order and deliverable; display $DISPLAY"
+echo "$busy busy loops on $cores cores; $runs runs per order and deliverable; display $DISPLAY"
 
 failed=0
 run_order()
 {
     local label="$1" order="$2"
     shift 2
-    local crashes=0 failures=0 status
+    local crashes=0 hangs=0 failures=0 xerrors=0 status errors
     for run in $(seq "$runs"); do
-        "$host" --order "$order" "$@" > "$work/out" 2> "$work/err"
+        timeout --kill-after=10 "$bound" "$host" --order "$order" "$@" > "$work/out" 2> "$work/err"
         status=$?
-        if [ "$status" -ge 128 ]; then
+        errors="$(sed -n 's/^Plug-in X errors that reached the host: \([0-9]*\)$/\1/p' "$work/out")"
+        xerrors=$((xerrors + ${errors:-0}))
+        if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+            hangs=$((hangs + 1))
+            echo "  run $run: still running after $bound s $(tail -c 300 "$work/err" | tr '\n' ' ')"
+        elif [ "$status" -ge 128 ]; then
             crashes=$((crashes + 1))
             echo "  run $run: signal $((status - 128)) $(tail -c 300 "$work/err" | tr '\n' ' ')"
         elif [ "$status" -ne 0 ] || ! grep -q '^closed$' "$work/out"; then
@@ -80,14 +100,20 @@ run_order()
             echo "  run $run: exit $status $(tail -c 300 "$work/err" | tr '\n' ' ')"
         fi
     done
-    printf '%-8s %-30s runs %4d  crashes %3d  other failures %3d\n' "$label" "$order" "$runs" "$crashes" "$failures"
-    [ $((crashes + failures)) -eq 0 ] || failed=1
+    printf '%-8s %-34s runs %4d  crashes %3d  hangs %3d  other failures %3d  X errors at the host %3d\n' \
+        "$label" "$order" "$runs" "$crashes" "$hangs" "$failures" "$xerrors"
+    [ $((crashes + hangs + failures + xerrors)) -eq 0 ] || failed=1
 }
 
 for order in $orders; do
-    run_order VST2 "$order" --plugin "$vst2"
-    run_order CLAP "$order" --plugin "$clap"
-    run_order CLAP-own "$order" --plugin "$clap" --plugin-loop
+    for format in $formats; do
+        case "$format" in
+            VST2) run_order VST2 "$order" --plugin "$vst2" ;;
+            CLAP) run_order CLAP "$order" --plugin "$clap" ;;
+            CLAP-own) run_order CLAP-own "$order" --plugin "$clap" --plugin-loop ;;
+            *) echo "unknown format $format" >&2; exit 2 ;;
+        esac
+    done
 done
 
 exit "$failed"

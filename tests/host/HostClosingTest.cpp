@@ -51,6 +51,38 @@ TEST_P (HostDeliverable, ClosingWithTheEditorOpenEndsCleanlyInEveryHostOrder)
     }
 }
 
+TEST_P (HostDeliverable, AnEditorWhoseWindowTheHostDestroyedStopsDrawingBeforeTheHostClosesIt)
+{
+    // The host's loop goes on after the window's end until the plug-in lets go of the surface it
+    // drew the editor with (the bare host fails the run when that never happens), as it must
+    // without waiting for a close: a VST2 host may keep the instance, editor and all, long after
+    // its window went. Then the host closes the editor, or closes the instance without it.
+    const ClosingOrder orders[] {
+        { "parent-gone-idle-then-editor-close", 1, true },
+        { "parent-gone-idle-no-editor-close", 1, true },
+        { "parent-gone-idle-then-editor-close", 1, false },
+    };
+
+    for (const auto& closing : orders)
+    {
+        if (! closing.hostDrivesClapLoop && format() != "CLAP")
+            continue;
+
+        SCOPED_TRACE (juce::String (closing.order) + (closing.hostDrivesClapLoop ? "" : " (plug-in's own loop)"));
+
+        juce::StringArray arguments { "--plugin", deliverable().getFullPathName(), "--order", closing.order };
+        if (! closing.hostDrivesClapLoop)
+            arguments.add ("--plugin-loop");
+
+        const auto result = runBareHost (arguments);
+        if (result.out.contains ("surface cannot be watched"))
+            GTEST_SKIP() << "the editor's drawing surface cannot be watched here: the test display offers no X shared memory, or /proc/sysvipc/shm is missing";
+
+        EXPECT_EQ (result.exitCode, 0) << result.describe();
+        EXPECT_TRUE (result.out.contains ("closed")) << result.describe();
+    }
+}
+
 TEST_P (HostDeliverable, AnInstanceThatNeverOpensItsEditorNeverReachesAnXServer)
 {
     // With DISPLAY set the server is there to be reached; without it JUCE alone would try :0. A

@@ -107,19 +107,62 @@ void editorClosed (Vst2::AEffect* effect)
         XErrorFilter::release();
 }
 
+/** The component that JUCE's wrapper put on the desktop for an editor it has just opened in the
+    host's window: the wrapper's own, whose X window is a child of that window. (JUCE's plug-in
+    headers define Component as juce::Component, so that the name is written bare here.) */
+Component* findEditorWindow (::Window hostWindow)
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    if (display == nullptr || hostWindow == 0)
+        return nullptr;
+
+    auto* x11 = juce::X11Symbols::getInstance();
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+    {
+        auto* component = desktop.getComponent (i);
+        if (dynamic_cast<JuceVSTWrapper::EditorCompWrapper*> (component) == nullptr)
+            continue;
+
+        ::Window root = 0, parent = 0;
+        ::Window* children = nullptr;
+        unsigned int count = 0;
+
+        const juce::XWindowSystemUtilities::ScopedXLock xLock;
+        if (x11->xQueryTree (display, (::Window) component->getWindowHandle(), &root, &parent, &children, &count) == 0)
+            continue;
+
+        if (children != nullptr)
+            x11->xFree (children);
+
+        if (parent == hostWindow)
+            return component;
+    }
+
+    return nullptr;
+}
+
 void editorOpened (Vst2::AEffect* effect, void* parentWindow)
 {
-    if (openEditors.count (effect) > 0)
-        return;
+    // An editor opened again without a close in between is watched in its new window instead.
+    if (openEditors.count (effect) == 0)
+        XErrorFilter::acquire();
 
-    XErrorFilter::acquire();
+    // When the host's window goes, the editor's window goes with it, but the editor stays until
+    // the host closes it (effEditClose, or effClose through closeInstance below): deleting it here
+    // as well left a later effEditClose waiting forever. So only its place on the screen is given
+    // up here, and with it the drawing surface and the display ticks that drive its refreshes;
+    // nothing draws into the vanished window any more, and the X errors about it reach no host.
+    const auto hostWindow = (::Window) (juce::pointer_sized_uint) parentWindow;
+    const Component::SafePointer<Component> editorWindow (findEditorWindow (hostWindow));
 
-    // A VST2 host whose window went still sends effEditClose or effClose, and both take the editor
-    // down safely (effClose through closeInstance below); closing it here as well, before the
-    // host's own effEditClose, left that close waiting forever. The watch only holds the X error
-    // filter's place meanwhile: the errors about the vanished window reach no host.
-    juce::ignoreUnused (parentWindow);
-    openEditors[effect] = nullptr;
+    openEditors[effect] = std::make_unique<ParentWindowWatch> ((unsigned long) hostWindow, [editorWindow]
+    {
+        if (auto* window = editorWindow.getComponent(); window != nullptr && window->isOnDesktop())
+            window->removeFromDesktop();
+    });
 }
 
 juce::pointer_sized_int closeInstance (Vst2::AEffect* effect, juce::int32 index, juce::pointer_sized_int value, void* ptr, float opt)
@@ -158,12 +201,23 @@ static juce::pointer_sized_int dispatcherCB (Vst2::AEffect* effect, juce::int32 
             return 0;
     }
 
+    if (opcode == Vst2::effEditClose)
+    {
+        // JUCE's close lets its own message thread run the loop again as soon as the editor is
+        // gone, and that loop still turns the window watch's connection until editorClosed ends
+        // the watch: were the host's thread to close that connection while JUCE's thread reads
+        // it, the two would wait on each other for good. So the host's thread stays the message
+        // thread until the watch is gone too.
+        const juce::SharedResourcePointer<juce::HostDrivenEventLoop> hostLoop;
+        const auto result = JuceVSTWrapper::juceDispatcherCB (effect, opcode, index, value, ptr, opt);
+        editorClosed (effect);
+        return result;
+    }
+
     const auto result = JuceVSTWrapper::juceDispatcherCB (effect, opcode, index, value, ptr, opt);
 
     if (opcode == Vst2::effEditOpen && result != 0)
         editorOpened (effect, ptr);
-    else if (opcode == Vst2::effEditClose)
-        editorClosed (effect);
 
     if ((opcode == Vst2::effGetOutputProperties || opcode == Vst2::effGetInputProperties) && result != 0 && ptr != nullptr)
     {

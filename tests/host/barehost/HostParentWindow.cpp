@@ -109,6 +109,12 @@ void HostParentWindow::destroy()
     window = 0;
 }
 
+bool HostParentWindow::displayOffersSharedMemory() const
+{
+    int opcode = 0, firstEvent = 0, firstError = 0;
+    return hostDisplay != nullptr && XQueryExtension (hostDisplay, "MIT-SHM", &opcode, &firstEvent, &firstError) == True;
+}
+
 void HostParentWindow::drainEvents()
 {
     if (hostDisplay == nullptr)

@@ -35,6 +35,9 @@ public:
     /** Destroys the window on the server (and every window inside it) and waits until that is done. */
     void destroy();
 
+    /** True when the display offers X's shared memory, which a plug-in then draws through. */
+    bool displayOffersSharedMemory() const;
+
     /** Reads and drops whatever events the host's connection has received. */
     void drainEvents();
 

@@ -12,6 +12,17 @@
 //                                 the editor, and the window goes afterwards
 //   parent-gone-then-editor-close the window is destroyed first, then the editor is closed as
 //                                 usual, then stop, deactivate and close
+//   parent-gone-idle-then-editor-close
+//                                 as parent-gone-then-editor-close, with the host's loop turning
+//                                 between the window's end and the editor close until the plug-in
+//                                 has let go of the X shared memory it drew the editor with (it
+//                                 has seen its window go, and draws no more); it fails when that
+//                                 never happens. Where that cannot be watched (no shared memory on
+//                                 the display, or no /proc/sysvipc/shm), the loop turns for half
+//                                 a second instead, and the host says so
+//   parent-gone-idle-no-editor-close
+//                                 the same wait between the window's end and the rest of
+//                                 parent-gone-no-editor-close
 //   headless                      no editor: state, programs, parameters and audio, then close;
 //                                 reports every attempt to reach an X server
 //   editor-refused                as headless, and asks for an editor with no window to put it in;
@@ -29,11 +40,16 @@
 #include "ConnectWatch.h"
 #include "HostParentWindow.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iostream>
+#include <set>
+#include <sstream>
 #include <thread>
 
 std::unique_ptr<BarePlugin> BarePlugin::load (const std::string& file, bool hostDrivesClapLoop, std::string& error)
@@ -97,6 +113,54 @@ void idleFor (BarePlugin& plugin, std::chrono::milliseconds length)
         plugin.idle (20);
 }
 
+/** The System V shared-memory segments this process made that are still attached: a plug-in that
+    draws through X's shared memory holds one for each window surface it keeps (the server attaches
+    it too), and lets it go with the surface. */
+std::set<long> attachedSharedMemory()
+{
+    std::ifstream table ("/proc/sysvipc/shm");
+    std::string line;
+    std::getline (table, line);    // the column names
+
+    const auto self = (long) ::getpid();
+    std::set<long> segments;
+
+    while (std::getline (table, line))
+    {
+        std::istringstream fields (line);
+        long key = 0, id = 0, permissions = 0, size = 0, creator = 0, lastUser = 0, attached = 0;
+        if (fields >> key >> id >> permissions >> size >> creator >> lastUser >> attached && creator == self && attached > 0)
+            segments.insert (id);
+    }
+
+    return segments;
+}
+
+/** The attached segments that were not yet there before. */
+bool holdsSharedMemoryBeyond (const std::set<long>& before)
+{
+    const auto now = attachedSharedMemory();
+    return std::any_of (now.begin(), now.end(), [&before] (long id) { return before.count (id) == 0; });
+}
+
+/** After the host destroyed the editor's window: turns the loop until the plug-in no longer holds
+    the surface it drew the editor with (any segment beyond those held before the editor opened),
+    or on a display without shared memory for a while. */
+int idleUntilTheEditorStopsDrawing (BarePlugin& plugin, bool watchSurface, const std::set<long>& heldBeforeEditor)
+{
+    if (! watchSurface)
+    {
+        std::cout << "The editor's drawing surface cannot be watched here (no X shared memory, or no /proc/sysvipc/shm)" << std::endl;
+        idleFor (plugin, std::chrono::milliseconds (500));
+        return 0;
+    }
+
+    if (! idleUntil (plugin, [&heldBeforeEditor] { return ! holdsSharedMemoryBeyond (heldBeforeEditor); }))
+        return fail ("the plug-in still holds the surface it drew the editor with, long after the editor's window went");
+
+    return 0;
+}
+
 int runWithEditor (BarePlugin& plugin, const std::string& order)
 {
     std::string error;
@@ -104,6 +168,7 @@ int runWithEditor (BarePlugin& plugin, const std::string& order)
     if (parent == nullptr)
         return fail (error);
 
+    const auto heldBeforeEditor = attachedSharedMemory();
     if (! plugin.openEditor (*parent, error))
         return fail (error);
 
@@ -113,9 +178,20 @@ int runWithEditor (BarePlugin& plugin, const std::string& order)
     // The editor draws for a while with the audio playing, its timers and repaints running.
     idleFor (plugin, std::chrono::milliseconds (300));
 
-    if (order == "parent-gone-no-editor-close")
+    const bool idleAfterParentGone = order == "parent-gone-idle-then-editor-close" || order == "parent-gone-idle-no-editor-close";
+    const bool watchSurface = idleAfterParentGone && parent->displayOffersSharedMemory() && std::ifstream ("/proc/sysvipc/shm").good();
+
+    // The editor has drawn at least once before its window goes.
+    if (watchSurface && ! idleUntil (plugin, [&heldBeforeEditor] { return holdsSharedMemoryBeyond (heldBeforeEditor); }))
+        return fail ("the editor never drew through the display's shared memory");
+
+    if (order == "parent-gone-no-editor-close" || order == "parent-gone-idle-no-editor-close")
     {
         parent->destroy();
+        if (idleAfterParentGone)
+            if (const auto result = idleUntilTheEditorStopsDrawing (plugin, watchSurface, heldBeforeEditor); result != 0)
+                return result;
+
         plugin.stopAudio();
         plugin.deactivate();
         plugin.close();
@@ -127,9 +203,13 @@ int runWithEditor (BarePlugin& plugin, const std::string& order)
         plugin.close();
         parent->destroy();
     }
-    else if (order == "parent-gone-then-editor-close")
+    else if (order == "parent-gone-then-editor-close" || order == "parent-gone-idle-then-editor-close")
     {
         parent->destroy();
+        if (idleAfterParentGone)
+            if (const auto result = idleUntilTheEditorStopsDrawing (plugin, watchSurface, heldBeforeEditor); result != 0)
+                return result;
+
         plugin.closeEditor();
         plugin.stopAudio();
         plugin.deactivate();
@@ -187,7 +267,8 @@ int runOnce (const std::string& file, const std::string& order, bool hostDrivesC
 int usage()
 {
     std::cerr << "usage: tumbalo-bare-host --plugin FILE --order parent-gone-no-editor-close|no-editor-close|"
-                 "parent-gone-then-editor-close|headless|editor-refused [--plugin-loop] [--rounds N]"
+                 "parent-gone-then-editor-close|parent-gone-idle-then-editor-close|parent-gone-idle-no-editor-close|"
+                 "headless|editor-refused [--plugin-loop] [--rounds N]"
               << std::endl;
     return 2;
 }
@@ -215,7 +296,10 @@ int main (int argc, char** argv)
             return usage();
     }
 
-    const char* orders[] { "parent-gone-no-editor-close", "no-editor-close", "parent-gone-then-editor-close", "headless", "editor-refused" };
+    const char* orders[] { "parent-gone-no-editor-close",        "no-editor-close",
+                           "parent-gone-then-editor-close",      "parent-gone-idle-then-editor-close",
+                           "parent-gone-idle-no-editor-close",   "headless",
+                           "editor-refused" };
     if (file.empty() || rounds < 1 || std::find_if (std::begin (orders), std::end (orders), [&order] (const char* o) { return order == o; }) == std::end (orders))
         return usage();
 
