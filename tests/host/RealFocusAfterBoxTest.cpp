@@ -206,7 +206,7 @@ TEST_P (RealFocusAfterBox, AClickElsewhereRightAfterABoxClosesTakesTheKeysThere)
 
         EXPECT_TRUE (type (tool, typed));
         const juce::String where = c.where == Where::otherClient ? "key" : "host";
-        EXPECT_TRUE (waitUntil ([&] { return catcher.keys (where).endsWith (typed); }, 10000))
+        EXPECT_TRUE (waitUntil ([&] { return catcher.keys (where).endsWith (typed); }))
             << "the keys did not reach what was clicked; it got: " << catcher.keys (where) << "; the other: " << catcher.keys (where == "key" ? "host" : "key");
 
         // None reached the name field: Save there brings the same box again, and nothing was saved
