@@ -4,7 +4,7 @@
 // - after a click on a knob, a step or the bare panel, Space reaches the host (its transport's
 //   key), while what is typed after a click on a text field stays in the field;
 // - when the keyboard comes back to the host's window after another window had it, the field that
-//   had it before takes what is typed with the pointer over the editor (disabled, see below).
+//   had it before takes what is typed with the pointer over the editor.
 
 #include "HostKeyProbe.h"
 #include "HostTestSupport.h"
@@ -74,10 +74,7 @@ TEST_P (RealHostKeys, SpaceAfterAClickThatNeedsNoKeysReachesTheHostAndAFieldKeep
     saved.deleteFile();
 }
 
-// Disabled: it passes every run without a window manager, but under openbox on a busy machine it
-// still fails now and then (2 of 5 VST2 runs, 1 of 5 CLAP runs): the keys typed after openbox gave the
-// host's window the keyboard back then do not all reach the field. To be enabled once that is understood.
-TEST_P (RealHostKeys, DISABLED_TheFieldThatHadTheKeyboardTakesWhatIsTypedWhenTheHostsWindowGetsItBack)
+TEST_P (RealHostKeys, TheFieldThatHadTheKeyboardTakesWhatIsTypedWhenTheHostsWindowGetsItBack)
 {
     const auto user = GlobalSettings().getPresetsFolder().getChildFile ("User");
     ASSERT_TRUE (user.createDirectory());

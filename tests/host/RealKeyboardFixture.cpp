@@ -51,13 +51,9 @@ bool RealKeyboardFixture::saveWindowShows (RealEditorWindow& tool) const
 
 bool RealKeyboardFixture::openSaveWindow (RealEditorWindow& tool) const
 {
-    for (int attempt = 0; attempt < 20; ++attempt)
-    {
-        EXPECT_TRUE (tool.click (at (562, 34)));
-        if (waitUntil ([&] { return saveWindowShows (tool); }, 1500 * (attempt + 1)))
-            return true;
-    }
-    return false;
+    // One click, then as long as the picture takes: a second click sent while a busy machine still
+    // paints the window the first one opened lands outside its panel, which closes it again.
+    return tool.click (at (562, 34)) && waitUntil ([&] { return saveWindowShows (tool); });
 }
 
 bool RealKeyboardFixture::openBrowserAndSearch (RealEditorWindow& tool, const juce::String& text) const

@@ -41,8 +41,8 @@ protected:
     /** Whether the save window is open: its light panel shows over the dark editor. */
     bool saveWindowShows (RealEditorWindow& tool) const;
 
-    /** Clicks the top bar's Save until the save window shows, each time waiting longer, so that a
-        busy machine's slow opening is not clicked into; false when it never showed. */
+    /** Clicks the top bar's Save once and waits until the save window shows; false when it did
+        not within the give-up bound. */
     bool openSaveWindow (RealEditorWindow& tool) const;
 
     /** The preset browser's panel and its table, in window pixels. */
