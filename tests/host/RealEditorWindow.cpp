@@ -178,7 +178,7 @@ std::vector<std::string> RealEditorWindow::environment() const
     return env;
 }
 
-RealEditorWindow::RealEditorWindow (const juce::StringArray& toolArguments, WindowManager manager)
+RealEditorWindow::RealEditorWindow (const juce::StringArray& toolArguments, WindowManager manager, const std::string& program)
 {
     errFile = juce::File::createTempFile (".stderr.txt");
     if (! startXServer())
@@ -187,7 +187,7 @@ RealEditorWindow::RealEditorWindow (const juce::StringArray& toolArguments, Wind
     if (manager == WindowManager::openbox)
         windowManagerReady = startWindowManager();
 
-    std::vector<std::string> storage { TUMBALO_RENDER_PATH };
+    std::vector<std::string> storage { program.empty() ? std::string (TUMBALO_RENDER_PATH) : program };
     for (const auto& argument : toolArguments)
         storage.push_back (argument.toStdString());
     std::vector<char*> argv;

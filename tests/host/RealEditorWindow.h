@@ -47,7 +47,11 @@ public:
         (tumbalo::test::giveUpMs), and the defaults are minutes. */
     static constexpr int giveUpBoundMs = 2 * 60 * 1000;
 
-    explicit RealEditorWindow (const juce::StringArray& toolArguments, WindowManager = WindowManager::none);
+    /** program: tumbalo-render when empty; else a host of the tests' own that reports its window
+        the same way ("Editor window: 0xID WxH") and reads its standard input as the tool does
+        (the bare host with --hold). */
+    explicit RealEditorWindow (const juce::StringArray& toolArguments, WindowManager = WindowManager::none,
+                               const std::string& program = {});
     ~RealEditorWindow();
 
     /** False when the window manager asked for is not running on the tool's display. */

@@ -26,7 +26,17 @@ std::unique_ptr<RealEditorWindow> RealKeyboardFixture::openEditor (const juce::S
 {
     juce::StringArray arguments { "--plugin", deliverable().getFullPathName(), "--seconds", "0.1", "--editor", "input" };
     arguments.addArray (more);
-    auto tool = std::make_unique<RealEditorWindow> (arguments, manager());
+    return shown (std::make_unique<RealEditorWindow> (arguments, manager()));
+}
+
+std::unique_ptr<RealEditorWindow> RealKeyboardFixture::openEditorInBareHost (const juce::String& order)
+{
+    const juce::StringArray arguments { "--plugin", deliverable().getFullPathName(), "--order", order, "--hold" };
+    return shown (std::make_unique<RealEditorWindow> (arguments, manager(), TUMBALO_BARE_HOST_PATH));
+}
+
+std::unique_ptr<RealEditorWindow> RealKeyboardFixture::shown (std::unique_ptr<RealEditorWindow> tool)
+{
     EXPECT_TRUE (tool->hasWindowManagerAsked()) << "openbox did not start";
     if (tool->waitForLine ("Editor window:").isEmpty() || ! tool->waitForWholePanel())
     {

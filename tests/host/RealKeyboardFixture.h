@@ -34,6 +34,10 @@ protected:
         more of the tool's arguments; null, with the test failed, when it does not show. */
     std::unique_ptr<RealEditorWindow> openEditor (const juce::StringArray& more = {});
 
+    /** The same editor under the tests' bare host (tests/host/barehost), which holds it open until
+        finish() ends its input and then closes it in the order given. */
+    std::unique_ptr<RealEditorWindow> openEditorInBareHost (const juce::String& order);
+
     /** A point of the editor's design space (915 x 585) in window pixels. */
     juce::Point<int> at (int x, int y) const;
     juce::Rectangle<int> area (int x, int y, int w, int h) const { return { at (x, y), at (x + w, y + h) }; }
@@ -58,6 +62,9 @@ protected:
     static bool type (RealEditorWindow& tool, const juce::String& text);
 
     double scale = 1.0;
+
+private:
+    std::unique_ptr<RealEditorWindow> shown (std::unique_ptr<RealEditorWindow> tool);
 };
 
 /** "VST2_openbox", "CLAP_noWindowManager", ... */

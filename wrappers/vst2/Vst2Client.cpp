@@ -208,9 +208,16 @@ static juce::pointer_sized_int dispatcherCB (Vst2::AEffect* effect, juce::int32 
         // the watch: were the host's thread to close that connection while JUCE's thread reads
         // it, the two would wait on each other for good. So the host's thread stays the message
         // thread until the watch is gone too.
+        //
+        // With one of the editor's boxes up, JUCE leaves the editor's deletion for later (its timer,
+        // or effClose at the latest), when the host may well have destroyed the window the editor
+        // sits in: the X errors of that deletion are ours to keep from the host, so the filter and
+        // the watch stay until effClose.
+        const bool deletionLeftForLater = Component::getCurrentlyModalComponent() != nullptr;
         const juce::SharedResourcePointer<juce::HostDrivenEventLoop> hostLoop;
         const auto result = JuceVSTWrapper::juceDispatcherCB (effect, opcode, index, value, ptr, opt);
-        editorClosed (effect);
+        if (! deletionLeftForLater)
+            editorClosed (effect);
         return result;
     }
 

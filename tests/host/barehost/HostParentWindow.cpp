@@ -72,6 +72,15 @@ void HostParentWindow::setSize (int width, int height)
     }
 }
 
+std::string HostParentWindow::sizeText() const
+{
+    XWindowAttributes attributes {};
+    if (window == 0 || XGetWindowAttributes (hostDisplay, window, &attributes) == 0)
+        return "0x0";
+
+    return std::to_string (attributes.width) + "x" + std::to_string (attributes.height);
+}
+
 bool HostParentWindow::showsChildWindow()
 {
     if (window == 0)

@@ -28,6 +28,8 @@ public:
 
     unsigned long getId() const noexcept { return window; }
     void setSize (int width, int height);
+    /** "WIDTHxHEIGHT" as the server has it now. */
+    std::string sizeText() const;
 
     /** True once a window of the plug-in's is inside this one and shown. */
     bool showsChildWindow();

@@ -2,7 +2,7 @@
 // the format's entry point, and closes it in the orders that real hosts use, careless ones
 // included. Each run is one process, so a crash anywhere in the closing is the run's verdict.
 //
-//   tumbalo-bare-host --plugin FILE --order ORDER [--plugin-loop] [--rounds N]
+//   tumbalo-bare-host --plugin FILE --order ORDER [--plugin-loop] [--rounds N] [--hold]
 //
 // Orders (the editor, when there is one, is open in a window of the host's while audio plays):
 //   parent-gone-no-editor-close   the host destroys the editor's window, stops the audio,
@@ -30,6 +30,10 @@
 //
 // --plugin-loop: a CLAP host that does not drive the plug-in's event loop (no timer-support or
 // posix-fd-support), so that the plug-in runs it on a thread of its own.
+// --hold: once the editor has drawn, print "Editor window: 0xID WIDTHxHEIGHT" and turn the host's
+// loop until a line (or the end) arrives on standard input before going on with the order, so
+// that a test can first bring the editor into a state of its choice with real X input (a box
+// waiting for an answer, say).
 //
 // It prints "X connection attempts: N" (and the first address) and, at the end, "closed"; the exit
 // status is 0 when every step went as a host expects, 1 when one failed (the reason on stderr),
@@ -40,6 +44,7 @@
 #include "ConnectWatch.h"
 #include "HostParentWindow.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -113,6 +118,25 @@ void idleFor (BarePlugin& plugin, std::chrono::milliseconds length)
         plugin.idle (20);
 }
 
+/** Turns the host's loop until a line, or the end, arrives on standard input. */
+void idleUntilInput (BarePlugin& plugin)
+{
+    for (;;)
+    {
+        pollfd input { 0, POLLIN, 0 };
+        if (::poll (&input, 1, 0) != 0)
+        {
+            char c = 0;
+            while (::read (0, &c, 1) == 1 && c != '\n')
+            {
+            }
+            return;
+        }
+
+        plugin.idle (20);
+    }
+}
+
 /** The System V shared-memory segments this process made that are still attached: a plug-in that
     draws through X's shared memory holds one for each window surface it keeps (the server attaches
     it too), and lets it go with the surface. */
@@ -161,7 +185,7 @@ int idleUntilTheEditorStopsDrawing (BarePlugin& plugin, bool watchSurface, const
     return 0;
 }
 
-int runWithEditor (BarePlugin& plugin, const std::string& order)
+int runWithEditor (BarePlugin& plugin, const std::string& order, bool hold)
 {
     std::string error;
     auto parent = HostParentWindow::create (400, 300, error);
@@ -177,6 +201,12 @@ int runWithEditor (BarePlugin& plugin, const std::string& order)
 
     // The editor draws for a while with the audio playing, its timers and repaints running.
     idleFor (plugin, std::chrono::milliseconds (300));
+
+    if (hold)
+    {
+        std::cout << "Editor window: 0x" << std::hex << parent->getId() << std::dec << " " << parent->sizeText() << std::endl;
+        idleUntilInput (plugin);
+    }
 
     const bool idleAfterParentGone = order == "parent-gone-idle-then-editor-close" || order == "parent-gone-idle-no-editor-close";
     const bool watchSurface = idleAfterParentGone && parent->displayOffersSharedMemory() && std::ifstream ("/proc/sysvipc/shm").good();
@@ -243,7 +273,7 @@ int runWithoutEditor (BarePlugin& plugin, bool askForEditor)
     return 0;
 }
 
-int runOnce (const std::string& file, const std::string& order, bool hostDrivesClapLoop)
+int runOnce (const std::string& file, const std::string& order, bool hostDrivesClapLoop, bool hold)
 {
     std::string error;
     auto plugin = BarePlugin::load (file, hostDrivesClapLoop, error);
@@ -256,7 +286,7 @@ int runOnce (const std::string& file, const std::string& order, bool hostDrivesC
     plugin->startAudio();
 
     const bool headless = order == "headless" || order == "editor-refused";
-    const auto result = headless ? runWithoutEditor (*plugin, order == "editor-refused") : runWithEditor (*plugin, order);
+    const auto result = headless ? runWithoutEditor (*plugin, order == "editor-refused") : runWithEditor (*plugin, order, hold);
     if (result != 0)
         return result;
 
@@ -268,7 +298,7 @@ int usage()
 {
     std::cerr << "usage: tumbalo-bare-host --plugin FILE --order parent-gone-no-editor-close|no-editor-close|"
                  "parent-gone-then-editor-close|parent-gone-idle-then-editor-close|parent-gone-idle-no-editor-close|"
-                 "headless|editor-refused [--plugin-loop] [--rounds N]"
+                 "headless|editor-refused [--plugin-loop] [--rounds N] [--hold]"
               << std::endl;
     return 2;
 }
@@ -277,7 +307,7 @@ int usage()
 int main (int argc, char** argv)
 {
     std::string file, order;
-    bool hostDrivesClapLoop = true;
+    bool hostDrivesClapLoop = true, hold = false;
     int rounds = 1;
 
     for (int i = 1; i < argc; ++i)
@@ -292,6 +322,8 @@ int main (int argc, char** argv)
             rounds = std::atoi (argv[++i]);
         else if (argument == "--plugin-loop")
             hostDrivesClapLoop = false;
+        else if (argument == "--hold")
+            hold = true;
         else
             return usage();
     }
@@ -304,7 +336,7 @@ int main (int argc, char** argv)
         return usage();
 
     for (int round = 0; round < rounds; ++round)
-        if (const auto result = runOnce (file, order, hostDrivesClapLoop); result != 0)
+        if (const auto result = runOnce (file, order, hostDrivesClapLoop, hold); result != 0)
             return result;
 
     std::cout << "X connection attempts: " << ConnectWatch::countXAttempts();
