@@ -103,9 +103,11 @@ protected:
     }
 
     /** Learn from the control's menu, the controller played, Remove from the menu, the controller
-        played again; with the test failed at the first step that went wrong. */
-    void learnThenRemove (RealEditorWindow& tool, const Control& c)
+        played again; with the test failed at the first step that went wrong, and completed set
+        only when every step went through. */
+    void learnThenRemove (RealEditorWindow& tool, const Control& c, bool& completed)
     {
+        completed = false;
         ASSERT_TRUE (chooseFromMenu (tool, at (c.at.x, c.at.y), c.keys)) << "choosing MIDI Learn > Learn...";
 
         // The learn is armed once the window has taken the choice; a controller played before that
@@ -123,6 +125,7 @@ protected:
         ASSERT_TRUE (waitUntil ([&] { return mappedController (c.parameterId) == -1; }))
             << "Remove CC(" << c.controller << ") left it in the map";
         ASSERT_TRUE (playController (tool, c.controller, valueAfterRemoval)) << tool.getOutput() << tool.getErrors();
+        completed = true;
     }
 };
 } // namespace
@@ -145,9 +148,9 @@ TEST_P (RealMidiLearn, AControlLearnsTheNextControllerFromItsMenuAndForgetsItOnR
     for (const auto& c : controls)
     {
         SCOPED_TRACE (c.name);
-        const auto failedBefore = HasFailure();
-        learnThenRemove (*tool, c);
-        if (HasFailure() == failedBefore)
+        bool completed = false;
+        learnThenRemove (*tool, c, completed);
+        if (completed)
             done.add (&c);
     }
 
