@@ -5,6 +5,7 @@
 #include "framework/HostKeys.h"
 #include "framework/KeyboardFocus.h"
 
+#include <utility>
 #include <vector>
 
 namespace corvel
@@ -40,6 +41,10 @@ struct Watched
     ::Window hostFocus = None;
     /** The component that had JUCE's focus when the last press came. */
     juce::Component::SafePointer<juce::Component> focusedAtPress;
+    /** Something of ours has been using the keyboard since it was last seen to (a field, the
+        browser, or a menu that took the X focus from the host), so the X focus is to go back to
+        the host once nothing does. */
+    bool keysInUse = false;
 };
 
 std::vector<Watched>& watchedWindows()
@@ -180,6 +185,7 @@ void look (::Display* display, XEvent& event)
                     // change of the focus, and JUCE's carries the time of our last click.
                     if (event.type == xKeyPress)
                     {
+                        watched->hostFocus = currentFocus (display);
                         juce::X11Symbols::getInstance()->xSetInputFocus (display, event.xany.window, RevertToParent, event.xkey.time);
                         KeyboardFocus::give (*field);
                     }
@@ -241,23 +247,35 @@ void unhookEvents()
     auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
     return windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
 }
+
+Watched* watchedFor (const juce::Component& window)
+{
+    for (auto& candidate : watchedWindows())
+        if (candidate.window == &window)
+            return &candidate;
+
+    return nullptr;
+}
 #endif
 } // namespace
 
 HostKeys::HostKeys (juce::Component& w) : window (&w)
 {
     w.addMouseListener (this, true);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
 
 #if JUCE_LINUX || JUCE_BSD
     // Hooking only swaps a pointer in JUCE's table of Xlib functions: it needs no display yet, and
     // the editor may well be made before its window system connects.
-    watchedWindows().push_back ({ &w, nullptr, None, nullptr });
+    watchedWindows().push_back ({ &w, nullptr, None, nullptr, false });
     hookEvents();
 #endif
 }
 
 HostKeys::~HostKeys()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
+
     if (auto* w = window.getComponent())
         w->removeMouseListener (this);
 
@@ -310,6 +328,69 @@ void HostKeys::mouseUp (const juce::MouseEvent&)
         juce::X11Symbols::getInstance()->xSetInputFocus (display, ours, RevertToParent, CurrentTime);
         juce::X11Symbols::getInstance()->xFlush (display);
     }
+
+    // The menu uses the keys now, whether this gave them or the press did (a menu that opens on
+    // the press). Its own callbacks run as it closes, and what they open (a field, the save
+    // window) may take the keyboard: whether anything still uses it is asked after them.
+    if (auto* watched = watchedFor (*w))
+        watched->keysInUse = true;
+
+    juce::ModalComponentManager::getInstance()->attachCallback (
+        juce::ModalComponentManager::getInstance()->getModalComponent (0),
+        juce::ModalCallbackFunction::create ([safe = window] (int)
+        {
+            juce::MessageManager::callAsync ([safe]
+            {
+                if (auto* c = safe.getComponent())
+                    returnUnusedKeys (*c);
+            });
+        }));
+#endif
+}
+
+void HostKeys::globalFocusChanged (juce::Component*)
+{
+    if (auto* w = window.getComponent())
+        returnUnusedKeys (*w);
+}
+
+void HostKeys::returnUnusedKeys (juce::Component& w)
+{
+#if JUCE_LINUX || JUCE_BSD
+    auto* watched = watchedFor (w);
+    if (watched == nullptr || modalIsUp())
+        return;
+
+    // A key of a window of ours that takes keys (the pattern name's, reached with Tab) counts as
+    // that window's: it still uses them.
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (isInside (w, focused))
+        for (auto* c = focused; c != nullptr && c != &w; c = c->getParentComponent())
+            if (usesKeys (*c))
+            {
+                watched->keysInUse = true;
+                return;
+            }
+
+    if (! std::exchange (watched->keysInUse, false) || watched->hostFocus == None)
+        return;
+
+    auto* display = xDisplay();
+    auto* peer = w.getPeer();
+    if (display == nullptr || peer == nullptr)
+        return;
+
+    // Only the X focus that is still ours goes back: one the window manager or the user moved on
+    // since stays where it went.
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    if (focusIsIn (display, currentFocus (display), (::Window) peer->getNativeHandle()))
+    {
+        watched->toRestore = nullptr;
+        juce::X11Symbols::getInstance()->xSetInputFocus (display, watched->hostFocus, RevertToParent, CurrentTime);
+        juce::X11Symbols::getInstance()->xFlush (display);
+    }
+#else
+    juce::ignoreUnused (w);
 #endif
 }
 
@@ -345,11 +426,7 @@ void HostKeys::leaveKeysToHost (juce::Component& w)
 #if JUCE_LINUX || JUCE_BSD
     auto* display = xDisplay();
     auto* peer = w.getPeer();
-    Watched* watched = nullptr;
-
-    for (auto& candidate : watchedWindows())
-        if (candidate.window == &w)
-            watched = &candidate;
+    auto* watched = watchedFor (w);
 
     if (watched == nullptr || display == nullptr || peer == nullptr)
         return;

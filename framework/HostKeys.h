@@ -20,11 +20,16 @@ namespace corvel
       keyboard when it left, if one is still there, and otherwise on to the host's window;
     - when the X focus arrives, the component of ours that holds JUCE's focus keeps it (a field
       that the click's mouse-up, a double-click, a menu or a key opened), rather than the one the
-      window remembered from before the window manager took the focus away for the click.
+      window remembered from before the window manager took the focus away for the click;
+    - once nothing of ours uses the keyboard any more (a menu, the save window or the browser
+      closed, with Escape or otherwise, and no field took the keys from it), an X focus that is
+      still ours goes back to the host's window it came from, so the host's shortcuts work again
+      without a click.
 
     Threads: message thread only (the X events are read on it).
 */
-class HostKeys : private juce::MouseListener
+class HostKeys : private juce::MouseListener,
+                 private juce::FocusChangeListener
 {
 public:
     /** Watches the X events of window's native window (the one its peer has), from the moment it
@@ -49,6 +54,13 @@ private:
     /** A click that opened a menu or a box (on its release, as buttons do) gives the keyboard back
         to our window, so that the menu's keys (arrows, Return, Escape) reach it. */
     void mouseUp (const juce::MouseEvent&) override;
+
+    /** Called (asynchronously) whenever JUCE's focus has moved. */
+    void globalFocusChanged (juce::Component*) override;
+
+    /** When nothing of ours in w uses the keys any more, though something did, and no menu or box
+        is up: an X focus that is ours goes back to the host's window the last press found it on. */
+    static void returnUnusedKeys (juce::Component& w);
 
     juce::Component::SafePointer<juce::Component> window;
 

@@ -3,6 +3,8 @@
 // (xdotool), with a probe that hears the key presses reaching the host's own window:
 // - after a click on a knob, a step or the bare panel, Space reaches the host (its transport's
 //   key), while what is typed after a click on a text field stays in the field;
+// - after a menu or a window of ours that a click opened is closed with Escape, Space reaches the
+//   host again without another click: the keyboard goes back to where the click found it;
 // - when the keyboard comes back to the host's window after another window had it, the field that
 //   had it before takes what is typed with the pointer over the editor.
 
@@ -112,6 +114,57 @@ TEST_P (RealHostKeys, TheFieldThatHadTheKeyboardTakesWhatIsTypedWhenTheHostsWind
 
     ASSERT_EQ (tool->finish(), 0) << tool->getOutput() << tool->getErrors();
     saved.deleteFile();
+}
+
+TEST_P (RealHostKeys, SpaceReachesTheHostAgainOnceAMenuOrWindowAClickOpenedIsClosedWithEscape)
+{
+    auto tool = openEditor();
+    ASSERT_NE (tool, nullptr);
+    HostKeyProbe probe (tool->getDisplay(), tool->getWindowId());
+    ASSERT_TRUE (probe.isListening());
+
+    const auto focus = [&] { return tool->xdotoolOutput ({ "getwindowfocus", "-f" }).trim(); };
+
+    struct Opener
+    {
+        const char* what;
+        juce::Point<int> click;
+        juce::Rectangle<int> shows;   // where the picture changes as it opens
+    };
+    const Opener openers[] { { "the options menu", at (848, 34), area (560, 40, 350, 220) },
+                             { "the save window", at (562, 34), area (300, 200, 320, 180) },
+                             { "the preset browser", at (445, 34), browserPanel() } };
+    int spaces = 0;
+    for (const auto& opener : openers)
+    {
+        SCOPED_TRACE (opener.what);
+
+        // A click that needs no keys leaves the keyboard with the host: where it is now is the
+        // host's, whichever window that is under this window manager (or none).
+        EXPECT_TRUE (tool->click (at (600, 572)));
+        EXPECT_TRUE (keys (*tool, { "space" }));
+        ASSERT_TRUE (probe.waitForPresses (space, ++spaces, RealEditorWindow::giveUpBoundMs)) << "Space before the opening did not reach the host";
+        const auto hosts = focus();
+
+        const auto before = tool->capture();
+        EXPECT_TRUE (tool->click (opener.click));
+        ASSERT_TRUE (tool->waitForChange (before, opener.shows)) << opener.what << " did not open";
+        ASSERT_TRUE (tool->waitForStill (opener.shows));
+        // What opened has the keys (its Escape among them), so it has taken the keyboard from the host.
+        ASSERT_TRUE (waitUntil ([&] { return focus() != hosts; })) << opener.what << " did not take the keyboard";
+
+        EXPECT_TRUE (keys (*tool, { "Escape" }));
+        EXPECT_TRUE (waitUntil ([&] { return focus() == hosts; }))
+            << "the keyboard stayed with the editor (" << focus() << ") after " << opener.what << " closed, rather than going back to " << hosts;
+
+        EXPECT_TRUE (keys (*tool, { "space" }));
+        EXPECT_TRUE (probe.waitForPresses (space, ++spaces, RealEditorWindow::giveUpBoundMs))
+            << "Space after " << opener.what << " closed did not reach the host";
+        if (probe.pressesOf (space) < spaces)
+            spaces = probe.pressesOf (space);
+    }
+
+    ASSERT_EQ (tool->finish(), 0) << tool->getOutput() << tool->getErrors();
 }
 
 INSTANTIATE_TEST_SUITE_P (Deliverables, RealHostKeys,
