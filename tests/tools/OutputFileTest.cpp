@@ -82,10 +82,13 @@ TEST (OutputFile, AWorkFileNeverCommittedIsRemoved)
     EXPECT_EQ (target.loadFileAsString(), "old");
 }
 
+namespace
+{
 std::string bytesOf (const juce::File& file)
 {
     return file.getFullPathName().toStdString();
 }
+} // namespace
 
 // The names are joined as text, never through juce::File, which would take "sub/.." off before the
 // code under test saw it.
