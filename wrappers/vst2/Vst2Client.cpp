@@ -93,6 +93,7 @@ struct TumbaloDeferredXWindowSystem
 #include "wrappers/common/EditorDisplay.h"
 #include "wrappers/common/ParentWindowWatch.h"
 #include "wrappers/common/XErrorFilter.h"
+#include "framework/XWindowTree.h"
 
 namespace
 {
@@ -112,12 +113,10 @@ void editorClosed (Vst2::AEffect* effect)
     headers define Component as juce::Component, so that the name is written bare here.) */
 Component* findEditorWindow (::Window hostWindow)
 {
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    auto* display = corvel::XWindowTree::display();
     if (display == nullptr || hostWindow == 0)
         return nullptr;
 
-    auto* x11 = juce::X11Symbols::getInstance();
     auto& desktop = juce::Desktop::getInstance();
 
     for (int i = 0; i < desktop.getNumComponents(); ++i)
@@ -126,18 +125,9 @@ Component* findEditorWindow (::Window hostWindow)
         if (dynamic_cast<JuceVSTWrapper::EditorCompWrapper*> (component) == nullptr)
             continue;
 
-        ::Window root = 0, parent = 0;
-        ::Window* children = nullptr;
-        unsigned int count = 0;
-
         const juce::XWindowSystemUtilities::ScopedXLock xLock;
-        if (x11->xQueryTree (display, (::Window) component->getWindowHandle(), &root, &parent, &children, &count) == 0)
-            continue;
-
-        if (children != nullptr)
-            x11->xFree (children);
-
-        if (parent == hostWindow)
+        const auto windows = corvel::XWindowTree::outToRoot (display, (::Window) component->getWindowHandle());
+        if (windows.size() > 1 && windows[1] == hostWindow)
             return component;
     }
 
