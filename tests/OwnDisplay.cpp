@@ -95,8 +95,6 @@ OwnDisplay::~OwnDisplay()
     if (server <= 0)
         return;
 
-    ::kill (server, SIGTERM);
-    int status = 0;
-    while (::waitpid (server, &status, 0) < 0 && errno == EINTR) {}
+    endChild (server, giveUpMs (30 * 1000));
 }
 } // namespace tumbalo::test

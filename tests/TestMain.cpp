@@ -2,6 +2,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include "HangWatch.h"
 #include "OwnDisplay.h"
 #include "TestSupport.h"
 #include "WindowManagerAtoms.h"
@@ -28,6 +29,9 @@ int main (int argc, char** argv)
     // Nothing a test does may touch the real user's data or home folder.
     const auto processFolder = tumbalo::test::useFreshUserFolders();
     ::testing::UnitTest::GetInstance()->listeners().Append (new FreshDataFolderPerTest());
+    // A test that hangs says where, well before CTest's time-out (twenty minutes times the same
+    // scale, tools/test-timeout.sh) ends it without a word.
+    ::testing::UnitTest::GetInstance()->listeners().Append (new tumbalo::test::HangWatch (tumbalo::test::giveUpMs (17 * 60 * 1000)));
 
     // Asked for (TUMBALO_OWN_DISPLAY=1), the process gets an X display of its own, so that tests
     // with windows run side by side instead of taking turns on one display.

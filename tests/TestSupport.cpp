@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace tumbalo::test
@@ -90,5 +93,31 @@ juce::File useFreshUserFolders()
     home.createDirectory();
     ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     return folder;
+}
+int waitForChild (int pid, int boundMs)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + boundMs;
+    int status = 0;
+    for (;;)
+    {
+        const auto done = ::waitpid (pid, &status, WNOHANG);
+        if (done == pid)
+            return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+        if (done < 0 && errno != EINTR)
+            return -1;
+        if (juce::Time::getMillisecondCounterHiRes() > end)
+        {
+            ::kill (pid, SIGKILL);
+            while (::waitpid (pid, &status, 0) < 0 && errno == EINTR) {}
+            return -1;
+        }
+        ::usleep (10 * 1000);
+    }
+}
+
+void endChild (int pid, int boundMs)
+{
+    ::kill (pid, SIGTERM);
+    waitForChild (pid, boundMs);
 }
 } // namespace tumbalo::test

@@ -42,4 +42,12 @@ juce::StringArray namesIn (const juce::File& folder);
 /** What lies at a name itself, a link not followed: "file", "link", "fifo", "device", "folder",
     "other" or "nothing". */
 juce::String kindOfFile (const juce::File& file);
+
+/** Waits up to boundMs for the child process pid to end and returns how it ended: its exit code,
+    or 128 plus the signal that ended it. Past the bound the child is killed and -1 comes back, so
+    that a helper program that hangs (an X tool, a window manager) never hangs the test too. */
+int waitForChild (int pid, int boundMs);
+
+/** Asks the child process pid to end (SIGTERM) and waits up to boundMs, then kills it. */
+void endChild (int pid, int boundMs);
 } // namespace tumbalo::test

@@ -2,6 +2,8 @@
 
 #include "TestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -51,23 +53,41 @@ int spawnAndWait (const std::vector<std::string>& command, std::vector<std::stri
     pid_t child = 0;
     const auto spawned = posix_spawnp (&child, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy (&actions);
+
+    // xdotool's own waits (--sync) give up after seconds; past this bound it hangs, and says so.
+    const auto bound = test::giveUpMs();
+    const auto end = juce::Time::getMillisecondCounterHiRes() + bound;
     if (printed != nullptr)
     {
         ::close (fds[1]);
         char buffer[1024];
-        for (ssize_t got; spawned == 0 && (got = ::read (fds[0], buffer, sizeof (buffer))) != 0;)
+        for (ssize_t got = 1; spawned == 0 && got != 0;)
+        {
+            pollfd fd { fds[0], POLLIN, 0 };
+            const auto left = (int) (end - juce::Time::getMillisecondCounterHiRes());
+            if (left <= 0 || ::poll (&fd, 1, left) == 0)
+                break;
+            got = ::read (fds[0], buffer, sizeof (buffer));
             if (got > 0)
                 *printed += juce::String::fromUTF8 (buffer, (int) got);
-            else if (errno != EINTR)
+            else if (got < 0 && errno != EINTR)
                 break;
+        }
         ::close (fds[0]);
     }
     if (spawned != 0)
         return -1;
 
-    int status = 0;
-    while (waitpid (child, &status, 0) < 0 && errno == EINTR) {}
-    return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+    const auto left = juce::jmax (0, (int) (end - juce::Time::getMillisecondCounterHiRes()));
+    const auto status = test::waitForChild (child, left);
+    if (status < 0)
+    {
+        std::string line;
+        for (const auto& word : command)
+            line += word + " ";
+        ADD_FAILURE() << line << "did not end within " << bound / 1000 << " s";
+    }
+    return status;
 }
 } // namespace
 
@@ -248,21 +268,14 @@ RealEditorWindow::~RealEditorWindow()
     if (outPipe >= 0)
         ::close (outPipe);
 
+    // A server or window manager that does not end when asked is killed: the test is over.
     if (windowManager > 0)
-    {
-        ::kill (windowManager, SIGTERM);
-        int status = 0;
-        while (waitpid (windowManager, &status, 0) < 0 && errno == EINTR) {}
-    }
+        test::endChild (windowManager, test::giveUpMs (30 * 1000));
     if (windowManagerHome != juce::File())
         windowManagerHome.deleteRecursively();
 
     if (xServer > 0)
-    {
-        ::kill (xServer, SIGTERM);
-        int status = 0;
-        while (waitpid (xServer, &status, 0) < 0 && errno == EINTR) {}
-    }
+        test::endChild (xServer, test::giveUpMs (30 * 1000));
 
     errFile.deleteFile();
 }
@@ -578,22 +591,9 @@ int RealEditorWindow::finish (int timeoutMs)
     while (outPipe >= 0 && juce::Time::getMillisecondCounterHiRes() < deadline)
         readMore (200);
 
-    int status = 0;
-    for (;;)
-    {
-        const auto done = waitpid (pid, &status, WNOHANG);
-        if (done == pid)
-            break;
-        if (juce::Time::getMillisecondCounterHiRes() >= deadline)
-        {
-            ::kill (pid, SIGKILL);
-            while (waitpid (pid, &status, 0) < 0 && errno == EINTR) {}
-            break;
-        }
-        juce::Thread::sleep (20);
-    }
-
-    exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+    // Killed at the bound, it reads as killed: the checks on the exit code then fail.
+    const auto status = test::waitForChild (pid, juce::jmax (0, (int) (deadline - juce::Time::getMillisecondCounterHiRes())));
+    exitCode = status >= 0 ? status : 128 + SIGKILL;
     return exitCode;
 }
 
