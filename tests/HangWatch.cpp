@@ -1,5 +1,7 @@
 #include "HangWatch.h"
 
+#include "TestSupport.h"
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -111,10 +113,7 @@ void printStacks (pid_t pid)
 
     const auto target = std::to_string (pid);
     std::vector<std::string> storage { gdb, "-nx", "-batch", "-p", target, "-ex", "set pagination off", "-ex", "thread apply all bt 25" };
-    std::vector<char*> argv;
-    for (auto& s : storage)
-        argv.push_back (s.data());
-    argv.push_back (nullptr);
+    auto argv = pointersTo (storage);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);

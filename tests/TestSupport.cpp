@@ -94,6 +94,15 @@ juce::File useFreshUserFolders()
     ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     return folder;
 }
+std::vector<char*> pointersTo (std::vector<std::string>& strings)
+{
+    std::vector<char*> pointers;
+    for (auto& s : strings)
+        pointers.push_back (s.data());
+    pointers.push_back (nullptr);
+    return pointers;
+}
+
 int waitForChild (int pid, int boundMs)
 {
     const auto end = juce::Time::getMillisecondCounterHiRes() + boundMs;

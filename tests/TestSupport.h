@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string>
+#include <vector>
+
 namespace tumbalo::test
 {
 /** How long a test waits for something that must come before it gives up: two minutes, so that
@@ -42,6 +45,10 @@ juce::StringArray namesIn (const juce::File& folder);
 /** What lies at a name itself, a link not followed: "file", "link", "fifo", "device", "folder",
     "other" or "nothing". */
 juce::String kindOfFile (const juce::File& file);
+
+/** The pointers to the strings' texts, then a null pointer: the argv or envp that posix_spawn
+    takes. The strings must outlive them. */
+std::vector<char*> pointersTo (std::vector<std::string>& strings);
 
 /** Waits up to boundMs for the child process pid to end and returns how it ended: its exit code,
     or 128 plus the signal that ended it. Past the bound the child is killed and -1 comes back, so

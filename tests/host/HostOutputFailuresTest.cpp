@@ -498,10 +498,7 @@ TEST_P (ToolStoppedBySignal, RemovesItsWorkFileAndEndsByTheSignal)
     const auto errFile = temp.getFile ("stderr.txt");
     std::vector<std::string> storage { TUMBALO_RENDER_PATH, "--plugin", deliverableAt (std::get<1> (GetParam())).getFullPathName().toStdString(),
                                        "--out", target.getFullPathName().toStdString(), "--editor", "input" };
-    std::vector<char*> argv;
-    for (auto& s : storage)
-        argv.push_back (s.data());
-    argv.push_back (nullptr);
+    auto argv = tumbalo::test::pointersTo (storage);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);

@@ -128,10 +128,7 @@ ToolRun runProgram (std::vector<std::string> storage, char** environment)
     const auto outFile = temp.getFile ("stdout.txt");
     const auto errFile = temp.getFile ("stderr.txt");
 
-    std::vector<char*> argv;
-    for (auto& s : storage)
-        argv.push_back (s.data());
-    argv.push_back (nullptr);
+    auto argv = tumbalo::test::pointersTo (storage);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);

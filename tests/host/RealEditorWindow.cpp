@@ -23,20 +23,11 @@ namespace tumbalo::host
 {
 namespace
 {
-std::vector<char*> pointersTo (std::vector<std::string>& strings)
-{
-    std::vector<char*> pointers;
-    for (auto& s : strings)
-        pointers.push_back (s.data());
-    pointers.push_back (nullptr);
-    return pointers;
-}
-
 int spawnAndWait (const std::vector<std::string>& command, std::vector<std::string> env, juce::String* printed = nullptr)
 {
     std::vector<std::string> storage (command);
-    auto argv = pointersTo (storage);
-    auto envp = pointersTo (env);
+    auto argv = test::pointersTo (storage);
+    auto envp = test::pointersTo (env);
 
     // xdotool's own chatter stays out of the test log; what is asked for is read from a pipe.
     int fds[2] = { -1, -1 };
@@ -105,7 +96,7 @@ bool RealEditorWindow::startXServer()
     posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
 
     std::vector<std::string> command { "Xvfb", "-displayfd", "3", "-screen", "0", "3840x2400x24", "-nolisten", "tcp", "-noreset" };
-    auto argv = pointersTo (command);
+    auto argv = test::pointersTo (command);
     const auto spawned = posix_spawnp (&xServer, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy (&actions);
     ::close (fds[1]);
@@ -145,14 +136,14 @@ bool RealEditorWindow::startWindowManager()
     auto env = environment();
     for (const auto* name : { "HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME" })
         env.push_back (std::string (name) + "=" + windowManagerHome.getFullPathName().toStdString());
-    auto envp = pointersTo (env);
+    auto envp = test::pointersTo (env);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
     posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
     std::vector<std::string> command { "openbox", "--sm-disable" };
-    auto argv = pointersTo (command);
+    auto argv = test::pointersTo (command);
     const auto spawned = posix_spawnp (&windowManager, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy (&actions);
     if (spawned != 0)
@@ -210,10 +201,7 @@ RealEditorWindow::RealEditorWindow (const juce::StringArray& toolArguments, Wind
     std::vector<std::string> storage { program.empty() ? std::string (TUMBALO_RENDER_PATH) : program };
     for (const auto& argument : toolArguments)
         storage.push_back (argument.toStdString());
-    std::vector<char*> argv;
-    for (auto& s : storage)
-        argv.push_back (s.data());
-    argv.push_back (nullptr);
+    auto argv = test::pointersTo (storage);
 
     int fds[2] = { -1, -1 };
     if (pipe2 (fds, O_CLOEXEC) != 0)
@@ -237,7 +225,7 @@ RealEditorWindow::RealEditorWindow (const juce::StringArray& toolArguments, Wind
     posix_spawn_file_actions_addopen (&actions, 2, errFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 
     auto env = environment();
-    auto envp = pointersTo (env);
+    auto envp = test::pointersTo (env);
     if (posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
         pid = 0;
 
