@@ -12,7 +12,6 @@
 #include <spawn.h>
 #include <sstream>
 #include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -122,19 +121,8 @@ void printStacks (pid_t pid)
     pid_t child = 0;
     const auto spawned = posix_spawn (&child, gdb, &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy (&actions);
-    if (spawned != 0)
-        return;
-
-    for (int waited = 0; ::waitpid (child, nullptr, WNOHANG) == 0; waited += 100)
-    {
-        if (waited > 60 * 1000)
-        {
-            ::kill (child, SIGKILL);
-            ::waitpid (child, nullptr, 0);
-            return;
-        }
-        ::usleep (100 * 1000);
-    }
+    if (spawned == 0)
+        waitForChild (child, 60 * 1000);
 }
 } // namespace
 
