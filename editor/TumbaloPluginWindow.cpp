@@ -247,7 +247,13 @@ void TumbaloPluginWindow::updateRefreshDriver()
     }
 
     if (! wasRefreshing)
+    {
         refreshControlsFromProcessor();
+
+        // An open browser shows the stars another process stored while the window was hidden.
+        if (auto* browser = presetBrowser.getIfBuilt())
+            browser->showStoredFavourites();
+    }
 
     if (getPeer() != nullptr)
     {

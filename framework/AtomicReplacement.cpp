@@ -174,17 +174,16 @@ juce::Result AtomicReplacement::begin (const std::string& name)
         // The replacement is a new file, made by this process: it is the old one's owner's only when
         // this process may give it to them. Otherwise the old file stays, rather than silently
         // changing hands (or being rewritten in place, where a failure half-way would lose it).
-        if ((existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()) && ::fchown (fd, existing.st_uid, existing.st_gid) != 0)
+        // The user's own file in a group the user is not in (left by "sudo chown -R $USER" of files
+        // a root-run host made) stays the user's: its replacement takes the user's group, which the
+        // work file already has.
+        if ((existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()) && ::fchown (fd, existing.st_uid, existing.st_gid) != 0
+            && existing.st_uid != ::geteuid())
         {
-            if (existing.st_uid != ::geteuid())
-                return fail (Fault::owner, LinkFollower::quoted (target) + " belongs to another user (user id " + juce::String ((int) existing.st_uid)
-                                               + "), and its replacement would be this user's own: it is left as it is"
-                                               + folderRemark (folder, true),
-                            "it belongs to another user, and its replacement would be this user's own");
-
-            return fail (Fault::owner, "the group of " + LinkFollower::quoted (target) + " (group id " + juce::String ((int) existing.st_gid)
-                                           + ") cannot be given to its replacement: it is left as it is",
-                            "its group cannot be given to its replacement");
+            return fail (Fault::owner, LinkFollower::quoted (target) + " belongs to another user (user id " + juce::String ((int) existing.st_uid)
+                                           + "), and its replacement would be this user's own: it is left as it is"
+                                           + folderRemark (folder, true),
+                         "it belongs to another user, and its replacement would be this user's own");
         }
 
         if (::fchmod (fd, existing.st_mode & 07777) != 0)

@@ -17,9 +17,10 @@
     Before anything is made, begin() refuses, leaving the old file exactly as it was:
       - an existing file that may not be written (read-only, an access list, a read-only file system):
         its owner made it so, and the rename would need only the folder's permission;
-      - an existing file whose owner (or group) this process cannot give the replacement: the new
-        file would silently become this user's own. A file is then never written in place instead: a
-        failure half-way would lose the other user's file. Root keeps the owner;
+      - an existing file of another user whose owner this process cannot give the replacement: the
+        new file would silently become this user's own. A file is then never written in place
+        instead: a failure half-way would lose the other user's file. Root keeps the owner. The
+        user's own file keeps its group where the user may give it, and otherwise takes the user's;
       - a folder that takes no new file: the message names the folder, and says when it is immutable.
     commit() names the folder too when it is what refuses the rename (a sticky folder keeps another
     user's file). Every other failure is the system's cause alone ("No space left on device").

@@ -167,6 +167,9 @@ void CorvelButton::updatePopupMenu()
 
 void CorvelButton::showPopupMenu()
 {
+    if (onMenuOpening)
+        onMenuOpening();
+
     updatePopupMenu();
     popupMenu.showMenuAsync (juce::PopupMenu::Options()
                                  .withTargetComponent (this)

@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 namespace corvel
 {
 /**
@@ -76,6 +78,8 @@ public:
     bool learnable = false;
     int midiLearnState = 0;
     int midiLearnCC = -1;
+    /** Called as the menu opens, before it is built: the owner brings the learn state up to date. */
+    std::function<void()> onMenuOpening;
     juce::ImageComponent lockIcon;
     juce::Image lockImage;
     juce::PopupMenu popupMenu;

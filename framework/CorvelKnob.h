@@ -223,6 +223,8 @@ public:
     bool learnable = false;
     int midiLearnState = 0;
     int midiLearnCC = -1;
+    /** Called as the menu opens, before it is built: the owner brings the learn state up to date. */
+    std::function<void()> onMenuOpening;
     bool showNameInText = false;
     bool bubbleOnHover = false;
     int frameWidth = 0, frameHeight = 0;

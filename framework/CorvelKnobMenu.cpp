@@ -37,6 +37,9 @@ void CorvelKnob::updatePopupMenu()
 
 void CorvelKnob::showPopupMenu()
 {
+    if (onMenuOpening)
+        onMenuOpening();
+
     updatePopupMenu();
     popupMenu.showMenuAsync (juce::PopupMenu::Options()
                                  .withTargetComponent (getMenuTarget())

@@ -2,6 +2,7 @@
 
 #include "framework/AtomicFile.h"
 #include "framework/UserDataFile.h"
+#include "framework/UserDataLock.h"
 #include "framework/Utf8Text.h"
 
 #include <algorithm>
@@ -230,10 +231,6 @@ std::unique_ptr<juce::XmlElement> GlobalSettings::parseDocumentText (const juce:
 GlobalSettings::DiskDocument GlobalSettings::readDisk (const juce::String& path)
 {
     const juce::File file (path);
-
-    if (! file.existsAsFile())
-        file.create();
-
     juce::MemoryBlock bytes;
     const bool readable = readWholeFile (file, bytes);
 
@@ -282,7 +279,18 @@ bool GlobalSettings::save (Document& document, const juce::String& path, const j
 
     // Other owners (another instance of the product, another product of the maker) write the same
     // file: only the keys this owner changed are laid over what the file holds at this moment, so
-    // that nobody's older copy of a key undoes another's newer choice.
+    // that nobody's older copy of a key undoes another's newer choice. The lock keeps that moment
+    // until the replacement is in place: another writer's save either is in what is read here or
+    // reads what is written here.
+    const UserDataLock lock (file);
+
+    if (lock.getResult().failed())
+    {
+        document.lastSave = lock.getResult();
+        noteWrite (file, what, document.lastSave);
+        return false;
+    }
+
     auto disk = readDisk (path);
     std::unique_ptr<juce::XmlElement> merged;
 
@@ -307,7 +315,15 @@ bool GlobalSettings::save (Document& document, const juce::String& path, const j
     }
     else if (disk.root == nullptr)
     {
-        // A missing or empty file holds nobody's choices: it takes everything this owner holds.
+        // A missing or empty file holds nobody's choices: it takes everything this owner holds,
+        // and is not made at all while that is nothing (a first start stores no empty files).
+        if (document.root->getNumAttributes() == 0)
+        {
+            document.lastSave = juce::Result::ok();
+            document.changedKeys.clear();
+            return true;
+        }
+
         merged = std::make_unique<juce::XmlElement> (*document.root);
     }
     else
@@ -326,11 +342,14 @@ bool GlobalSettings::save (Document& document, const juce::String& path, const j
     if (document.lastSave.failed())
         return false;
 
-    // The getters now answer what the file holds; what this owner knows of each key stays, so that
-    // only a key it changes again is written again.
+    // The getters now answer what the file holds, and so does what this owner knows of each key:
+    // a later set is compared with the merged value it sees, not with one another owner replaced.
     document.root = std::move (merged);
     document.changedKeys.clear();
     document.fileUnreadable = false;
+    document.known.clear();
+    for (int i = 0; i < document.root->getNumAttributes(); ++i)
+        document.known[document.root->getAttributeName (i)] = document.root->getAttributeValue (i);
     return true;
 }
 
@@ -443,9 +462,10 @@ void GlobalSettings::set (Document& document, const juce::String& path, const ju
 
     auto& root = ensureLoaded (document, path, rootTag);
 
-    // A value this owner already holds is no change of its own: the file keeps whatever another
-    // owner stored there since.
-    if (const auto known = document.known.find (key); known == document.known.end() || known->second != value)
+    // A value this owner already holds, set for a later save, is no change of its own: the file
+    // keeps whatever another owner stored there since. A value saved at once is the user's choice
+    // of this moment (a folder just exported to), stored over whatever the file holds now.
+    if (const auto known = document.known.find (key); saveNow || known == document.known.end() || known->second != value)
     {
         document.known[key] = value;
         document.changedKeys.addIfNotAlreadyThere (key);

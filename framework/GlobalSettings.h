@@ -13,9 +13,9 @@
     "$HOME/.local/share/Orlinde" when HOME holds an absolute path, else ".local/share/Orlinde" under
     the account's home folder from the password database. A relative value is ignored, as the XDG
     convention asks, so that user data never lands in the host's working folder. Every folder getter
-    rebuilds its path, follows a symbolic link one level where the layout says so, and creates the
-    folder when it is missing (a failure to create is ignored: later reads see empty documents and
-    later writes fail). The presets folder is the exception: when it is a link whose target is
+    rebuilds its path, resolves it to its real folder where the layout follows links (every link on
+    the way, as LinkFollower follows the files' names), and creates the folder when it is missing
+    (a failure to create is ignored: later reads see empty documents and later writes fail). The presets folder is the exception: when it is a link whose target is
     missing (a disk that is not mounted), the link itself is returned and nothing is made, so the
     preset store can say so instead of filling a stand-in on the local disk.
 
@@ -23,10 +23,14 @@
     the maker-wide one ("ORLINDE_GLOBAL_SETTINGS" in "Settings/Orlinde.ols"). Each is loaded on first
     use; a caller that wants the state on disk calls the load operation first. Several owners (the
     instances of the product in a host, the maker's other products) share the files, so a save writes
-    only the keys this object set to a value other than the one it last read, wrote or set, laid over
-    what the file holds at that moment (read again just before the write); every other key keeps
-    the file's value, whatever this object still holds for it. After a save the getters answer the
-    file's merged content. A writer sets its keys with saveNow false and saves once.
+    only the keys this object set to a value other than the one it last read, merged or set (and
+    every key set with saveNow, the user's choice of that moment), laid over what the file holds at
+    that moment; every other key keeps the file's value, whatever this object still holds for it.
+    The read, the merge and the replacement happen under the folder's lock (UserDataLock), so two
+    writers in any processes never undo each other's keys; a writer that cannot have the lock in
+    time writes nothing and reports why. After a save the getters answer the file's merged content.
+    A writer sets its keys with saveNow false and saves once. A missing file reads as an empty
+    document, and no file is made while there is nothing to store in it.
     Every setting is one attribute of the root; after each load the attributes stand in
     case-insensitive alphabetical order and later keys follow in the order they were first set.
 
@@ -82,7 +86,7 @@ public:
     juce::String getNotificationsCacheFile() const;
 
     //==============================================================================
-    /** (Re)reads the product file; creates it empty when missing. Never returns null. */
+    /** (Re)reads the product file (empty when missing). Never returns null. */
     juce::XmlElement* loadProductSettings();
     /** Writes the product document (loading it first when nothing is loaded); true when written. */
     bool saveProductSettings();

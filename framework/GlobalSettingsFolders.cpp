@@ -1,5 +1,8 @@
 #include "framework/GlobalSettings.h"
 
+#include "framework/LinkFollower.h"
+
+#include <cerrno>
 #include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
@@ -32,26 +35,47 @@ juce::String homeFromPasswordDatabase()
     return juce::File::getSpecialLocation (juce::File::tempDirectory).getFullPathName();
 }
 
-// A folder of the layout: the link's target (one level) where the layout follows links, created
-// when missing; a failure to create is left for the later read or write to meet. A link whose
-// target cannot be made is returned itself, so that whoever meets it can say it is a link. So is
-// one whose target is missing where makeMissingTarget is false: the presets folder linked onto a
-// disk that is not mounted would otherwise be made again on the local disk, and presets saved
-// there would vanish from view once the disk is back.
+// A folder of the layout, where the layout follows links: the real folder its name leads to, found
+// as the kernel finds it (LinkFollower, as for the files: "Orlinde -> ../orlinde" inside a linked
+// share folder is beside the link's real target, not beside the name), created when missing; a
+// failure to create is left for the later read or write to meet. A name whose target cannot be
+// made or reached is returned itself, so that whoever meets it can say what is wrong. So is a link
+// whose target is missing where makeMissingTarget is false: the presets folder linked onto a disk
+// that is not mounted would otherwise be made again on the local disk, and presets saved there
+// would vanish from view once the disk is back.
 juce::File layoutFolder (const juce::String& path, bool followLink, bool makeMissingTarget = true)
 {
     const juce::File named (path);
-    auto folder = named;
 
-    if (followLink && named.isSymbolicLink())
+    if (! followLink)
     {
-        folder = named.getLinkedTarget();
+        if (! named.isDirectory())
+            (void) named.createDirectory();
 
-        if (! makeMissingTarget && ! folder.isDirectory())
+        return named;
+    }
+
+    const auto realPlace = [&path] { return LinkFollower::follow (path.toStdString()); };
+    auto place = realPlace();
+
+    if (! place.ok())
+    {
+        // A missing folder on the way is made where the name would lead were it there (a link's
+        // target text may hold "..": only a real path without one is made); its real place is
+        // known once it is made.
+        const juce::String unreached = juce::String::fromUTF8 (place.unreached.c_str());
+
+        if (! makeMissingTarget || place.error != ENOENT || unreached.isEmpty() || unreached.contains ("/..")
+            || juce::File (unreached).createDirectory().failed() || ! (place = realPlace()).ok())
             return named;
     }
 
-    if (! folder.isDirectory() && folder.createDirectory().failed() && folder != named)
+    const juce::File folder (juce::String::fromUTF8 (place.path.c_str()));
+
+    if (folder.isDirectory())
+        return folder;
+
+    if (folder.exists() || (! makeMissingTarget && named.isSymbolicLink()) || folder.createDirectory().failed())
         return named;
 
     return folder;

@@ -1,5 +1,7 @@
 #include "framework/LinkFollower.h"
 
+#include "framework/AtomicReplacement.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -11,9 +13,7 @@ namespace
 {
 juce::String describe (int errorNumber)
 {
-    char buffer[256] {};
-    // The GNU form returns the text, which may or may not be the buffer.
-    return juce::String (::strerror_r (errorNumber, buffer, sizeof (buffer)));
+    return AtomicReplacement::describeError (errorNumber);
 }
 
 /** The components of a path, last first (so that the next one is at the back). A trailing slash

@@ -34,7 +34,10 @@ public:
     /** The parameter loses its controller. */
     virtual void forgetController (int parameterIndex) = 0;
 
-    /** Writes the whole mapping; a failure (the old file stays) names the system's cause. */
-    virtual juce::Result saveToFile (const juce::File& file) const = 0;
+    /** Stores the map's changes in the file; a failure (the old file stays) names the system's cause. */
+    virtual juce::Result saveToFile (const juce::File& file) = 0;
+
+    /** Takes up what other instances stored in the file since the map last read or wrote it. */
+    virtual void takeUpFile (const juce::File& file) = 0;
 };
 } // namespace corvel

@@ -48,16 +48,35 @@ ParameterLockLearn::ParameterLockLearn (LockedParameterList& list, MidiLearnTarg
 {
 }
 
+ParameterLockLearn::~ParameterLockLearn()
+{
+    for (auto& c : controls)
+        (c.knob != nullptr ? c.knob->onMenuOpening : c.button->onMenuOpening) = nullptr;
+}
+
 void ParameterLockLearn::addControl (CorvelKnob* knob)
 {
     if (knob != nullptr)
+    {
         controls.push_back ({ knob, nullptr, knob->midiLearnState });
+        knob->onMenuOpening = [this] { takeUpStoredLearns(); };
+    }
 }
 
 void ParameterLockLearn::addControl (CorvelButton* button)
 {
     if (button != nullptr)
+    {
         controls.push_back ({ nullptr, button, button->midiLearnState });
+        button->onMenuOpening = [this] { takeUpStoredLearns(); };
+    }
+}
+
+void ParameterLockLearn::takeUpStoredLearns()
+{
+    // Another instance may have learned or removed a controller since: the menu shows the file's map.
+    learnMap.takeUpFile (learnFile);
+    followMap();
 }
 
 int ParameterLockLearn::indexOf (juce::AudioProcessorParameter* p) const
@@ -175,6 +194,7 @@ void ParameterLockLearn::removeLearned()
 
 void ParameterLockLearn::refreshLearnState()
 {
+    learnMap.takeUpFile (learnFile);
     showMapState (false);
 }
 

@@ -30,7 +30,8 @@ class CorvelButton;
     - "removeMidiLearned": a control back in state 0 whose parameter still has a controller loses it,
       and the MIDI-learn file is rewritten.
     Afterwards every control shows the map's state (1 while armed, 2 with the controller number,
-    0 otherwise). refreshLearnState() does the same after the audio thread completed a learn.
+    0 otherwise). refreshLearnState() does the same after the audio thread completed a learn. As a
+    control's menu opens, the map first takes up what other instances stored in the file.
 
     Threads: message thread only. The map's learning index and tables are atomics that the audio
     thread reads and completes.
@@ -39,6 +40,8 @@ class ParameterLockLearn
 {
 public:
     ParameterLockLearn (LockedParameterList& lockedList, MidiLearnTarget& learnMap, juce::File learnFile);
+    /** Must go before the controls it was given. */
+    ~ParameterLockLearn();
 
     void addControl (CorvelKnob* knob);
     void addControl (CorvelButton* button);
@@ -54,8 +57,12 @@ public:
 
     void setAllLocked (bool shouldBeLocked);
 
-    /** Shows the map's state on every control. */
+    /** Shows the map's state on every control, the file's changes by other instances taken up. */
     void refreshLearnState();
+
+    /** What a control's menu calls as it opens: the map takes up what other instances stored in
+        the file since, and the controls show it. */
+    void takeUpStoredLearns();
 
     /** For a periodic refresh: shows the map's state on the controls where it changed (a learn the
         audio thread completed), leaving alone a control whose menu choice has not reached

@@ -2,6 +2,8 @@
 
 #include "framework/AtomicFile.h"
 
+#include <sys/stat.h>
+
 juce::Result UserDataFile::followLinks (const juce::File& name, juce::File& end)
 {
     end = juce::File();
@@ -90,4 +92,15 @@ juce::Result UserDataFile::replaceWithText (const juce::File& name, const juce::
 juce::String UserDataFile::describeFailure (const juce::String& subject, const juce::Result& failure)
 {
     return subject + " could not be written: " + failure.getErrorMessage() + ".";
+}
+
+juce::String UserDataFile::stamp (const juce::File& name)
+{
+    struct stat info {};
+
+    if (name == juce::File() || ::stat (name.getFullPathName().toRawUTF8(), &info) != 0)
+        return {};
+
+    return juce::String ((juce::int64) info.st_dev) + ":" + juce::String ((juce::int64) info.st_ino) + ":" + juce::String ((juce::int64) info.st_size)
+           + ":" + juce::String ((juce::int64) info.st_mtim.tv_sec) + "." + juce::String ((juce::int64) info.st_mtim.tv_nsec);
 }

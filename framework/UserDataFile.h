@@ -48,6 +48,11 @@ struct UserDataFile
     /** Writes the text as UTF-8 without a byte-order mark, with every line end written as lineFeed. */
     static juce::Result replaceWithText (const juce::File& name, const juce::String& text, const char* lineFeed = "\r\n");
 
+    /** The identity, size and modification time of the file the name leads to, as text ("" when
+        there is none): it changes with every replacement, so a reader can tell that another writer
+        stored the file since it last read it without reading it again. */
+    static juce::String stamp (const juce::File& name);
+
     /** "<subject> could not be written: <cause>." for a failure of the functions above. */
     static juce::String describeFailure (const juce::String& subject, const juce::Result& failure);
 };

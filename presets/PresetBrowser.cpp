@@ -221,6 +221,28 @@ void PresetBrowser::close()
         animator.fadeOut (this, 35);
 }
 
+void PresetBrowser::showStoredFavourites()
+{
+    if (isVisible())
+        store.takeUpStoredFavourites();
+}
+
+void PresetBrowser::visibilityChanged()
+{
+    showStoredFavourites();
+}
+
+void PresetBrowser::focusGained (FocusChangeType)
+{
+    showStoredFavourites();
+}
+
+void PresetBrowser::focusOfChildComponentChanged (FocusChangeType)
+{
+    if (hasKeyboardFocus (true))
+        showStoredFavourites();
+}
+
 void PresetBrowser::showError (const juce::Result& result)
 {
     if (result.failed())

@@ -64,6 +64,11 @@ public:
     /** Commits a pending cell edit and fades the browser out (hidden at once). */
     void close();
 
+    /** Shows the stars as the favourites file holds them now, when another process stored some
+        since: called as the browser is shown, as its window is shown again, and as it gets the
+        keyboard focus back (the user returns from another program's window). */
+    void showStoredFavourites();
+
     /** The presets subsystem's report of a failed operation: the status line, then an asynchronous
         message box titled "Preset Browser". A successful result shows nothing. */
     void showError (const juce::Result& result);
@@ -148,6 +153,9 @@ public:
     //==============================================================================
     void paint (juce::Graphics&) override;
     void resized() override;
+    void visibilityChanged() override;
+    void focusGained (FocusChangeType) override;
+    void focusOfChildComponentChanged (FocusChangeType) override;
     void mouseMove (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;

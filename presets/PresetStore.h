@@ -201,6 +201,7 @@ public:
     // Metadata and favourites.
     juce::StringArray favorites;
     juce::StringArray favoritesAsStored;   // the favourites file's list as last read or written here
+    juce::String favouritesStamp;          // the favourites file's UserDataFile::stamp then
 
     static MetadataFields readPresetMetadata (const juce::File& presetFile);
     /** The same answer through the whole element tree; what readPresetMetadata falls back on. */
@@ -218,6 +219,9 @@ public:
     juce::Result saveFavorites();
     /** Another store of the process has stored the favourites file: its stars show here too. */
     void favouritesStoredElsewhere();
+    /** Shows the stars the favourites file holds now when it changed since this store last read or
+        wrote it (another process stored stars); true when it did. */
+    bool takeUpStoredFavourites();
     void joinFavouritesSharing();
     void leaveFavouritesSharing();
 

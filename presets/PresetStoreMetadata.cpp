@@ -2,6 +2,8 @@
 
 #include "framework/AtomicFile.h"
 #include "framework/GlobalSettings.h"
+#include "framework/UserDataFile.h"
+#include "framework/UserDataLock.h"
 #include "framework/XmlDocumentFile.h"
 #include "presets/PresetMetadataReader.h"
 
@@ -164,6 +166,7 @@ void PresetStore::leaveFavouritesSharing()
 
 void PresetStore::loadFavorites()
 {
+    favouritesStamp = UserDataFile::stamp (getFavoritesFile());
     readFavouritesFile (getFavoritesFile(), favorites);
     favoritesAsStored = favorites;
     applyFavouriteFlags();
@@ -175,6 +178,13 @@ juce::Result PresetStore::saveFavorites()
     // read the file: only what changed here since then is applied to the file as it is now.
     juce::StringArray merged;
     const auto file = getFavoritesFile();
+
+    // Held until the new file is in place: another writer's stars are in what is read here, or
+    // are laid over what is written here.
+    const UserDataLock lock (file);
+
+    if (lock.getResult().failed())
+        return lock.getResult();
 
     if (readFavouritesFile (file, merged))
     {
@@ -203,6 +213,7 @@ juce::Result PresetStore::saveFavorites()
 
     favorites = merged;
     favoritesAsStored = merged;
+    favouritesStamp = UserDataFile::stamp (file);
     applyFavouriteFlags();
 
     for (auto* other : storesSharingFavourites())
@@ -216,6 +227,15 @@ void PresetStore::favouritesStoredElsewhere()
 {
     loadFavorites();
     updateLists();
+}
+
+bool PresetStore::takeUpStoredFavourites()
+{
+    if (UserDataFile::stamp (getFavoritesFile()) == favouritesStamp)
+        return false;
+
+    favouritesStoredElsewhere();
+    return true;
 }
 
 juce::Result PresetStore::storeFavouritesAfter (const juce::String& done)

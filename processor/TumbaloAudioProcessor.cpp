@@ -173,6 +173,10 @@ void TumbaloAudioProcessor::handleAudioThreadRequests()
 
     if (midiLearnFileDue.exchange (false))
         midiLearn.saveToFile (midiLearnFile());
+
+    // Read only when the file changed since: a controller nobody learned may stream all the time.
+    if (midiLearnUnknownController.exchange (false))
+        midiLearn.takeUpFile (midiLearnFile());
 }
 
 bool TumbaloAudioProcessor::isWaitingForAudioThread() const noexcept

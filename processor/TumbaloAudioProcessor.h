@@ -199,7 +199,8 @@ public:
     juce::File midiLearnFile() const;
 
     /** Message thread: does the work the audio thread flagged (the clock's pattern-change message,
-        the MIDI-learn file after a learn). An open editor calls it on each of its refreshes, so that
+        the MIDI-learn file after a learn, another instance's learns when a controller arrived that
+        this one does not know). An open editor calls it on each of its refreshes, so that
         a pattern the clock changed shows at once; tests may call it directly. */
     void handleAudioThreadRequests();
 
@@ -270,6 +271,9 @@ public:
     juce::MidiBuffer sequencerMidi;
     /** Set by processBlock when a learn completed; the message thread then writes the file. */
     std::atomic<bool> midiLearnFileDue { false };
+    /** Set by processBlock when a controller arrived that no parameter has learned; the message
+        thread then takes up the MIDI-learn file if another instance changed it. */
+    std::atomic<bool> midiLearnUnknownController { false };
     /** Test seam, never set in the product: when set, receives a copy of each block's MIDI as it
         is handed to the render chain. */
     juce::MidiBuffer* renderedMidiProbe = nullptr;

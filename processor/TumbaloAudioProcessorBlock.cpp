@@ -134,6 +134,10 @@ void TumbaloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
         const int index = midiLearn.parameterForController (controller);
 
+        // Another instance may have learned it: the message thread looks at the file.
+        if (index < 0)
+            midiLearnUnknownController = true;
+
         if (juce::isPositiveAndBelow (index, parameters.size()))
             if (auto* parameter = parameters[index])
                 parameter->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, (float) (event.data[2] & 0x7f) / 127.0f));

@@ -129,4 +129,51 @@ void endChild (int pid, int boundMs)
     ::kill (pid, SIGTERM);
     waitForChild (pid, boundMs);
 }
+
+ForkedWriters::ForkedWriters()
+{
+    if (::pipe (go) != 0)
+        go[0] = go[1] = -1;
+}
+
+ForkedWriters::~ForkedWriters()
+{
+    finish (0);
+
+    for (const auto fd : go)
+        if (fd >= 0)
+            ::close (fd);
+}
+
+void ForkedWriters::start (std::function<int()> body)
+{
+    const auto pid = ::fork();
+
+    if (pid == 0)
+    {
+        char byte = 0;
+        const auto released = ::read (go[0], &byte, 1) == 1;
+        ::_exit (released ? body() : 125);
+    }
+
+    if (pid > 0)
+        children.push_back (pid);
+}
+
+void ForkedWriters::release()
+{
+    for (size_t i = 0; i < children.size(); ++i)
+        (void) ::write (go[1], "g", 1);
+}
+
+std::vector<int> ForkedWriters::finish (int boundMs)
+{
+    std::vector<int> codes;
+
+    for (const auto pid : children)
+        codes.push_back (waitForChild (pid, boundMs));
+
+    children.clear();
+    return codes;
+}
 } // namespace tumbalo::test

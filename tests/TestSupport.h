@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,4 +58,23 @@ int waitForChild (int pid, int boundMs);
 
 /** Asks the child process pid to end (SIGTERM) and waits up to boundMs, then kills it. */
 void endChild (int pid, int boundMs);
+
+/** Writers in real processes of their own, started together: each start() forks a child that waits
+    for release(), runs its body and ends with the body's return value (nothing of the test runs in
+    it afterwards). A child that is never released ends when the object goes. */
+class ForkedWriters
+{
+public:
+    ForkedWriters();
+    ~ForkedWriters();
+
+    void start (std::function<int()> body);
+    void release();
+    /** Every child's exit code (see waitForChild), waiting up to boundMs for each. */
+    std::vector<int> finish (int boundMs);
+
+private:
+    int go[2] { -1, -1 };
+    std::vector<int> children;
+};
 } // namespace tumbalo::test

@@ -46,6 +46,8 @@ struct Case
     uid_t folderOwner;
     int folderFlag;          // an inode flag of the folder (immutable), 0 for none
     uid_t fileOwner;
+    gid_t fileGroup;
+    gid_t groupAfter;        // the file's group once the call is over
     bool asAUser;            // written without root's overrides (WithoutPermissionOverride)
     bool written;
     const char* cause;       // what the message says ("" when written)
@@ -54,11 +56,13 @@ struct Case
 
 const Case cases[] {
     // Root may give the replacement to the old file's owner: it keeps it.
-    { "AnotherUsersFileAsRoot", 0755, 0, 0, nobody, false, true, "", false },
-    { "AnotherUsersFileInAFolderOfOurs", 0755, 0, 0, nobody, true, false, "belongs to another user", false },
-    { "AnotherUsersFileInAStickyFolder", 01777, nobody, 0, nobody, true, false, "the folder is sticky", false },
-    { "WritableFileInAFolderThatTakesNoFile", 0555, 0, 0, 0, true, false, "Permission denied", true },
-    { "WritableFileInAnImmutableFolder", 0755, 0, FS_IMMUTABLE_FL, 0, false, false, "immutable", true },
+    { "AnotherUsersFileAsRoot", 0755, 0, 0, nobody, nobody, nobody, false, true, "", false },
+    { "AnotherUsersFileInAFolderOfOurs", 0755, 0, 0, nobody, nobody, nobody, true, false, "belongs to another user", false },
+    { "AnotherUsersFileInAStickyFolder", 01777, nobody, 0, nobody, nobody, nobody, true, false, "the folder is sticky", false },
+    { "WritableFileInAFolderThatTakesNoFile", 0555, 0, 0, 0, 0, 0, true, false, "Permission denied", true },
+    { "WritableFileInAnImmutableFolder", 0755, 0, FS_IMMUTABLE_FL, 0, 0, 0, false, false, "immutable", true },
+    // Our own file whose group we are not in (after "sudo chown -R $USER"): it stays ours, in our group.
+    { "OurFileInAGroupWeAreNotIn", 0755, 0, 0, 0, nobody, 0, true, true, "", false },
 };
 
 class AtomicReplacementRefusals : public testing::TestWithParam<Case>
@@ -79,7 +83,7 @@ TEST_P (AtomicReplacementRefusals, NameThePlaceAtFaultAndKeepTheOldFileAndItsOwn
 
     ASSERT_EQ (::mkdir (folder.c_str(), 0755), 0);
     ASSERT_TRUE (juce::File (juce::String::fromUTF8 (file.c_str())).replaceWithText (oldContent));
-    ASSERT_EQ (::chown (file.c_str(), c.fileOwner, c.fileOwner), 0);
+    ASSERT_EQ (::chown (file.c_str(), c.fileOwner, c.fileGroup), 0);
     ASSERT_EQ (::chmod (file.c_str(), 0666), 0);
     ASSERT_EQ (::chown (folder.c_str(), c.folderOwner, c.folderOwner), 0);
     ASSERT_EQ (::chmod (folder.c_str(), c.folderMode), 0);
@@ -104,6 +108,7 @@ TEST_P (AtomicReplacementRefusals, NameThePlaceAtFaultAndKeepTheOldFileAndItsOwn
     struct stat after {};
     ASSERT_EQ (::stat (file.c_str(), &after), 0);
     EXPECT_EQ (after.st_uid, c.fileOwner) << "the file changed hands";
+    EXPECT_EQ (after.st_gid, c.groupAfter);
     EXPECT_EQ (after.st_mode & 07777, (mode_t) 0666);
 
     const auto content = juce::File (juce::String::fromUTF8 (file.c_str())).loadFileAsString();

@@ -4,9 +4,11 @@
 #include "framework/GlobalSettings.h"
 
 #include <csignal>
+#include <functional>
 #include <cstdlib>
 #include <optional>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace
 {
@@ -142,7 +144,7 @@ TEST_F (GlobalSettingsTest, LinkedFoldersAreReadAndWrittenInTheLinkTarget)
     EXPECT_TRUE (settingsTarget.getChildFile ("Tumbalo.ols").existsAsFile());
 }
 
-TEST_F (GlobalSettingsTest, FirstLoadCreatesEmptyFilesAndEveryGetterAnswersItsDefault)
+TEST_F (GlobalSettingsTest, AFirstStartWritesNoFileAndEveryGetterAnswersItsDefault)
 {
     GlobalSettings settings;
 
@@ -154,14 +156,17 @@ TEST_F (GlobalSettingsTest, FirstLoadCreatesEmptyFilesAndEveryGetterAnswersItsDe
     EXPECT_TRUE (settings.getVendorBool ("OL-pn1", true));
     EXPECT_EQ (settings.getVendorInt ("Missing", -3), -3);
 
-    for (const auto& file : { productFile(), vendorFile() })
-    {
-        EXPECT_TRUE (file.existsAsFile());
-        EXPECT_EQ (file.getSize(), 0);
-    }
-
     EXPECT_EQ (settings.loadProductSettings()->getTagName(), "Tumbalo_GLOBAL_SETTINGS");
     EXPECT_EQ (settings.loadVendorSettings()->getTagName(), "ORLINDE_GLOBAL_SETTINGS");
+
+    // Saving with nothing set has nothing to store: no empty file that is not even XML.
+    EXPECT_TRUE (settings.saveProductSettings());
+    EXPECT_TRUE (settings.saveVendorSettings());
+
+    for (const auto& file : { productFile(), vendorFile() })
+        EXPECT_FALSE (file.exists()) << file.getFullPathName();
+
+    EXPECT_EQ (tumbalo::test::namesIn (productFile().getParentDirectory()), juce::StringArray());
 }
 
 TEST_F (GlobalSettingsTest, SaveNowWritesAtOnceAndAnUnsavedSetWritesNothing)
@@ -225,6 +230,83 @@ TEST_F (GlobalSettingsTest, ASaveWritesOnlyTheKeysItsOwnerChangedOverWhatTheFile
     reader.loadProductSettings();
     EXPECT_EQ (reader.getProductInt ("Shared", 0), 3);
     EXPECT_EQ (reader.getProductInt ("FirstKey", 0), 10);
+}
+
+// A value set again is compared with what the owner saw last, the merged file included: the
+// user's repeated choice is stored over another owner's newer one, not mistaken for no change.
+TEST_F (GlobalSettingsTest, AValueChosenAgainIsStoredOverAnotherOwnersNewerOne)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (GlobalSettings& first, GlobalSettings& second)> act;
+    };
+
+    const Case cases[] = {
+        { "saved at once, as an export folder is (A /x, B /y, A /x)",
+          [] (GlobalSettings& first, GlobalSettings& second)
+          {
+              first.setProductString ("ExportFolder", "/x", true);
+              second.setProductString ("ExportFolder", "/y", true);
+              first.setProductString ("ExportFolder", "/x", true);
+          } },
+        { "set for a later save after a merge brought the other's value",
+          [] (GlobalSettings& first, GlobalSettings& second)
+          {
+              first.setProductString ("ExportFolder", "/x", true);
+              second.setProductString ("ExportFolder", "/y", true);
+              first.setProductString ("Other", "1", true);   // merges /y in
+              first.setProductString ("ExportFolder", "/x", false);
+              first.saveProductSettings();
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        productFile().deleteFile();
+        GlobalSettings first, second;
+        c.act (first, second);
+
+        EXPECT_EQ (first.getProductString ("ExportFolder", {}), "/x") << c.name;
+        EXPECT_EQ (GlobalSettings().getProductString ("ExportFolder", {}), "/x") << c.name;
+    }
+}
+
+// "~/.local/share" a link to another disk, and the maker folder in it a relative link "../orlinde":
+// the ".." is taken in the real folder, as the kernel takes it, never dropped as text.
+TEST_F (GlobalSettingsTest, DataFoldersAreResolvedThroughTheirLinksAsTheKernelDoes)
+{
+    struct Case
+    {
+        const char* name;
+        bool throughHome;
+    };
+
+    for (const auto& c : { Case { "XDG_DATA_HOME", false }, Case { "HOME", true } })
+    {
+        const auto world = dataHome.getChildFile (c.name);
+        const auto disk = world.getChildFile ("disk/share");
+        const auto home = world.getChildFile ("home");
+        const auto share = c.throughHome ? home.getChildFile (".local/share") : world.getChildFile ("data");
+        ASSERT_TRUE (disk.createDirectory());
+        ASSERT_TRUE (share.getParentDirectory().createDirectory());
+        ASSERT_TRUE (disk.createSymbolicLink (share, true));
+        ASSERT_EQ (::symlink ("../orlinde", share.getChildFile ("Orlinde").getFullPathName().toRawUTF8()), 0);
+        const auto realMaker = disk.getSiblingFile ("orlinde");
+
+        const ScopedEnvironment xdg ("XDG_DATA_HOME", c.throughHome ? std::optional<juce::String>() : share.getFullPathName());
+        const ScopedEnvironment homeVariable ("HOME", home.getFullPathName());
+
+        GlobalSettings settings;
+        EXPECT_EQ (settings.getVendorFolder(), realMaker) << c.name;
+        EXPECT_EQ (settings.getSettingsFolder(), realMaker.getChildFile ("Settings")) << c.name;
+        EXPECT_EQ (settings.getPresetsFolder(), realMaker.getChildFile ("Presets/Tumbalo")) << c.name;
+
+        settings.setProductInt ("BassDrumNote", 36, true);
+        EXPECT_TRUE (realMaker.getChildFile ("Settings/Tumbalo.ols").existsAsFile()) << c.name;
+        // Nothing beside the link's name, where dropping ".." as text would lead.
+        EXPECT_FALSE (share.getSiblingFile ("orlinde").exists()) << c.name;
+    }
 }
 
 TEST_F (GlobalSettingsTest, FilesAreWrittenInTheExactFormat)

@@ -156,3 +156,33 @@ TEST_F (LockLearnTest, RemoveTouchesOnlyTheControlThatShowedItsController)
     EXPECT_EQ (map.parameterToController[(size_t) driveId].load(), 11);
     EXPECT_EQ (drive.midiLearnState, 2);
 }
+
+// Another instance learned a controller for Drive and stored it while this window was open: the
+// menu, as it opens, shows it, and the map follows it.
+TEST_F (LockLearnTest, AControlsMenuShowsWhatAnotherInstanceStoredMeanwhile)
+{
+    wiring->refreshLearnState();
+    ASSERT_EQ (drive.midiLearnState, 0);
+
+    MidiLearnMap other (*processor);
+    other.loadFromFile (learnFile());
+    other.startLearning (driveId);
+    ASSERT_TRUE (other.captureController (22));
+    ASSERT_TRUE (other.saveToFile (learnFile()).wasOk());
+
+    drive.showPopupMenu();
+    juce::PopupMenu::dismissAllActiveMenus();
+    runMessageLoop (30);
+
+    EXPECT_TRUE (describeMenu (drive.popupMenu).contains ("Remove CC(22)")) << describeMenu (drive.popupMenu);
+    EXPECT_EQ (drive.midiLearnState, 2);
+    EXPECT_EQ (processor->midiLearn.parameterForController (22), driveId);
+
+    other.forgetController (driveId);
+    ASSERT_TRUE (other.saveToFile (learnFile()).wasOk());
+    bypass.showPopupMenu();
+    juce::PopupMenu::dismissAllActiveMenus();
+    runMessageLoop (30);
+    EXPECT_EQ (drive.midiLearnState, 0);
+    EXPECT_EQ (processor->midiLearn.parameterForController (22), -1);
+}

@@ -343,6 +343,27 @@ TEST (PresetBrowserWindow, DarkModeIsStoredForTheNextBrowser)
     EXPECT_EQ (GlobalSettings().getVendorInt ("OL-DarkMode", -1), 0);
 }
 
+// Another process stars a preset while this browser is open: the star shows when the browser is
+// shown again (its window hidden and shown by the host, or the browser itself), without reopening.
+TEST (PresetBrowserWindow, StarsStoredByAnotherProcessShowWhenTheBrowserIsShownAgain)
+{
+    BrowserWorld w;
+    w.open();
+    const auto key = w.store().getPresetAtRow (w.rowOf (w.bass))->key;
+    ASSERT_FALSE (w.store().getPresetAtRow (w.rowOf (w.bass))->favourite);
+
+    // What the other process writes: the favourites file, replaced whole.
+    juce::XmlElement favourites ("OrlindePresetFavorites");
+    favourites.createNewChildElement ("Preset")->setAttribute ("path", key);
+    ASSERT_TRUE (w.store().getFavoritesFile().replaceWithText (favourites.toString()));
+
+    w.browser->setVisible (false);
+    w.browser->setVisible (true);
+
+    EXPECT_TRUE (w.store().getPresetAtRow (w.rowOf (w.bass))->favourite);
+    EXPECT_EQ (w.store().favorites, juce::StringArray (key));
+}
+
 TEST (PresetBrowserWindow, ScreenshotsInBothSchemesAtEveryScale)
 {
     BrowserWorld w;
