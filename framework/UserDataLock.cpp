@@ -23,7 +23,6 @@ UserDataLock::UserDataLock (const juce::File& name, int boundMs)
         return;
 
     const auto giveUpAt = juce::Time::getMillisecondCounterHiRes() + boundMs;
-    int pauseMs = 1;
 
     for (;;)
     {
@@ -43,9 +42,9 @@ UserDataLock::UserDataLock (const juce::File& name, int boundMs)
             break;
         }
 
-        // Holders keep the lock for a few milliseconds: short pauses first, never long ones.
-        juce::Thread::sleep (pauseMs);
-        pauseMs = juce::jmin (pauseMs * 2, 20);
+        // Holders keep the lock for a few milliseconds, and one that saves again at once leaves
+        // only a moment between: short pauses, so that a waiter is not starved.
+        juce::Thread::sleep (1);
     }
 
     ::close (folderFd);

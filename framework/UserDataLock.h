@@ -16,8 +16,8 @@
     lock; each save holds it for a few milliseconds.
 
     Waiting is bounded: a holder that does not let go within the bound (a process stopped in a
-    debugger) makes the lock fail with a message, and the caller writes nothing rather than risk
-    the other's change. Where no lock can be taken at all (a folder this user may not read, one not
+    debugger, or another writer saving without pause) makes the lock fail with a message, and the
+    caller writes nothing rather than risk the other's change; its change stays for its next save. Where no lock can be taken at all (a folder this user may not read, one not
     made yet, a file system without flock) the caller goes on without one, as it would alone.
 
     Threads: one object on one thread; objects on several threads exclude one another.

@@ -8,6 +8,7 @@
 #include "framework/GlobalSettings.h"
 #include "framework/UserDataLock.h"
 
+#include <cstdio>
 #include <functional>
 
 #include <poll.h>
@@ -26,17 +27,20 @@ struct Document
     std::function<void (GlobalSettings&, const juce::String&, int)> setAndSave;
     std::function<int (GlobalSettings&, const juce::String&)> get;
     std::function<juce::Result (GlobalSettings&)> lastSave;
+    std::function<void (GlobalSettings&)> save;
 };
 
 const Document documents[] = {
     { "ProductSettings", [] (const GlobalSettings& s) { return juce::File (s.getProductSettingsFile()); },
       [] (GlobalSettings& s, const juce::String& key, int value) { s.setProductInt (key, value, true); },
       [] (GlobalSettings& s, const juce::String& key) { return s.getProductInt (key, -1); },
-      [] (GlobalSettings& s) { return s.getLastProductSaveResult(); } },
+      [] (GlobalSettings& s) { return s.getLastProductSaveResult(); },
+      [] (GlobalSettings& s) { s.saveProductSettings(); } },
     { "VendorSettings", [] (const GlobalSettings& s) { return juce::File (s.getVendorSettingsFile()); },
       [] (GlobalSettings& s, const juce::String& key, int value) { s.setVendorInt (key, value, true); },
       [] (GlobalSettings& s, const juce::String& key) { return s.getVendorInt (key, -1); },
-      [] (GlobalSettings& s) { return s.getLastVendorSaveResult(); } },
+      [] (GlobalSettings& s) { return s.getLastVendorSaveResult(); },
+      [] (GlobalSettings& s) { s.saveVendorSettings(); } },
 };
 
 class SharedSettingsWriters : public testing::TestWithParam<Document>
@@ -49,7 +53,9 @@ protected:
 };
 
 // Each writer stores a new key of its own with every save; a save that merged into content the
-// other had already replaced would drop the other's latest key for good.
+// other had already replaced would drop the other's latest key for good. Two writers saving without
+// pause may make one wait past the lock's bound: that save is refused and its key stays for the
+// next save, so each writer ends with one more save, as a user's next change would make.
 TEST_P (SharedSettingsWriters, TwoProcessesSavingAtOnceLoseNoKey)
 {
     const auto& document = GetParam();
@@ -68,7 +74,14 @@ TEST_P (SharedSettingsWriters, TwoProcessesSavingAtOnceLoseNoKey)
                                failures += document.lastSave (settings).failed() ? 1 : 0;
                            }
 
-                           return juce::jmin (failures, 100);
+                           for (int retry = 0; retry < 10 && document.lastSave (settings).failed(); ++retry)
+                               document.save (settings);
+
+                           if (const auto last = document.lastSave (settings); last.failed())
+                               std::fprintf (stderr, "writer %s: %s\n", writer.toRawUTF8(), last.getErrorMessage().toRawUTF8());
+
+                           // Refused saves are allowed while they stay rare.
+                           return document.lastSave (settings).wasOk() && failures < savesPerWriter / 10 ? 0 : 1;
                        });
     }
 
