@@ -8,21 +8,13 @@
 namespace
 {
 using tumbalo::test::ensureParameters;
+using tumbalo::test::mappingOf;
 
 const juce::String header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n";
 
 juce::String rootWith (const juce::String& attributes)
 {
     return header + "<Tumbalo_MidiLearn" + (attributes.isEmpty() ? "" : " " + attributes) + "/>\r\n";
-}
-
-std::map<int, int> mappingOf (const MidiLearnMap& map)
-{
-    std::map<int, int> result;
-    for (int p = 0; p < map.getNumParameters(); ++p)
-        if (map.parameterToController[(size_t) p] >= 0)
-            result[p] = map.parameterToController[(size_t) p];
-    return result;
 }
 
 /** Both tables must describe the same mapping. */

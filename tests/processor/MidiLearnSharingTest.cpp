@@ -14,15 +14,6 @@ namespace
 {
 const juce::String header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n";
 
-std::map<int, int> mappingOf (const MidiLearnMap& map)
-{
-    std::map<int, int> result;
-    for (int p = 0; p < map.getNumParameters(); ++p)
-        if (map.parameterToController[(size_t) p] >= 0)
-            result[p] = map.parameterToController[(size_t) p];
-    return result;
-}
-
 /** A learn as the user makes it: armed on the message thread, completed by a controller. */
 void learn (MidiLearnMap& map, int parameter, int controller)
 {

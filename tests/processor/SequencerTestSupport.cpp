@@ -110,6 +110,15 @@ const juce::StringArray& parameterNames()
     return names;
 }
 
+std::map<int, int> mappingOf (const MidiLearnMap& map)
+{
+    std::map<int, int> result;
+    for (int p = 0; p < map.getNumParameters(); ++p)
+        if (map.parameterToController[(size_t) p] >= 0)
+            result[p] = map.parameterToController[(size_t) p];
+    return result;
+}
+
 void ensureParameters (TumbaloAudioProcessor& processor)
 {
     if (processor.getParameters().isEmpty())

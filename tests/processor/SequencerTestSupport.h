@@ -2,6 +2,7 @@
 
 #include "processor/TumbaloAudioProcessor.h"
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -74,6 +75,9 @@ void soundOnEveryStep (Arpeggiator& arpeggiator, int track);
 /** Gives the processor the 28 parameters (IDs "0".."27", their table names) when it has none yet,
     and sizes its learn map to them. */
 void ensureParameters (TumbaloAudioProcessor& processor);
+
+/** The learn map's entries, parameter index to controller. */
+std::map<int, int> mappingOf (const MidiLearnMap& map);
 
 /** The parameter names in ID order. */
 const juce::StringArray& parameterNames();
