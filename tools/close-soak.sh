@@ -13,6 +13,12 @@
 #                                  has stopped drawing, then the editor closed as usual
 #   parent-gone-idle-no-editor-close
 #                                  the same wait, then deactivate and close, never an editor close
+#   parent-gone-then-reopen        the window destroyed; before the host serves the callback the
+#                                  plug-in asked for, the editor closed and opened in a new window,
+#                                  which must stay open
+#   exit-with-editor-open          exit() with the editor open (after destroying its window), as
+#   parent-gone-then-exit          hosts end from their X error handler; nothing the plug-in runs on
+#                                  the way out may talk to the X server
 #
 # It starts busy loops (four per core unless told; it stops them, by their ids, at the end), runs
 # every order RUNS times per deliverable (CLAP twice: with the host driving the plug-in's event loop
@@ -22,7 +28,7 @@
 # nothing failed and no X error reached the host.
 #
 #   tools/close-soak.sh [BUILD_DIR] [RUNS]    defaults: build, 50
-#   CLOSE_SOAK_ORDERS="..."                   the orders to run (default: all five)
+#   CLOSE_SOAK_ORDERS="..."                   the orders to run (default: all eight)
 #   CLOSE_SOAK_FORMATS="..."                  of VST2 CLAP CLAP-own (default: all three)
 #   CLOSE_SOAK_BUSY=N                         busy loops (default: four per core; 0 for none)
 #   TUMBALO_TEST_TIME_SCALE=F                 scales the bound after which a run counts as a hang
@@ -34,7 +40,7 @@ cd "$(dirname "$0")/.."
 
 build_dir="${1:-build}"
 runs="${2:-50}"
-orders="${CLOSE_SOAK_ORDERS:-parent-gone-no-editor-close no-editor-close parent-gone-then-editor-close parent-gone-idle-then-editor-close parent-gone-idle-no-editor-close}"
+orders="${CLOSE_SOAK_ORDERS:-parent-gone-no-editor-close no-editor-close parent-gone-then-editor-close parent-gone-idle-then-editor-close parent-gone-idle-no-editor-close parent-gone-then-reopen exit-with-editor-open parent-gone-then-exit}"
 formats="${CLOSE_SOAK_FORMATS:-VST2 CLAP CLAP-own}"
 # A run that outlives this is a hang: well past the bare host's own give-up bound of two minutes.
 bound="$(awk -v scale="${TUMBALO_TEST_TIME_SCALE:-1}" 'BEGIN { s = scale > 0 ? scale : 1; printf "%d", 180 * s }')"

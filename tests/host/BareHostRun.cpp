@@ -10,13 +10,25 @@ extern char** environ;
 
 namespace tumbalo::host
 {
-int BareHostRun::xConnectionAttempts() const
+namespace
 {
-    const juce::String marker ("X connection attempts: ");
-    if (! out.contains (marker))
+int numberAfter (const juce::String& text, const juce::String& marker)
+{
+    if (! text.contains (marker))
         return -1;
 
-    return out.fromFirstOccurrenceOf (marker, false, false).getIntValue();
+    return text.fromFirstOccurrenceOf (marker, false, false).getIntValue();
+}
+} // namespace
+
+int BareHostRun::xConnectionAttempts() const
+{
+    return numberAfter (out, "X connection attempts: ");
+}
+
+int BareHostRun::xErrorsThatReachedTheHost() const
+{
+    return numberAfter (out, "Plug-in X errors that reached the host: ");
 }
 
 juce::String BareHostRun::describe() const

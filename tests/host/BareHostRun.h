@@ -14,6 +14,9 @@ struct BareHostRun
     /** The number it printed after "X connection attempts: ", or -1 when it printed none. */
     int xConnectionAttempts() const;
 
+    /** The number it printed after "Plug-in X errors that reached the host: ", or -1 when none. */
+    int xErrorsThatReachedTheHost() const;
+
     /** One line for a failure message: the exit code and what it wrote. */
     juce::String describe() const;
 };

@@ -140,8 +140,9 @@ bool RealEditorWindow::startWindowManager()
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
+    windowManagerLog = windowManagerHome.getChildFile ("openbox.log");
+    posix_spawn_file_actions_addopen (&actions, 1, windowManagerLog.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2 (&actions, 1, 2);
     std::vector<std::string> command { "openbox", "--sm-disable" };
     auto argv = test::pointersTo (command);
     const auto spawned = posix_spawnp (&windowManager, argv[0], &actions, nullptr, argv.data(), envp.data());
@@ -175,8 +176,125 @@ bool RealEditorWindow::startWindowManager()
             juce::Thread::sleep (20);
     }
 
+    if (! running)
+        windowManagerTrouble = "openbox never named itself on the root window";
+
     XCloseDisplay (connection);
     return running;
+}
+
+bool RealEditorWindow::machineryEnded()
+{
+    const auto ended = [] (pid_t child, int& status)
+    {
+        if (child <= 0)
+            return false;
+        if (status >= 0)
+            return true;
+        int got = 0;
+        if (waitpid (child, &got, WNOHANG) != child)
+            return false;
+        status = got;
+        return true;
+    };
+
+    const bool serverEnded = ended (xServer, xServerStatus);
+    const bool managerEnded = ended (windowManager, windowManagerStatus);
+    return serverEnded || managerEnded;
+}
+
+namespace
+{
+juce::String describeWaitStatus (int status)
+{
+    if (WIFEXITED (status))
+        return "ended with exit status " + juce::String (WEXITSTATUS (status));
+    if (WIFSIGNALED (status))
+        return "ended by signal " + juce::String (strsignal (WTERMSIG (status)));
+    return "ended (wait status " + juce::String (status) + ")";
+}
+
+/** A running process's state letter and the kernel function it waits in, from /proc. */
+juce::String describeRunningProcess (pid_t pid)
+{
+    const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
+    const auto state = stat.fromLastOccurrenceOf (")", false, false).trim().upToFirstOccurrenceOf (" ", false, false);
+    const auto wchan = juce::File ("/proc/" + juce::String (pid) + "/wchan").loadFileAsString().trim();
+    return "running (state " + state + (wchan.isNotEmpty() && wchan != "0" ? ", waiting in " + wchan : juce::String()) + ")";
+}
+
+juce::String mapStateName (int state)
+{
+    switch (state)
+    {
+        case IsUnmapped: return "unmapped";
+        case IsUnviewable: return "mapped, inside an unmapped window";
+        case IsViewable: return "viewable";
+        default: return "?";
+    }
+}
+} // namespace
+
+juce::String RealEditorWindow::describeWindowState()
+{
+    machineryEnded();
+    juce::String text;
+    text << "X server: " << (xServer <= 0 ? juce::String ("not started") : xServerStatus >= 0 ? describeWaitStatus (xServerStatus) : describeRunningProcess (xServer)) << "\n";
+
+    if (windowManager > 0 || windowManagerTrouble.isNotEmpty())
+    {
+        text << "window manager: " << (windowManager <= 0 ? juce::String ("not started")
+                                       : windowManagerStatus >= 0 ? describeWaitStatus (windowManagerStatus) : describeRunningProcess (windowManager));
+        if (windowManagerTrouble.isNotEmpty())
+            text << "; " << windowManagerTrouble;
+        text << "\n";
+    }
+
+    if (windowId == 0)
+        text << "the tool named no window\n";
+    else if (auto* connection = xServerStatus < 0 ? XOpenDisplay (display.toRawUTF8()) : nullptr)
+    {
+        // The window, then each window it lies in up to the root (a window manager's frame among them).
+        const auto wmState = XInternAtom (connection, "WM_STATE", False);
+        for (auto window = (::Window) windowId; window != 0;)
+        {
+            XWindowAttributes attributes {};
+            if (XGetWindowAttributes (connection, window, &attributes) == 0)
+            {
+                text << "window 0x" << juce::String::toHexString ((juce::int64) window) << ": gone\n";
+                break;
+            }
+
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0, remaining = 0;
+            unsigned char* data = nullptr;
+            XGetWindowProperty (connection, window, wmState, 0, 2, False, AnyPropertyType, &type, &format, &count, &remaining, &data);
+            if (data != nullptr)
+                XFree (data);
+
+            ::Window root = 0, parent = 0, *children = nullptr;
+            unsigned int childCount = 0;
+            const auto queried = XQueryTree (connection, window, &root, &parent, &children, &childCount) != 0;
+            if (children != nullptr)
+                XFree (children);
+
+            text << "window 0x" << juce::String::toHexString ((juce::int64) window) << ": " << mapStateName (attributes.map_state)
+                 << ", " << attributes.width << "x" << attributes.height << (attributes.override_redirect ? ", override-redirect" : "")
+                 << (type != None ? ", managed (WM_STATE)" : "") << (window == root ? " (the root)" : "") << "\n";
+
+            if (! queried || window == root)
+                break;
+            window = parent;
+        }
+        XCloseDisplay (connection);
+    }
+
+    if (windowManagerLog.existsAsFile())
+        if (const auto said = windowManagerLog.loadFileAsString().trim(); said.isNotEmpty())
+            text << "window manager said: " << said.getLastCharacters (2000) << "\n";
+
+    return text;
 }
 
 std::vector<std::string> RealEditorWindow::environment() const
@@ -257,12 +375,12 @@ RealEditorWindow::~RealEditorWindow()
         ::close (outPipe);
 
     // A server or window manager that does not end when asked is killed: the test is over.
-    if (windowManager > 0)
+    if (windowManager > 0 && windowManagerStatus < 0)
         test::endChild (windowManager, test::giveUpMs (30 * 1000));
     if (windowManagerHome != juce::File())
         windowManagerHome.deleteRecursively();
 
-    if (xServer > 0)
+    if (xServer > 0 && xServerStatus < 0)
         test::endChild (xServer, test::giveUpMs (30 * 1000));
 
     errFile.deleteFile();

@@ -57,6 +57,15 @@ public:
     /** False when the window manager asked for is not running on the tool's display. */
     bool hasWindowManagerAsked() const noexcept { return windowManagerReady; }
 
+    /** Why the editor's window may not show, as far as the fixture can see: whether the X server
+        and the window manager still run (and where the manager waits), the map state of the
+        window and of each window it lies in, and what the window manager printed. */
+    juce::String describeWindowState();
+
+    /** True when the X server or the window manager asked for has ended: the test machinery
+        failed, not the program under test. */
+    bool machineryEnded();
+
     /** Ends the tool's standard input: with --editor input the open editor closes and no other
         opening follows. */
     void endInput();
@@ -154,7 +163,11 @@ private:
     pid_t xServer = 0;
     pid_t windowManager = 0;
     bool windowManagerReady = true;
+    juce::String windowManagerTrouble;   // why it is not ready
+    int windowManagerStatus = -1;        // its wait status once it has ended
+    int xServerStatus = -1;
     juce::File windowManagerHome;
+    juce::File windowManagerLog;
     juce::String display;
 
     pid_t pid = 0;

@@ -2,6 +2,8 @@
 
 #include "TestSupport.h"
 
+#include <iostream>
+
 namespace tumbalo::host
 {
 bool waitUntil (const std::function<bool()>& done, int timeoutMs, int pollMs)
@@ -26,25 +28,42 @@ std::unique_ptr<RealEditorWindow> RealKeyboardFixture::openEditor (const juce::S
 {
     juce::StringArray arguments { "--plugin", deliverable().getFullPathName(), "--seconds", "0.1", "--editor", "input" };
     arguments.addArray (more);
-    return shown (std::make_unique<RealEditorWindow> (arguments, manager()));
+    return shown ([this, arguments] { return std::make_unique<RealEditorWindow> (arguments, manager()); });
 }
 
 std::unique_ptr<RealEditorWindow> RealKeyboardFixture::openEditorInBareHost (const juce::String& order)
 {
     const juce::StringArray arguments { "--plugin", deliverable().getFullPathName(), "--order", order, "--hold" };
-    return shown (std::make_unique<RealEditorWindow> (arguments, manager(), TUMBALO_BARE_HOST_PATH));
+    return shown ([this, arguments] { return std::make_unique<RealEditorWindow> (arguments, manager(), TUMBALO_BARE_HOST_PATH); });
 }
 
-std::unique_ptr<RealEditorWindow> RealKeyboardFixture::shown (std::unique_ptr<RealEditorWindow> tool)
+std::unique_ptr<RealEditorWindow> RealKeyboardFixture::shown (const std::function<std::unique_ptr<RealEditorWindow>()>& start)
 {
-    EXPECT_TRUE (tool->hasWindowManagerAsked()) << "openbox did not start";
-    if (tool->waitForLine ("Editor window:").isEmpty() || ! tool->waitForWholePanel())
+    // A window manager or X server of the fixture's that ended on its own, or a window manager that
+    // never started, is the machinery's failure, not the program's: the editor gets one more try
+    // on a fresh server, and the reason is printed either way.
+    for (int attempt = 1;; ++attempt)
     {
-        ADD_FAILURE() << "the editor did not show\n" << tool->getOutput() << tool->getErrors();
+        auto tool = start();
+        const bool managerServes = tool->hasWindowManagerAsked();
+        if (managerServes && tool->waitForLine ("Editor window:").isNotEmpty() && tool->waitForWholePanel())
+        {
+            scale = tool->getWindowSize().getWidth() / 915.0;
+            return tool;
+        }
+
+        const auto state = tool->describeWindowState();
+        const bool machinery = ! managerServes || tool->machineryEnded();
+        if (machinery && attempt == 1)
+        {
+            std::cout << "[ NOTE     ] the test machinery failed, starting afresh once:\n" << state << std::flush;
+            continue;
+        }
+
+        ADD_FAILURE() << (managerServes ? "the editor did not show" : "openbox did not start") << "\n"
+                      << state << "tool output:\n" << tool->getOutput() << tool->getErrors();
         return {};
     }
-    scale = tool->getWindowSize().getWidth() / 915.0;
-    return tool;
 }
 
 juce::Point<int> RealKeyboardFixture::at (int x, int y) const

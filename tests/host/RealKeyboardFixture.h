@@ -64,7 +64,8 @@ protected:
     double scale = 1.0;
 
 private:
-    std::unique_ptr<RealEditorWindow> shown (std::unique_ptr<RealEditorWindow> tool);
+    /** Starts the tool (start makes it) and waits until its editor shows its whole panel. */
+    std::unique_ptr<RealEditorWindow> shown (const std::function<std::unique_ptr<RealEditorWindow>()>& start);
 };
 
 /** "VST2_openbox", "CLAP_noWindowManager", ... */

@@ -81,6 +81,8 @@ ClapEditorHost::~ClapEditorHost()
 
 void ClapEditorHost::takeEditorDown()
 {
+    // The host's window may be gone: what this sends about ours fails, and must reach no host.
+    const XErrorFilter::Teardown errorsStayOurs;
     parentWatch.reset();
 
     if (frame != nullptr)

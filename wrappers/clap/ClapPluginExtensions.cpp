@@ -258,6 +258,9 @@ bool ClapPluginInstance::guiCreate (const char* api, bool isFloating)
         if (! EditorDisplay::isOpen())
             return;
 
+        // A loss reported for an earlier editor is not this one's.
+        pendingMainThreadWork.fetch_and (~(uint32_t) reportEditorLost);
+
         // The host hears of an editor lost with its window (and then destroys it) on its main thread.
         editor = std::make_unique<ClapEditorHost> (*processor, host, hostGui, [this]
         {
@@ -275,8 +278,14 @@ bool ClapPluginInstance::guiCreate (const char* api, bool isFloating)
 
 void ClapPluginInstance::guiDestroy()
 {
-    if (readyOnMainThread ("gui.destroy") && editor != nullptr)
-        runOnMessageThread ([this] { editor.reset(); });
+    if (! readyOnMainThread ("gui.destroy") || editor == nullptr)
+        return;
+
+    runOnMessageThread ([this] { editor.reset(); });
+
+    // A loss noticed before the host destroyed this editor is not to be reported any more: it
+    // would close the host's next one. No notice can come after the editor is gone.
+    pendingMainThreadWork.fetch_and (~(uint32_t) reportEditorLost);
 }
 
 bool ClapPluginInstance::guiSetScale (double scale)

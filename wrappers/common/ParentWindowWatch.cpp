@@ -7,7 +7,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <algorithm>
 #include <map>
 
 namespace
@@ -18,8 +17,9 @@ struct Watched
     std::function<void()> onGone;
 };
 
-// The message thread's alone: no lock.
-std::map<int, Watched> watched;
+// The message thread's alone: no lock. Never destroyed: a host may exit() with editors open, and
+// a watch ended then (or a message thread still turning) must not find it gone.
+std::map<int, Watched>& watched = *new std::map<int, Watched>();
 int nextId = 1;
 ::Display* connection = nullptr;
 
@@ -81,7 +81,7 @@ void closeConnectionWhenUnused()
 
     auto* x11 = juce::X11Symbols::getInstance();
     juce::LinuxEventLoop::unregisterFdCallback (x11->xConnectionNumber (connection));
-    x11->xSync (connection, False);    // errors still on their way arrive while they are filtered
+    XErrorFilter::syncFiltered (connection);    // errors still on their way arrive while they are filtered
     XErrorFilter::removeConnection (connection);
     x11->xCloseDisplay (connection);
     connection = nullptr;
@@ -99,25 +99,19 @@ ParentWindowWatch::ParentWindowWatch (unsigned long parentWindow, std::function<
     // Known to the server before this returns: a window destroyed from now on is noticed.
     auto* x11 = juce::X11Symbols::getInstance();
     x11->xSelectInput (connection, (::Window) parentWindow, StructureNotifyMask);
-    x11->xSync (connection, False);
+    XErrorFilter::syncFiltered (connection);
+
+    // The sync read whatever the server had sent before its answer (another watched window's end,
+    // say) into Xlib's queue, which leaves the descriptor quiet: nothing would wake for it.
+    if (x11->xEventsQueued (connection, QueuedAlready) > 0)
+        noticeDestroyedWindows (0);
 }
 
 ParentWindowWatch::~ParentWindowWatch()
 {
-    const auto found = watched.find (id);
-    if (found == watched.end())
-    {
-        closeConnectionWhenUnused();
-        return;
-    }
-
-    const auto window = found->second.window;
-    watched.erase (found);
-
-    // The same window may be watched again (an editor opened anew in it).
-    const bool stillWatched = std::any_of (watched.begin(), watched.end(), [window] (const auto& entry) { return entry.second.window == window; });
-    if (! stillWatched && connection != nullptr)
-        juce::X11Symbols::getInstance()->xSelectInput (connection, window, NoEventMask);
-
+    // The window's structure events are not unselected: the window may be gone already (the host
+    // destroyed it and its end is not read yet), and a request about it would fail. Its events
+    // until then match no watch and are dropped; closing the connection ends them all.
+    watched.erase (id);
     closeConnectionWhenUnused();
 }

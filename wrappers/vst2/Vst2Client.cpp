@@ -99,12 +99,20 @@ namespace
 {
 /** The instances whose editor is open, each with the watch on its host window; an X error filter
     is held for each (see XErrorFilter.h). JUCE's message thread only (the host's thread while an
-    editor is open). */
-std::map<Vst2::AEffect*, std::unique_ptr<ParentWindowWatch>> openEditors;
+    editor is open).
+
+    Never destroyed: a host that ends with exit() while editors are open (some do so from their X
+    error handler, with the X connection locked) would otherwise have the watches end, with X calls
+    that wait for ever, from a static destructor. */
+std::map<Vst2::AEffect*, std::unique_ptr<ParentWindowWatch>>& openEditors()
+{
+    static auto* editors = new std::map<Vst2::AEffect*, std::unique_ptr<ParentWindowWatch>>();
+    return *editors;
+}
 
 void editorClosed (Vst2::AEffect* effect)
 {
-    if (openEditors.erase (effect) > 0)
+    if (openEditors().erase (effect) > 0)
         XErrorFilter::release();
 }
 
@@ -137,7 +145,7 @@ Component* findEditorWindow (::Window hostWindow)
 void editorOpened (Vst2::AEffect* effect, void* parentWindow)
 {
     // An editor opened again without a close in between is watched in its new window instead.
-    if (openEditors.count (effect) == 0)
+    if (openEditors().count (effect) == 0)
         XErrorFilter::acquire();
 
     // When the host's window goes, the editor's window goes with it, but the editor stays until
@@ -148,10 +156,13 @@ void editorOpened (Vst2::AEffect* effect, void* parentWindow)
     const auto hostWindow = (::Window) (juce::pointer_sized_uint) parentWindow;
     const Component::SafePointer<Component> editorWindow (findEditorWindow (hostWindow));
 
-    openEditors[effect] = std::make_unique<ParentWindowWatch> ((unsigned long) hostWindow, [editorWindow]
+    openEditors()[effect] = std::make_unique<ParentWindowWatch> ((unsigned long) hostWindow, [editorWindow]
     {
         if (auto* window = editorWindow.getComponent(); window != nullptr && window->isOnDesktop())
+        {
+            const XErrorFilter::Teardown errorsStayOurs;
             window->removeFromDesktop();
+        }
     });
 }
 
@@ -167,7 +178,11 @@ juce::pointer_sized_int closeInstance (Vst2::AEffect* effect, juce::int32 index,
         const juce::SharedResourcePointer<juce::HostDrivenEventLoop> hostLoop;
         juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
 
-        const auto result = JuceVSTWrapper::juceDispatcherCB (effect, Vst2::effClose, index, value, ptr, opt);
+        const auto result = [&]
+        {
+            const XErrorFilter::Teardown errorsStayOurs;
+            return JuceVSTWrapper::juceDispatcherCB (effect, Vst2::effClose, index, value, ptr, opt);
+        }();
         editorClosed (effect);
         return result;
     }
@@ -203,9 +218,16 @@ static juce::pointer_sized_int dispatcherCB (Vst2::AEffect* effect, juce::int32 
         // or effClose at the latest), when the host may well have destroyed the window the editor
         // sits in: the X errors of that deletion are ours to keep from the host, so the filter and
         // the watch stay until effClose.
+        //
+        // The host may have destroyed its window before this call, with its end not yet read: what
+        // the editor's deletion sends about its window then fails, and those errors are ours too.
         const bool deletionLeftForLater = Component::getCurrentlyModalComponent() != nullptr;
         const juce::SharedResourcePointer<juce::HostDrivenEventLoop> hostLoop;
-        const auto result = JuceVSTWrapper::juceDispatcherCB (effect, opcode, index, value, ptr, opt);
+        const auto result = [&]
+        {
+            const XErrorFilter::Teardown errorsStayOurs;
+            return JuceVSTWrapper::juceDispatcherCB (effect, opcode, index, value, ptr, opt);
+        }();
         if (! deletionLeftForLater)
             editorClosed (effect);
         return result;

@@ -121,7 +121,7 @@ const void* BareClapPlugin::hostExtension (const clapabi::Host* h, const char* i
         },
         [] (const clapabi::Host*) { return true; },
         [] (const clapabi::Host*) { return true; },
-        [] (const clapabi::Host*, bool) {},
+        [] (const clapabi::Host* h2, bool) { ++of (h2).closedReports; },
     };
 
     static const clapabi::HostState hostState { [] (const clapabi::Host*) {} };
@@ -472,7 +472,7 @@ void BareClapPlugin::idle (int maxWaitMs)
         }
     }
 
-    if (callbackRequested.exchange (false))
+    if (! callbacksHeld && callbackRequested.exchange (false))
         plugin->onMainThread (plugin);
 
     if (editorParent != nullptr)

@@ -34,6 +34,9 @@ public:
     bool editorIsRefused() override;
     void closeEditor() override;
     void idle (int maxWaitMs) override;
+    void holdMainThreadCallbacks (bool hold) override { callbacksHeld = hold; }
+    bool hasCallbackWaiting() const override { return callbackRequested.load(); }
+    int editorClosedReports() const override { return closedReports.load(); }
     void close() override;
     void unload() override;
 
@@ -66,6 +69,8 @@ private:
     std::thread::id audioThread;
     int wakeFd = -1;
     std::atomic<bool> callbackRequested { false };
+    bool callbacksHeld = false;
+    std::atomic<int> closedReports { 0 };
     std::vector<int> fds;
     std::vector<Timer> timers;
     clapabi::ClapId nextTimerId = 1;

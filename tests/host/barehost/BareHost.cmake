@@ -13,5 +13,6 @@ target_compile_features(tumbalo-bare-host PRIVATE cxx_std_17)
 target_compile_options(tumbalo-bare-host PRIVATE -Wall -Wextra -Wno-cpp)
 target_link_libraries(tumbalo-bare-host PRIVATE X11 dl pthread)
 # Every library the process loads, a plug-in's Xlib among them, connects through the host's own
-# connect(), which notes the attempts to reach an X server.
-target_link_options(tumbalo-bare-host PRIVATE "LINKER:--export-dynamic-symbol=connect")
+# connect(), which notes the attempts to reach an X server, and through its writev() and sendmsg().
+target_link_options(tumbalo-bare-host PRIVATE "LINKER:--export-dynamic-symbol=connect"
+    "LINKER:--export-dynamic-symbol=writev" "LINKER:--export-dynamic-symbol=sendmsg")

@@ -49,6 +49,14 @@ public:
         when the host drives its loop, and its main-thread callbacks). */
     virtual void idle (int maxWaitMs) = 0;
 
+    /** While held, idle serves no main-thread callback the plug-in asks for (CLAP; VST2 has none),
+        as a host whose main loop has not come round to it yet. */
+    virtual void holdMainThreadCallbacks (bool /*hold*/) {}
+    /** True when the plug-in has asked for a callback that is still to be served (VST2: always). */
+    virtual bool hasCallbackWaiting() const { return true; }
+    /** How often the plug-in told the host that its editor is gone (CLAP: gui.closed). */
+    virtual int editorClosedReports() const { return 0; }
+
     /** VST2: effClose; CLAP: destroy. The instance is gone afterwards. */
     virtual void close() = 0;
 

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <sys/un.h>
 
 #include <algorithm>
@@ -17,13 +18,19 @@ namespace
 std::atomic<int> xAttempts { 0 };
 std::once_flag firstNoted;
 char firstAddress[256] = {};
+thread_local bool hostConnecting = false;
 
-using ConnectFunction = int (*) (int, const sockaddr*, socklen_t);
+// The sockets of the plug-in's X connections (a plug-in has one or two; room for a few more).
+constexpr int maxSockets = 16;
+std::atomic<int> pluginSockets[maxSockets] {};
+std::atomic<int> socketCount { 0 };
+std::atomic<bool> exiting { false };
+std::atomic<int> sendsAtExit { 0 };
 
-ConnectFunction realConnect()
+template <typename Function>
+Function real (const char* name)
 {
-    static const auto function = reinterpret_cast<ConnectFunction> (::dlsym (RTLD_NEXT, "connect"));
-    return function;
+    return reinterpret_cast<Function> (::dlsym (RTLD_NEXT, name));
 }
 
 /** The address as text when it is an X server's, else an empty string. */
@@ -63,20 +70,67 @@ std::string describeXAddress (const sockaddr* address, socklen_t length)
 
     return {};
 }
+
+void noteSendOn (int socket) noexcept
+{
+    if (! exiting.load())
+        return;
+
+    const auto count = std::min (socketCount.load(), maxSockets);
+    for (int i = 0; i < count; ++i)
+        if (pluginSockets[i].load() == socket)
+            ++sendsAtExit;
+}
 } // namespace
 
-extern "C" int connect (int socket, const sockaddr* address, socklen_t length)
+// Exported from the executable (see BareHost.cmake); the default visibility is hidden for the
+// project's code, which would leave the libraries the C library's functions instead of these.
+extern "C" __attribute__ ((visibility ("default"))) int connect (int socket, const sockaddr* address, socklen_t length)
 {
-    const auto xAddress = describeXAddress (address, length);
+    using Function = int (*) (int, const sockaddr*, socklen_t);
+    static const auto function = real<Function> ("connect");
+
+    const auto xAddress = hostConnecting ? std::string() : describeXAddress (address, length);
 
     if (! xAddress.empty())
     {
         std::call_once (firstNoted, [&xAddress] { std::strncpy (firstAddress, xAddress.c_str(), sizeof (firstAddress) - 1); });
         ++xAttempts;
+
+        if (const auto slot = socketCount++; slot < maxSockets)
+            pluginSockets[slot] = socket;
     }
 
-    if (auto function = realConnect())
+    if (function != nullptr)
         return function (socket, address, length);
+
+    errno = ENOSYS;
+    return -1;
+}
+
+extern "C" __attribute__ ((visibility ("default"))) ssize_t writev (int fd, const iovec* vectors, int count)
+{
+    using Function = ssize_t (*) (int, const iovec*, int);
+    static const auto function = real<Function> ("writev");
+
+    noteSendOn (fd);
+
+    if (function != nullptr)
+        return function (fd, vectors, count);
+
+    errno = ENOSYS;
+    return -1;
+}
+
+extern "C" __attribute__ ((visibility ("default"))) ssize_t sendmsg (int fd, const msghdr* message, int flags)
+{
+    using Function = ssize_t (*) (int, const msghdr*, int);
+    static const auto function = real<Function> ("sendmsg");
+
+    noteSendOn (fd);
+
+    if (function != nullptr)
+        return function (fd, message, flags);
 
     errno = ENOSYS;
     return -1;
@@ -92,5 +146,25 @@ int countXAttempts() noexcept
 std::string firstXAddress()
 {
     return xAttempts.load() > 0 ? std::string (firstAddress) : std::string();
+}
+
+HostConnection::HostConnection() noexcept
+{
+    hostConnecting = true;
+}
+
+HostConnection::~HostConnection()
+{
+    hostConnecting = false;
+}
+
+void noteExitStarted() noexcept
+{
+    exiting = true;
+}
+
+int sendsSinceExitStarted() noexcept
+{
+    return sendsAtExit.load();
 }
 } // namespace ConnectWatch

@@ -1,5 +1,7 @@
 #include "HostParentWindow.h"
 
+#include "ConnectWatch.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -30,6 +32,7 @@ Display* openHostDisplay (std::string& error)
     XInitThreads();
     XSetErrorHandler (countErrors);
 
+    const ConnectWatch::HostConnection own;
     hostDisplay = XOpenDisplay (nullptr);
     if (hostDisplay == nullptr)
         error = "cannot open the X display";
@@ -134,6 +137,11 @@ void HostParentWindow::drainEvents()
         XEvent event;
         XNextEvent (hostDisplay, &event);
     }
+}
+
+void HostParentWindow::putErrorHandlerOnTop()
+{
+    XSetErrorHandler (countErrors);
 }
 
 int HostParentWindow::getOwnErrorCount() noexcept

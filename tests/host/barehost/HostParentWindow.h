@@ -43,6 +43,10 @@ public:
     /** Reads and drops whatever events the host's connection has received. */
     void drainEvents();
 
+    /** Installs the host's handler again, over whatever a plug-in installed since, as hosts that
+        swap handlers around X work of their own leave it. */
+    static void putErrorHandlerOnTop();
+
     /** X errors on the host's own connection so far. */
     static int getOwnErrorCount() noexcept;
 

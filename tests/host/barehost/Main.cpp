@@ -23,11 +23,22 @@
 //   parent-gone-idle-no-editor-close
 //                                 the same wait between the window's end and the rest of
 //                                 parent-gone-no-editor-close
+//   parent-gone-then-reopen       the window is destroyed; once the plug-in has asked for a
+//                                 main-thread callback (CLAP: it noticed), and before the host
+//                                 serves it, the editor is closed and a new one opened in a new
+//                                 window; it fails when the plug-in then reports the new editor
+//                                 closed (gui.closed) or it never shows
+//   exit-with-editor-open         audio stops, and the host ends with exit() while the editor is
+//   parent-gone-then-exit         open (after destroying its window), as hosts do from their X
+//                                 error handler; it fails when the plug-in's X connections send
+//                                 anything while the process exits (static destructors)
 //   headless                      no editor: state, programs, parameters and audio, then close;
 //                                 reports every attempt to reach an X server
 //   editor-refused                as headless, and asks for an editor with no window to put it in;
 //                                 run with DISPLAY unset, the plug-in must say it has none
 //
+// --host-handler-on-top: once the editor has drawn, the host installs its X error handler again,
+// over the plug-in's, as hosts that swap handlers around X work of their own leave it.
 // --plugin-loop: a CLAP host that does not drive the plug-in's event loop (no timer-support or
 // posix-fd-support), so that the plug-in runs it on a thread of its own.
 // --hold: once the editor has drawn, print "Editor window: 0xID WIDTHxHEIGHT" and turn the host's
@@ -35,8 +46,8 @@
 // that a test can first bring the editor into a state of its choice with real X input (a box
 // waiting for an answer, say).
 //
-// It prints "X connection attempts: N" (and the first address) and, at the end, "closed"; the exit
-// status is 0 when every step went as a host expects, 1 when one failed (the reason on stderr),
+// It prints "X connection attempts: N" (the plug-in's, not the host's own; with the first address),
+// "Plug-in X errors that reached the host: N" and, at the end, "closed"; the exit status is 0 when every step went as a host expects, 1 when one failed (the reason on stderr),
 // 2 for bad arguments.
 
 #include "BareClapPlugin.h"
@@ -185,7 +196,83 @@ int idleUntilTheEditorStopsDrawing (BarePlugin& plugin, bool watchSurface, const
     return 0;
 }
 
-int runWithEditor (BarePlugin& plugin, const std::string& order, bool hold)
+/** What the host says at its end, whichever way it ends. */
+void report()
+{
+    std::cout << "X connection attempts: " << ConnectWatch::countXAttempts();
+    if (ConnectWatch::countXAttempts() > 0)
+        std::cout << " (first " << ConnectWatch::firstXAddress() << ")";
+    std::cout << "\n"
+              << "Plug-in X errors that reached the host: " << HostParentWindow::getForeignErrorCount() << std::endl;
+}
+
+bool exiting = false;
+
+/** Registered before any plug-in is loaded, so it runs after the plug-in's static destructors. */
+void afterExit()
+{
+    if (! exiting)
+        return;
+
+    report();
+    if (const auto sends = ConnectWatch::sendsSinceExitStarted(); sends > 0)
+    {
+        std::cerr << "bare host: the plug-in's X connections sent " << sends << " times while the process exited" << std::endl;
+        std::_Exit (1);
+    }
+
+    std::cout << "closed" << std::endl;
+}
+
+/** The host's end with the editor open: exit() from where it stands. */
+[[noreturn]] void exitWithEditorOpen (BarePlugin& plugin, HostParentWindow& parent, bool parentGoesFirst)
+{
+    if (parentGoesFirst)
+        parent.destroy();
+
+    plugin.stopAudio();
+    exiting = true;
+    ConnectWatch::noteExitStarted();
+    std::exit (0);
+}
+
+/** The window goes; before the host serves the callback the plug-in asks for then, it closes the
+    editor and opens a new one in a new window, which must stay open. */
+int reopenAfterParentGone (BarePlugin& plugin, std::unique_ptr<HostParentWindow>& parent)
+{
+    // Callbacks asked for so far are served: the one that the window's end brings is held.
+    plugin.idle (0);
+    plugin.holdMainThreadCallbacks (true);
+    parent->destroy();
+
+    if (! idleUntil (plugin, [&plugin] { return plugin.hasCallbackWaiting(); }))
+        return fail ("the plug-in never asked for a callback after its window went");
+
+    plugin.closeEditor();
+
+    std::string error;
+    auto second = HostParentWindow::create (400, 300, error);
+    if (second == nullptr || ! plugin.openEditor (*second, error))
+        return fail (error);
+
+    plugin.holdMainThreadCallbacks (false);
+    plugin.idle (0);    // serves the held callback
+
+    if (! idleUntil (plugin, [&second] { return second->showsChildWindow(); }))
+        return fail ("the editor opened again never showed in the host's new window");
+
+    if (plugin.editorClosedReports() > 0)
+        return fail ("the plug-in reported the editor opened again as closed (gui.closed), a report that was the earlier editor's");
+
+    plugin.closeEditor();
+    plugin.stopAudio();
+    plugin.deactivate();
+    plugin.close();
+    parent = std::move (second);
+    return 0;
+}
+
+int runWithEditor (BarePlugin& plugin, const std::string& order, bool hold, bool handlerOnTop)
 {
     std::string error;
     auto parent = HostParentWindow::create (400, 300, error);
@@ -202,6 +289,9 @@ int runWithEditor (BarePlugin& plugin, const std::string& order, bool hold)
     // The editor draws for a while with the audio playing, its timers and repaints running.
     idleFor (plugin, std::chrono::milliseconds (300));
 
+    if (handlerOnTop)
+        HostParentWindow::putErrorHandlerOnTop();
+
     if (hold)
     {
         std::cout << "Editor window: 0x" << std::hex << parent->getId() << std::dec << " " << parent->sizeText() << std::endl;
@@ -214,6 +304,12 @@ int runWithEditor (BarePlugin& plugin, const std::string& order, bool hold)
     // The editor has drawn at least once before its window goes.
     if (watchSurface && ! idleUntil (plugin, [&heldBeforeEditor] { return holdsSharedMemoryBeyond (heldBeforeEditor); }))
         return fail ("the editor never drew through the display's shared memory");
+
+    if (order == "exit-with-editor-open" || order == "parent-gone-then-exit")
+        exitWithEditorOpen (plugin, *parent, order == "parent-gone-then-exit");
+
+    if (order == "parent-gone-then-reopen")
+        return reopenAfterParentGone (plugin, parent);
 
     if (order == "parent-gone-no-editor-close" || order == "parent-gone-idle-no-editor-close")
     {
@@ -273,7 +369,7 @@ int runWithoutEditor (BarePlugin& plugin, bool askForEditor)
     return 0;
 }
 
-int runOnce (const std::string& file, const std::string& order, bool hostDrivesClapLoop, bool hold)
+int runOnce (const std::string& file, const std::string& order, bool hostDrivesClapLoop, bool hold, bool handlerOnTop)
 {
     std::string error;
     auto plugin = BarePlugin::load (file, hostDrivesClapLoop, error);
@@ -286,7 +382,7 @@ int runOnce (const std::string& file, const std::string& order, bool hostDrivesC
     plugin->startAudio();
 
     const bool headless = order == "headless" || order == "editor-refused";
-    const auto result = headless ? runWithoutEditor (*plugin, order == "editor-refused") : runWithEditor (*plugin, order, hold);
+    const auto result = headless ? runWithoutEditor (*plugin, order == "editor-refused") : runWithEditor (*plugin, order, hold, handlerOnTop);
     if (result != 0)
         return result;
 
@@ -298,7 +394,8 @@ int usage()
 {
     std::cerr << "usage: tumbalo-bare-host --plugin FILE --order parent-gone-no-editor-close|no-editor-close|"
                  "parent-gone-then-editor-close|parent-gone-idle-then-editor-close|parent-gone-idle-no-editor-close|"
-                 "headless|editor-refused [--plugin-loop] [--rounds N] [--hold]"
+                 "parent-gone-then-reopen|exit-with-editor-open|parent-gone-then-exit|headless|editor-refused "
+                 "[--plugin-loop] [--rounds N] [--hold] [--host-handler-on-top]"
               << std::endl;
     return 2;
 }
@@ -307,7 +404,8 @@ int usage()
 int main (int argc, char** argv)
 {
     std::string file, order;
-    bool hostDrivesClapLoop = true, hold = false;
+    bool hostDrivesClapLoop = true, hold = false, handlerOnTop = false;
+    std::atexit (afterExit);
     int rounds = 1;
 
     for (int i = 1; i < argc; ++i)
@@ -324,26 +422,25 @@ int main (int argc, char** argv)
             hostDrivesClapLoop = false;
         else if (argument == "--hold")
             hold = true;
+        else if (argument == "--host-handler-on-top")
+            handlerOnTop = true;
         else
             return usage();
     }
 
     const char* orders[] { "parent-gone-no-editor-close",        "no-editor-close",
                            "parent-gone-then-editor-close",      "parent-gone-idle-then-editor-close",
-                           "parent-gone-idle-no-editor-close",   "headless",
-                           "editor-refused" };
+                           "parent-gone-idle-no-editor-close",   "parent-gone-then-reopen",
+                           "exit-with-editor-open",              "parent-gone-then-exit",
+                           "headless",                           "editor-refused" };
     if (file.empty() || rounds < 1 || std::find_if (std::begin (orders), std::end (orders), [&order] (const char* o) { return order == o; }) == std::end (orders))
         return usage();
 
     for (int round = 0; round < rounds; ++round)
-        if (const auto result = runOnce (file, order, hostDrivesClapLoop, hold); result != 0)
+        if (const auto result = runOnce (file, order, hostDrivesClapLoop, hold, handlerOnTop); result != 0)
             return result;
 
-    std::cout << "X connection attempts: " << ConnectWatch::countXAttempts();
-    if (ConnectWatch::countXAttempts() > 0)
-        std::cout << " (first " << ConnectWatch::firstXAddress() << ")";
-    std::cout << "\n"
-              << "Plug-in X errors that reached the host: " << HostParentWindow::getForeignErrorCount() << "\n"
-              << "closed" << std::endl;
+    report();
+    std::cout << "closed" << std::endl;
     return 0;
 }
