@@ -166,7 +166,8 @@ TEST (RenderOptions, AcceptsTheLimitsOfEveryRange)
                                "--instances 1", "--instances 64", "--reader-wait 0", "--reader-wait 3600" })
     {
         RenderOptions options;
-        const auto result = parse (juce::String ("--plugin a.so --out o.wav ") + extra, options);
+        // CLAP: every option's every value applies to it (--host-resize decline is CLAP's only).
+        const auto result = parse (juce::String ("--plugin a.clap --out o.wav ") + extra, options);
         EXPECT_TRUE (result.wasOk()) << extra << ": " << result.getErrorMessage();
     }
 }
