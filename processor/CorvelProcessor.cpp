@@ -70,6 +70,13 @@ void CorvelProcessor::setParameterLocked (const juce::String& parameterName, boo
 }
 
 //==============================================================================
+juce::pointer_sized_int CorvelProcessor::handleVstManufacturerSpecific (juce::int32 index, juce::pointer_sized_int value, void*, float)
+{
+    if (index != stateQueryIndex() || value != stateQueryValue())
+        return 0;
+    return lastHostStateRefused.load() ? stateRefusedAnswer : stateTakenAnswer;
+}
+
 void CorvelProcessor::handleVstHostCallbackAvailable (std::function<VstHostCallbackType>&& callback)
 {
     vst2HostCallback = std::move (callback);

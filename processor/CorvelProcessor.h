@@ -62,11 +62,22 @@ public:
         it can size windows; nothing elsewhere. */
     HostWindowSizer* getVst2WindowSizer() noexcept { return vst2HostCallback != nullptr ? &vst2WindowSizer : nullptr; }
 
-    juce::pointer_sized_int handleVstManufacturerSpecific (juce::int32, juce::pointer_sized_int, void*, float) override { return 0; }
+    /** A VST2 host's question whether the last state chunk it gave (effSetChunk, which has no
+        answer of its own) was refused: effVendorSpecific with these as index and value returns
+        stateRefusedAnswer or stateTakenAnswer. Any other vendor-specific call returns 0. */
+    static juce::int32 stateQueryIndex() noexcept { return (juce::int32) juce::ByteOrder::bigEndianInt ("Tmbl"); }
+    static juce::int32 stateQueryValue() noexcept { return (juce::int32) juce::ByteOrder::bigEndianInt ("StRf"); }
+    static constexpr juce::pointer_sized_int stateTakenAnswer = 1;
+    static constexpr juce::pointer_sized_int stateRefusedAnswer = 2;
+
+    juce::pointer_sized_int handleVstManufacturerSpecific (juce::int32 index, juce::pointer_sized_int value, void*, float) override;
     void handleVstHostCallbackAvailable (std::function<VstHostCallbackType>&& callback) override;
 
     // Read by processBlock on the audio thread; a change takes effect at the next block.
     std::atomic<bool> bypassed { false };
+    // Whether the last state a host gave was refused whole (cut short, not XML, another product's);
+    // written by setStateInformation on whichever thread the host restores state.
+    std::atomic<bool> lastHostStateRefused { false };
     double windowSize = 1.0;
     // True from the user's window size choice until it is saved; until then a save keeps the size
     // that other instances stored rather than writing back the one this instance read.

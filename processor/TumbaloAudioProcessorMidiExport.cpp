@@ -1,27 +1,13 @@
 #include "processor/TumbaloAudioProcessor.h"
 
 #include "framework/AtomicFile.h"
+#include "framework/AtomicReplacement.h"
 #include "framework/UserDataFile.h"
 #include "processor/PatternMidiFile.h"
 
-#include <fcntl.h>
+#include <cerrno>
+
 #include <unistd.h>
-
-namespace
-{
-/** Whether this process may write the file itself, asked as a direct write would ask it (the
-    file's own bits, a read-only file system), without changing it. */
-bool mayBeWritten (const juce::File& file)
-{
-    const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-
-    if (fd < 0)
-        return false;
-
-    ::close (fd);
-    return true;
-}
-} // namespace
 
 juce::File TumbaloAudioProcessor::getMidiExportFile() const
 {
@@ -61,10 +47,21 @@ juce::Result TumbaloAudioProcessor::exportPatternToMidiFile()
     // user's, and so does a file made read-only, which is never replaced behind that.
     if (AtomicFile::refusalFor (file).isEmpty() && file.existsAsFile())
     {
-        if (! mayBeWritten (file))
+        const auto path = file.getFullPathName().toStdString();
+
+        if (AtomicReplacement::probeWrite (path) != 0)
             return juce::Result::fail (failure + " The earlier file there is read-only and was left as it is.");
 
-        file.deleteFile();
+        // A folder that only takes new names (append-only) or none keeps the earlier export: the
+        // user must know that the file there is not this pattern.
+        const auto folderRemark = AtomicReplacement::flagsRemark (AtomicReplacement::inodeFlags (file.getParentDirectory().getFullPathName().toStdString()),
+                                                                  "the folder");
+        if (folderRemark.isNotEmpty())
+            return juce::Result::fail (failure + " The earlier export is still there, holding an earlier pattern: " + folderRemark + ".");
+
+        if (::unlink (path.c_str()) != 0)
+            return juce::Result::fail (failure + " The earlier export is still there, holding an earlier pattern: it could not be removed ("
+                                       + AtomicReplacement::describeError (errno) + ").");
     }
 
     return juce::Result::fail (failure);

@@ -146,8 +146,9 @@ void TumbaloAudioProcessor::setStateInformation (const void* data, int sizeInByt
     // A chunk that is cut short, not XML or another product's changes nothing at all: neither the
     // sound nor the preset name nor the locks.
     const auto xml = StateXml::decodeBinary (data, sizeInBytes);
+    lastHostStateRefused = ! applySettings (xml.get(), false, SettingsSource::hostState);
 
-    if (! applySettings (xml.get(), false, SettingsSource::hostState))
+    if (lastHostStateRefused)
         return;
 
     // A preset is named by its full path, or by a plain name such as "(Init)". Anything else came

@@ -13,7 +13,9 @@
 
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <linux/fs.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -164,4 +166,20 @@ private:
     int original = -1;
     bool inOwn = false;
 };
+
+/** Sets or clears an inode flag (chattr: FS_APPEND_FL, FS_IMMUTABLE_FL) of a file or folder, as
+    root may; 0, or the error number where the file system or the account cannot. */
+inline int setInodeFlag (const juce::String& path, int flag, bool on)
+{
+    const auto fd = ::open (path.toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return errno;
+    int flags = 0;
+    auto error = ::ioctl (fd, FS_IOC_GETFLAGS, &flags) == 0 ? 0 : errno;
+    flags = on ? (flags | flag) : (flags & ~flag);
+    if (error == 0 && ::ioctl (fd, FS_IOC_SETFLAGS, &flags) != 0)
+        error = errno;
+    ::close (fd);
+    return error;
+}
 } // namespace tumbalo::test

@@ -7,6 +7,7 @@
 #include "FileConditions.h"
 #include "TestSupport.h"
 #include "framework/AtomicFile.h"
+#include "framework/AtomicReplacement.h"
 #include "framework/LinkFollower.h"
 
 #include <cerrno>
@@ -24,20 +25,6 @@ namespace
 {
 constexpr uid_t nobody = 65534;
 constexpr const char* oldContent = "the old file";
-
-/** Sets or clears a folder's inode flag; false where the file system has no such flags. */
-bool setFolderFlag (const std::string& folder, int flag, bool on)
-{
-    const auto fd = ::open (folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    auto ok = ::ioctl (fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = on ? (flags | flag) : (flags & ~flag);
-    ok = ok && ::ioctl (fd, FS_IOC_SETFLAGS, &flags) == 0;
-    ::close (fd);
-    return ok;
-}
 
 struct Case
 {
@@ -63,6 +50,8 @@ const Case cases[] {
     { "WritableFileInAnImmutableFolder", 0755, 0, FS_IMMUTABLE_FL, 0, 0, 0, false, false, "immutable", true },
     // Our own file whose group we are not in (after "sudo chown -R $USER"): it stays ours, in our group.
     { "OurFileInAGroupWeAreNotIn", 0755, 0, 0, 0, nobody, 0, true, true, "", false },
+    // Names may be added there but none removed: a work file made there would stay for ever.
+    { "WritableFileInAnAppendOnlyFolder", 0755, 0, FS_APPEND_FL, 0, 0, 0, false, false, "append-only", true },
 };
 
 class AtomicReplacementRefusals : public testing::TestWithParam<Case>
@@ -88,10 +77,10 @@ TEST_P (AtomicReplacementRefusals, NameThePlaceAtFaultAndKeepTheOldFileAndItsOwn
     ASSERT_EQ (::chown (folder.c_str(), c.folderOwner, c.folderOwner), 0);
     ASSERT_EQ (::chmod (folder.c_str(), c.folderMode), 0);
 
-    if (c.folderFlag != 0 && ! setFolderFlag (folder, c.folderFlag, true))
+    if (const auto error = c.folderFlag != 0 ? tumbalo::test::setInodeFlag (folder, c.folderFlag, true) : 0; error != 0)
     {
         temporary.deleteRecursively();
-        GTEST_SKIP() << "this file system keeps no immutable attribute (" << std::strerror (errno) << ")";
+        GTEST_SKIP() << "this file system keeps no such attribute (" << std::strerror (error) << ")";
     }
 
     juce::Result result = juce::Result::ok();
@@ -103,7 +92,7 @@ TEST_P (AtomicReplacementRefusals, NameThePlaceAtFaultAndKeepTheOldFileAndItsOwn
     }
 
     if (c.folderFlag != 0)
-        setFolderFlag (folder, c.folderFlag, false);
+        tumbalo::test::setInodeFlag (folder, c.folderFlag, false);
 
     struct stat after {};
     ASSERT_EQ (::stat (file.c_str(), &after), 0);
@@ -136,3 +125,34 @@ TEST_P (AtomicReplacementRefusals, NameThePlaceAtFaultAndKeepTheOldFileAndItsOwn
 INSTANTIATE_TEST_SUITE_P (Places, AtomicReplacementRefusals, testing::ValuesIn (cases),
                           [] (const testing::TestParamInfo<Case>& param) { return std::string (param.param.name); });
 } // namespace
+
+// While it is written, the work file has no name where the file system allows that: a kill, a
+// crash or an abort before the commit leaves nothing in the folder. Whole, it takes the target's
+// place, and nothing else is there either.
+TEST (AtomicReplacement, TheWorkFileHasNoNameUntilItIsCommittedWhole)
+{
+    const auto temporary = tumbalo::test::createUniqueTemporaryFolder ("atomic-replacement");
+    const auto folder = temporary.getFullPathName().toStdString(), file = folder + "/data.xml";
+    ASSERT_TRUE (juce::File (temporary.getChildFile ("data.xml")).replaceWithText (oldContent));
+
+    if (const auto probe = ::open (folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600); probe >= 0)
+        ::close (probe);
+    else
+    {
+        temporary.deleteRecursively();
+        GTEST_SKIP() << "this file system makes no unnamed files (" << std::strerror (errno) << ")";
+    }
+
+    AtomicReplacement replacement;
+    ASSERT_TRUE (replacement.begin (file).wasOk());
+    ASSERT_EQ (::write (replacement.getFd(), "new", 3), 3);
+
+    EXPECT_EQ (tumbalo::test::namesIn (temporary).joinIntoString (", "), "data.xml") << "the work file has a name";
+    EXPECT_EQ (replacement.getWorkPath(), "");
+    EXPECT_EQ (temporary.getChildFile ("data.xml").loadFileAsString(), oldContent);
+
+    ASSERT_TRUE (replacement.commit (3).wasOk());
+    EXPECT_EQ (tumbalo::test::namesIn (temporary).joinIntoString (", "), "data.xml");
+    EXPECT_EQ (temporary.getChildFile ("data.xml").loadFileAsString(), "new");
+    temporary.deleteRecursively();
+}

@@ -11,6 +11,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <chrono>
+#include <climits>
+#include <cstdlib>
 #include <csignal>
 #include <thread>
 
@@ -471,16 +473,29 @@ class ToolStoppedBySignal : public ::testing::TestWithParam<SignalAndFormat>
 {
 };
 
-// A work file is hidden beside its target, whatever its name.
-bool holdsWorkFile (const juce::File& folder)
+// Whether the process holds a work file open in folder, named or not (an unnamed one shows in
+// /proc as "FOLDER/#INODE (deleted)"), other than the target itself.
+bool holdsWorkFile (pid_t pid, const juce::File& givenFolder, const juce::File& target)
 {
-    return ! folder.findChildFiles (juce::File::findFiles, false, ".*").isEmpty();
+    // The kernel names what is open by its real place.
+    char real[PATH_MAX] {};
+    const juce::File folder (::realpath (givenFolder.getFullPathName().toRawUTF8(), real) != nullptr ? juce::String::fromUTF8 (real) : givenFolder.getFullPathName());
+    for (const auto& entry : juce::File ("/proc/" + juce::String (pid) + "/fd").findChildFiles (juce::File::findFiles, false))
+    {
+        char link[PATH_MAX] {};
+        const auto length = ::readlink (entry.getFullPathName().toRawUTF8(), link, sizeof (link) - 1);
+        const auto opened = length > 0 ? juce::String::fromUTF8 (link, (int) length) : juce::String();
+        if (opened.startsWith (folder.getFullPathName() + "/") && opened != folder.getChildFile (target.getFileName()).getFullPathName())
+            return true;
+    }
+    return false;
 }
 } // namespace
 
 // The render plays in real time beside the editor until the tool's input ends: the signal comes
-// while its work file is there.
-TEST_P (ToolStoppedBySignal, RemovesItsWorkFileAndEndsByTheSignal)
+// while its work file is open. A signal it may take removes a named work file; one it cannot
+// (SIGKILL, as a crash) finds no name to leave behind.
+TEST_P (ToolStoppedBySignal, LeavesNoWorkFileAndEndsByTheSignal)
 {
     const auto signal = std::get<0> (GetParam());
     if (RealEditorWindow::missingTools (false).isNotEmpty())
@@ -527,7 +542,7 @@ TEST_P (ToolStoppedBySignal, RemovesItsWorkFileAndEndsByTheSignal)
     };
 
     int status = -1;
-    const auto workFileSeen = waitFor ([&folder] { return holdsWorkFile (folder); }, status);
+    const auto workFileSeen = waitFor ([&] { return holdsWorkFile (pid, folder, target); }, status);
     bool ended = false;
     if (workFileSeen)
     {
@@ -547,9 +562,10 @@ TEST_P (ToolStoppedBySignal, RemovesItsWorkFileAndEndsByTheSignal)
     EXPECT_EQ (othersIn (folder, { "output.wav" }).joinIntoString (", "), "") << "left behind";
 }
 
-INSTANTIATE_TEST_SUITE_P (SignalsAndFormats, ToolStoppedBySignal, ::testing::Combine (::testing::Values (SIGINT, SIGTERM), ::testing::Values (0, 1)),
+INSTANTIATE_TEST_SUITE_P (SignalsAndFormats, ToolStoppedBySignal, ::testing::Combine (::testing::Values (SIGINT, SIGTERM, SIGKILL), ::testing::Values (0, 1)),
                           [] (const ::testing::TestParamInfo<SignalAndFormat>& param)
                           {
-                              return std::string (std::get<0> (param.param) == SIGINT ? "SIGINT_" : "SIGTERM_")
+                              const auto signal = std::get<0> (param.param);
+                              return std::string (signal == SIGINT ? "SIGINT_" : signal == SIGTERM ? "SIGTERM_" : "SIGKILL_")
                                      + (std::get<1> (param.param) == 0 ? "VST2" : "CLAP");
                           });

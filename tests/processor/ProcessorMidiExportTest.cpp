@@ -84,3 +84,28 @@ TEST (ProcessorMidiExport, AnEarlierExportMadeReadOnlyIsNeitherReplacedNorRemove
     EXPECT_TRUE (processor.exportPatternToMidiFile().wasOk());
     EXPECT_TRUE (file.loadFileAsString().startsWith ("MThd"));
 }
+
+// A Temp folder that only takes new names (chattr +a) can neither have the earlier export replaced
+// nor a work file removed again: the export makes nothing there, and says that the file there is
+// still the earlier export, not this pattern.
+TEST (ProcessorMidiExport, AnAppendOnlyTempFolderGetsNoWorkFileAndTheEarlierExportIsNamed)
+{
+    tumbalo::test::useFreshDataFolder();
+    TumbaloAudioProcessor processor;
+    const auto file = processor.getMidiExportFile();
+    ASSERT_TRUE (file.replaceWithText ("the earlier export"));
+    const auto folder = file.getParentDirectory();
+
+    if (tumbalo::test::setInodeFlag (folder.getFullPathName(), FS_APPEND_FL, true) != 0)
+        GTEST_SKIP() << "this file system or account cannot make a folder append-only (chattr +a needs CAP_LINUX_IMMUTABLE)";
+
+    const auto result = processor.exportPatternToMidiFile();
+    const auto names = tumbalo::test::namesIn (folder);
+    tumbalo::test::setInodeFlag (folder.getFullPathName(), FS_APPEND_FL, false);
+
+    EXPECT_TRUE (result.failed());
+    EXPECT_TRUE (result.getErrorMessage().contains ("append-only")) << result.getErrorMessage();
+    EXPECT_TRUE (result.getErrorMessage().contains ("The earlier export is still there")) << result.getErrorMessage();
+    EXPECT_EQ (names.joinIntoString (", "), file.getFileName()) << "a work file stayed";
+    EXPECT_EQ (file.loadFileAsString(), "the earlier export");
+}

@@ -76,7 +76,8 @@ TEST (OutputFile, AWorkFileNeverCommittedIsRemoved)
         auto stream = output.createStream();
         ASSERT_NE (stream, nullptr);
         EXPECT_TRUE (stream->writeRepeatedByte (1, 5000));
-        EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFiles), 2);
+        // The work file has no name while it is written: nothing but the target is to be seen.
+        EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFiles), 1);
     }
     EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFiles), 1);
     EXPECT_EQ (target.loadFileAsString(), "old");

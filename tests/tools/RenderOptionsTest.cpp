@@ -40,7 +40,7 @@ TEST (RenderOptions, DefaultsAreEightSecondsAt120BpmInFourFour)
 
     EXPECT_TRUE (options.renderThreadIsAudioThread);
 
-    ASSERT_TRUE (parse ("--plugin Tumbalo.so --editor 1 --host-resize decline", options).wasOk());
+    ASSERT_TRUE (parse ("--plugin Tumbalo.clap --editor 1 --host-resize decline", options).wasOk());
     EXPECT_FALSE (options.hostAcceptsResize);
 
     ASSERT_TRUE (parse ("--plugin Tumbalo.clap --out o.wav --audio-thread-check no", options).wasOk());
@@ -166,7 +166,8 @@ TEST (RenderOptions, AcceptsTheLimitsOfEveryRange)
                                "--instances 1", "--instances 64", "--reader-wait 0", "--reader-wait 3600" })
     {
         RenderOptions options;
-        const auto result = parse (juce::String ("--plugin a.so --out o.wav ") + extra, options);
+        // CLAP: every option's every value applies to it (--host-resize decline is CLAP's only).
+        const auto result = parse (juce::String ("--plugin a.clap --out o.wav ") + extra, options);
         EXPECT_TRUE (result.wasOk()) << extra << ": " << result.getErrorMessage();
     }
 }
@@ -230,6 +231,8 @@ TEST (RenderOptions, RefusesBadArgumentsWithAMessageNamingThem)
         { "--plugin a.so --out o.wav --baseline", "need --editor" },
         { "--plugin a.so --out o.wav --host-resize accept", "need --editor" },
         { "--plugin a.so --out o.wav --editor 1 --host-resize maybe", "--host-resize" },
+        // The VST2 hosting agrees to every resize request: a decline it cannot honour is refused.
+        { "--plugin a.so --out o.wav --editor 1 --host-resize decline", "CLAP only" },
         { "--plugin a.so --out o.wav --audio-thread-check sometimes", "--audio-thread-check" },
         { "--plugin a.so --out o.wav --editor 1 --baseline --screenshot s.png", "never opens the editor" },
         { "--plugin a.so --out o.wav --editor 1 --baseline --editor-openings 2", "never opens the editor" },
@@ -267,6 +270,26 @@ TEST (RenderOptions, TheScreenshotsFirstPictureLiesNextToTheNameGiven)
     EXPECT_EQ (options.getFirstFrameFile(), "");
 }
 
+// The first picture's name adds 12 bytes to the one given: a name the file system takes can make
+// one it does not, and the message names the option whose name is too long.
+TEST (RenderOptions, AScreenshotNameWhoseFirstPictureNameIsTooLongIsRefusedByName)
+{
+    struct Case { size_t nameBytes; bool accepted; };
+    for (const auto& c : { Case { 243, true }, Case { 244, false }, Case { 255, false } })
+    {
+        const auto name = std::string (c.nameBytes - 4, 's') + ".png";
+        RenderOptions options;
+        const auto result = RenderOptions::parse ({ "--plugin", "a.clap", "--editor", "1", "--screenshot", name }, "/work/folder", options);
+        EXPECT_EQ (result.wasOk(), c.accepted) << c.nameBytes << " bytes: " << result.getErrorMessage();
+        if (! c.accepted)
+        {
+            EXPECT_TRUE (result.getErrorMessage().startsWith ("--screenshot ")) << result.getErrorMessage();
+            EXPECT_TRUE (result.getErrorMessage().contains ("first picture")) << result.getErrorMessage();
+            EXPECT_TRUE (result.getErrorMessage().contains ("at most 243 bytes")) << result.getErrorMessage();
+        }
+    }
+}
+
 TEST (RenderOptions, AnEmptyFileNameIsRefused)
 {
     RenderOptions options;
@@ -281,4 +304,13 @@ TEST (RenderOptions, UsageNamesEveryOption)
                                 "--note", "--midi", "--param", "--save-state", "--load-state", "--state-xml", "--info", "--help",
                                 "--reader-wait" })
         EXPECT_TRUE (usage.contains (option)) << option;
+}
+
+// What a script author must know before comparing renders, and which option is one format's only.
+TEST (RenderOptions, UsageSaysThatHitsVaryAndThatDecliningResizesIsForClapOnly)
+{
+    // Read as words, whatever the line breaks.
+    const auto words = RenderOptions::getUsage().removeCharacters (" \n");
+    EXPECT_TRUE (words.contains ("eachhitvariesslightlyinlevelandtuning")) << RenderOptions::getUsage();
+    EXPECT_TRUE (words.contains ("declineisforCLAPonly")) << RenderOptions::getUsage();
 }

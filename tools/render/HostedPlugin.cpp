@@ -2,6 +2,12 @@
 
 std::unique_ptr<HostedPlugin> HostedPlugin::load (const juce::File& file, juce::String& error, const HostOptions& options)
 {
+    if (file.isDirectory())
+    {
+        error = file.getFullPathName() + " is a folder, not a plug-in file";
+        return {};
+    }
+
     if (! file.existsAsFile())
     {
         error = "No plug-in file at " + file.getFullPathName();

@@ -34,6 +34,9 @@ void MidiSchedule::addNote (juce::int64 startSample, int noteNumber, juce::int64
 
 juce::Result MidiSchedule::addMidiFile (const juce::File& file, double sampleRate)
 {
+    if (file.isDirectory())
+        return juce::Result::fail ("The MIDI file " + file.getFullPathName() + " is a folder, not a file");
+
     if (! file.existsAsFile())
         return juce::Result::fail ("No MIDI file at " + file.getFullPathName());
 

@@ -15,7 +15,6 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace
@@ -43,19 +42,6 @@ bool hasEffectiveCapability (int capability)
         if (line.rfind ("CapEff:", 0) == 0)
             return ((std::strtoull (line.c_str() + 7, nullptr, 16) >> capability) & 1) != 0;
     return ::geteuid() == 0;
-}
-
-/** The file-system flags (chattr) of a folder; 0 where it has none or keeps them to itself. */
-int folderFlags (const std::string& folder)
-{
-    const auto fd = ::open (folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return 0;
-    int flags = 0;
-    if (::ioctl (fd, FS_IOC_GETFLAGS, &flags) != 0)
-        flags = 0;
-    ::close (fd);
-    return flags;
 }
 
 std::string nameOf (const std::string& path)
@@ -159,7 +145,7 @@ juce::Result OutputFile::checkReplaceable()
     // made there could not be removed again).
     const auto folder = LinkFollower::folderOf (place.path);
     const auto folderText = LinkFollower::printable (folder);
-    const auto flags = folderFlags (folder);
+    const auto flags = AtomicReplacement::inodeFlags (folder);
     if ((flags & FS_APPEND_FL) != 0)
         return fail (AtomicFile::describeError (EPERM) + " (the folder " + folderText + " is append-only: no file in it may be replaced or renamed)");
     if ((flags & FS_IMMUTABLE_FL) != 0)
@@ -184,25 +170,17 @@ juce::Result OutputFile::openStaging()
     const auto* const fromEnvironment = std::getenv ("TMPDIR");
     stagingFolder = fromEnvironment != nullptr && *fromEnvironment != 0 ? std::string (fromEnvironment) : std::string ("/tmp");
 
-    stagingFd = ::open (stagingFolder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (stagingFd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
+    int error = 0;
+    std::string named;
+    stagingFd = AtomicReplacement::createWorkFile (stagingFolder, 0600, named, error);
+    if (stagingFd >= 0 && ! named.empty() && ::unlink (named.c_str()) != 0)
     {
-        // In an append-only folder the name could not be removed again.
-        if ((folderFlags (stagingFolder) & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0)
-            return failInStaging (EPERM);
-
-        auto name = stagingFolder + "/.tumbalo-render-XXXXXX";
-        stagingFd = ::mkostemp (name.data(), O_CLOEXEC);
-        if (stagingFd >= 0 && ::unlink (name.c_str()) != 0)
-        {
-            const auto error = errno;
-            ::close (stagingFd);
-            stagingFd = -1;
-            errno = error;
-        }
+        error = errno;
+        ::close (stagingFd);
+        stagingFd = -1;
     }
     if (stagingFd < 0)
-        return failInStaging (errno);
+        return failInStaging (error);
 
     // The room the output needs, taken now: a full temporary folder is found before the render.
     // Kept beyond the file's end, so that the file's size is still what is written.
@@ -273,6 +251,7 @@ std::unique_ptr<juce::OutputStream> OutputFile::createStream()
 
     record = {};
     failure = {};
+    pending = false;
 
     if (plain)
     {
@@ -325,26 +304,48 @@ juce::Result OutputFile::commit()
         return status;
     }
 
+    // Whole on the disk before it goes anywhere: a full disk or an I/O error that the writes did
+    // not report yet shows here, before the target, a FIFO's reader or a device gets any of it.
+    if (plain)
+    {
+        if (auto prepared = WorkFiles::prepare (replacement, (juce::uint64) record.end); prepared.failed())
+        {
+            workFd = -1;
+            return fail (prepared.getErrorMessage());
+        }
+    }
+    else
+    {
+        struct stat info {};
+        if (::fsync (stagingFd) != 0 || ::fstat (stagingFd, &info) != 0)
+            return failInStaging (errno);
+        if ((juce::int64) info.st_size != record.end)
+            return failInStaging (ENOSPC);
+    }
+
+    pending = true;
+    return heldBack ? juce::Result::ok() : deliver();
+}
+
+juce::Result OutputFile::deliver()
+{
+    if (! pending)
+        return juce::Result::ok();
+    pending = false;
+
     if (plain)
     {
         workFd = -1;
         if (auto committed = WorkFiles::commit (replacement, (juce::uint64) record.end); committed.failed())
             return fail (committed.getErrorMessage());
-        return juce::Result::ok();
+    }
+    else if (auto copied = copyIntoTarget(); copied.failed())
+    {
+        return copied;
     }
 
-    // Whole on the disk before it is copied: a full disk or an I/O error that the writes did not
-    // report yet shows here, before the FIFO's reader or the device gets any of it.
-    if (::fsync (stagingFd) != 0)
-        return failInStaging (errno);
-
-    struct stat info {};
-    if (::fstat (stagingFd, &info) != 0)
-        return failInStaging (errno);
-    if ((juce::int64) info.st_size != record.end)
-        return failInStaging (ENOSPC);
-
-    return copyIntoTarget();
+    delivered = true;
+    return juce::Result::ok();
 }
 
 juce::Result OutputFile::copyIntoTarget()

@@ -30,8 +30,10 @@
     a failed, short or stopped write leaves the target as it was and a WAV file can still complete
     its header at the end. Then:
       - a plain file, or a name where nothing is yet, is replaced atomically by the framework's
-        AtomicReplacement (begun by open(): its work file is the target's hidden sibling, synced,
-        size-checked and renamed over it, with the old file's permission bits and owner);
+        AtomicReplacement (begun by open(): its work file, in the target's folder, has no name
+        until it is whole where the file system allows, so that a kill leaves nothing behind; it
+        is synced, size-checked and renamed over the target, with the old file's permission bits
+        and owner);
       - an existing file that the tool may not write (a read-only one, for anyone but root), or
         may not replace (another user's in a sticky folder, any in an append-only one, where not
         even a work file could be removed), is refused by open(), and stays as it is;
@@ -75,8 +77,26 @@ public:
     juce::Result getStatus() const;
 
     /** After the stream is done with: checks that every byte reached the disk and moves or copies
-        the work file into the target; fails with the reason, the target left as it was. */
+        the work file into the target (deliver()), unless held back; fails with the reason, the
+        target left as it was. */
     juce::Result commit();
+
+    /** From now on, commit() checks the whole output but keeps it from its target until deliver():
+        several outputs then reach their targets together, once all of them are whole. */
+    void holdBack() noexcept { heldBack = true; }
+
+    /** Whether a held-back output is whole and waits for deliver(). */
+    bool isPending() const noexcept { return pending; }
+
+    /** Moves or copies a whole output into its target; ok when none waits. Fails with the reason,
+        the target left as it was (a device or a FIFO may have had part of it). */
+    juce::Result deliver();
+
+    /** Whether the output reached its target. */
+    bool wasDelivered() const noexcept { return delivered; }
+
+    /** A device, a FIFO or a socket, written into directly: what may still fail at deliver(). */
+    bool isWrittenDirectly() const noexcept { return ! plain; }
 
     /** After open(): createStream(), the whole output through writeAll, commit(). writeAll returns
         false when the output could not be made. */
@@ -111,6 +131,7 @@ private:
     LinkFollower::Place place;
     bool plain = true;
     bool opened = false;
+    bool heldBack = false, pending = false, delivered = false;
     juce::int64 expectedSize = 0;
     AtomicReplacement replacement;   // a plain file's
     int targetFd = -1;               // a device's or a FIFO's, from open()

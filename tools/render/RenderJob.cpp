@@ -42,8 +42,45 @@ HostedPlugin::HostOptions RenderJob::hostOptions() const
 
 RenderJob::ExitStatus RenderJob::fail (ExitStatus status, const juce::String& message)
 {
-    err << "tumbalo-render: " << message << std::endl;
+    err << "tumbalo-render: " << message << describeDelivered() << std::endl;
     return status;
+}
+
+juce::String RenderJob::describeDelivered() const
+{
+    // Said once any output is whole: a script must know which of its files are new.
+    juce::StringArray written;
+    bool anyWhole = false;
+    for (const auto& [option, output] : namedOutputs())
+        if (output != nullptr)
+        {
+            anyWhole = anyWhole || output->isPending() || output->wasDelivered();
+            if (output->wasDelivered())
+                written.add (juce::String (option) + " " + LinkFollower::printable (output->getTarget()));
+        }
+
+    if (! anyWhole)
+        return {};
+    return written.isEmpty() ? juce::String (" (no output was written)") : " (written all the same: " + written.joinIntoString (", ") + ")";
+}
+
+std::vector<std::pair<const char*, OutputFile*>> RenderJob::namedOutputs() const
+{
+    return { { "--out", outOutput.get() },
+             { "--save-state", stateOutput.get() },
+             { "--screenshot", screenshotOutput.get() },
+             { "--screenshot's first picture", firstFrameOutput.get() } };
+}
+
+juce::Result RenderJob::deliverOutputs()
+{
+    // Devices and FIFOs first: a copy into them is what may still fail; a rename rarely does.
+    for (const auto directly : { true, false })
+        for (const auto& [option, output] : namedOutputs())
+            if (output != nullptr && output->isWrittenDirectly() == directly)
+                if (auto delivered = output->deliver(); delivered.failed())
+                    return delivered;
+    return juce::Result::ok();
 }
 
 RenderJob::ExitStatus RenderJob::openOutputs()
@@ -64,6 +101,19 @@ RenderJob::ExitStatus RenderJob::openOutputs()
         if (! named.file.empty())
             given.push_back (named);
 
+    // An output over an input would destroy what the run reads (the plug-in itself, say).
+    for (const auto& [inputOption, input] : { std::pair<const char*, juce::File> { "--plugin", options.plugin }, { "--midi", options.midiFile },
+                                              { "--load-state", options.loadStateFile }, { "--state-xml", options.stateXmlFile } })
+    {
+        if (input == juce::File())
+            continue;
+        const auto inputIdentity = OutputFile::identity (input.getFullPathName().toStdString());
+        for (const auto& named : given)
+            if (! inputIdentity.empty() && inputIdentity == OutputFile::identity (named.file))
+                return fail (badArguments, juce::String (named.option) + " " + LinkFollower::printable (named.file) + " is the file "
+                                               + inputOption + " reads (" + input.getFullPathName() + "): an output never replaces an input");
+    }
+
     // Two outputs into one file would leave only the last one's, however they were named.
     for (size_t i = 0; i < given.size(); ++i)
         for (size_t j = i + 1; j < given.size(); ++j)
@@ -80,6 +130,9 @@ RenderJob::ExitStatus RenderJob::openOutputs()
         if (auto opened = (*named.output)->open (options.readerWaitSeconds); opened.failed())
             return fail (failed, opened.getErrorMessage());
 
+        // Every output reaches its target at the end, together, or none does.
+        (*named.output)->holdBack();
+
         // What the tool says of its work is no part of an output that is its standard output.
         if (OutputFile::isOpenAt (named.file, STDOUT_FILENO))
             statusOut = &err;
@@ -91,6 +144,11 @@ RenderJob::ExitStatus RenderJob::openOutputs()
 RenderJob::ExitStatus RenderJob::run()
 {
     juce::String error;
+
+    // A baseline opens no X connection; an editor needs one, and is never promised without it.
+    if (options.showsEditor() && ! options.editorBaseline)
+        if (const auto why = X11HostSupport::whyNoDisplay(); why.isNotEmpty())
+            return fail (failed, "--editor needs an X display: " + why);
 
     if (const auto opened = openOutputs(); opened != succeeded)
         return opened;
@@ -204,6 +262,13 @@ RenderJob::ExitStatus RenderJob::render (HostedPlugin& plugin)
             return fail (failed, saved.getErrorMessage());
     }
 
+    if (auto delivered = deliverOutputs(); delivered.failed())
+        return fail (failed, delivered.getErrorMessage());
+
+    if (! options.outFile.empty())
+        *statusOut << "Rendered " << renderedSamples << " samples (" << options.numChannels << " channel(s), " << options.sampleRate
+            << " Hz) to " << LinkFollower::printable (options.outFile) << std::endl;
+
     plugin.release();
     return succeeded;
 }
@@ -290,10 +355,10 @@ juce::Result RenderJob::renderToFile (HostedPlugin& plugin, const MidiSchedule& 
 
     writer.reset(); // completes the header
 
+    // Whole and checked now; it reaches its target with the other outputs (deliverOutputs).
     if (auto committed = output.commit(); committed.failed())
         return committed;
 
-    *statusOut << "Rendered " << session.getRenderedSamples() << " samples (" << options.numChannels << " channel(s), " << options.sampleRate
-        << " Hz) to " << LinkFollower::printable (options.outFile) << std::endl;
+    renderedSamples = session.getRenderedSamples();
     return juce::Result::ok();
 }

@@ -13,6 +13,8 @@
 /**
     One run of tumbalo-render for checked options: load the deliverable, then either describe it
     (--info) or prepare it, restore state, set parameters, render to the WAV file and save the state.
+    No output names an input. Every output is made whole first and reaches its target only once
+    all of them are: a failure leaves every target as it was, or says which were written.
 
     Messages for the user go to out (results) and err (problems); the return value is the tool's
     exit status. What the tool says of its work ("Rendered ...", "Host edits ...", the editor's
@@ -37,7 +39,13 @@ public:
     ExitStatus run();
 
 private:
+    /** Says what failed, and which outputs were written all the same (or that none was) once any
+        of them was whole. */
     ExitStatus fail (ExitStatus status, const juce::String& message);
+    juce::String describeDelivered() const;
+    std::vector<std::pair<const char*, OutputFile*>> namedOutputs() const;
+    /** Every output that is whole into its target, devices and FIFOs first. */
+    juce::Result deliverOutputs();
     /** Before the plug-in loads: every output named twice is refused, every one opened (checked). */
     ExitStatus openOutputs();
     HostedPlugin::HostOptions hostOptions() const;
@@ -55,6 +63,7 @@ private:
     std::ostream* statusOut;
     // The instances after the first (--instances), while render runs.
     std::vector<HostedPlugin*> otherInstances;
-    // The outputs given, opened before the plug-in loads.
+    // The outputs given, opened before the plug-in loads and delivered together at the end.
     std::unique_ptr<OutputFile> outOutput, stateOutput, screenshotOutput, firstFrameOutput;
+    juce::int64 renderedSamples = 0;
 };

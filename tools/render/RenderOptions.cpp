@@ -397,6 +397,23 @@ juce::Result RenderOptions::parse (const std::vector<std::string>& arguments, co
     if (! options.screenshotFile.empty() && ! hasExtension (options.screenshotFile, "png"))
         return juce::Result::fail ("--screenshot " + LinkFollower::printable (options.screenshotFile) + ": the screenshot is a .png file");
 
+    // The first picture's name is longer than the one given: a legal name can make an illegal one.
+    if (const auto firstFrame = options.getFirstFrameFile(); ! firstFrame.empty())
+    {
+        const auto nameLength = [] (const std::string& path) { return path.size() - (path.rfind ('/') + 1); };
+        if (nameLength (firstFrame) > maximumNameBytes)
+            return juce::Result::fail ("--screenshot " + LinkFollower::printable (options.screenshotFile) + ": the name of its first picture ("
+                                       + LinkFollower::printable (firstFrame.substr (firstFrame.rfind ('/') + 1)) + ") would be "
+                                       + juce::String ((int) nameLength (firstFrame)) + " bytes long, more than the "
+                                       + juce::String ((int) maximumNameBytes) + " a file name may have: give --screenshot a name of at most "
+                                       + juce::String ((int) (maximumNameBytes - (nameLength (firstFrame) - nameLength (options.screenshotFile))))
+                                       + " bytes");
+    }
+
+    // JUCE's VST2 hosting answers audioMasterSizeWindow itself, always yes.
+    if (! options.hostAcceptsResize && options.plugin.hasFileExtension (".so"))
+        return juce::Result::fail ("--host-resize decline works with CLAP only: the VST2 hosting here always agrees to the editor's resize requests");
+
     if (options.getTotalSamples() < 1 && ! (options.editorUntilInput && options.seconds == 0.0))
         return juce::Result::fail ("--seconds " + juce::String (options.seconds) + " is shorter than one sample at "
                                    + juce::String (options.sampleRate) + " Hz");
@@ -461,14 +478,16 @@ The editor in a real window (needs an X display):
                            window size multiplies it
   --host-resize accept|decline
                            how the host answers the editor's own resize requests (CLAP
-                           request_resize, VST2 audioMasterSizeWindow); default accept;
-                           CLAP requests are reported as "Editor resize request: WxH accepted"
-                           (or declined)
+                           request_resize); default accept; CLAP requests are reported as
+                           "Editor resize request: WxH accepted" (or declined); decline is for
+                           CLAP only: the VST2 hosting always agrees (audioMasterSizeWindow), and
+                           decline with a .so is refused
   --editor-param ID=VALUE  with --editor S: the host sets the parameter half a second after the
                            window shows, behind the editor's back (repeatable)
   --screenshot FILE.png    save a picture of the editor's window at the end of its time, once the
                            picture has stopped changing, and its first picture next to the name
-                           given, as FILE-first-frame.png
+                           given, as FILE-first-frame.png (so FILE's own name may have at most
+                           243 bytes)
   --baseline               with --editor S: play in real time and run the host's message loop for
                            S seconds as with the editor, but never open it; the host then starts no
                            timer and opens no X connection (what the host costs by itself, for
@@ -476,13 +495,18 @@ The editor in a real window (needs an X display):
   --help                   print this text
 
 Output files (--out, --save-state, --screenshot) are checked before the plug-in loads: the
-folder must take new files, an existing file must be one the tool may write (a read-only file is
-refused and left as it is; root may write any), no two outputs may name the same file (links
-followed), and a FIFO must have a reader (--reader-wait). Each is written whole before it reaches
-its target, every write checked and flushed to the disk: a failed or short write (a full disk, no
-permission, a read-only file system) fails the run with the system's reason and leaves the old
-file as it was. A plain file is replaced atomically (written as a hidden sibling, then renamed
-over it) and keeps its permission bits (a new file gets the umask's); a symbolic link is followed
+folder must take new files, an existing file must be one the tool may write (a read-only or an
+append-only file is refused and left as it is; root may write any), no output may name an input
+(--plugin, --midi, --load-state, --state-xml) nor two outputs the same file (links followed, by
+device and inode; exit status 2), and a FIFO must have a reader (--reader-wait). Each is written
+whole before it reaches its target, every write checked and flushed to the disk: a failed or
+short write (a full disk, no permission, a read-only file system) fails the run with the system's
+reason and leaves the old file as it was. The outputs reach their targets together at the end,
+once every one of them is whole: a run that fails writes none of them, and where one fails as it
+reaches its target (a device, a FIFO), the message says which were written. A plain file is
+replaced atomically (written into a file that has no name until it is whole, where the file
+system allows, else a hidden sibling; then renamed over it), so that a kill or a crash leaves
+nothing behind, and keeps its permission bits (a new file gets the umask's); a symbolic link is followed
 to the file it names, which is replaced the same way in its own folder, and the link stays; a
 device or a FIFO (/dev/null, a pipe's reader) is written into directly and stays what it is; a
 folder is refused. A link is followed as the kernel follows it: "LINK/../x.wav" is x.wav in the
@@ -498,12 +522,17 @@ What the tool says of its work ("Rendered ...", "Host edits ...", the editor's l
 standard output, or to its standard error when an output is its standard output itself (--out
 /dev/stdout), so that the output holds nothing else; errors always go to standard error.
 
+Two renders of the same input are not identical: each hit varies slightly in level and tuning,
+as the plug-in's takes are humanised on purpose. Compare renders with a tolerance, never byte for
+byte.
+
 After a render the tool prints what the plug-in reported to the host as edits of its own
 (VST2 automate, begin-edit and end-edit calls; CLAP parameter value and gesture events):
 "Host edits: V values, B gesture begins, E gesture ends".
 
 --info prints tab-separated lines: format, name, vendor, id, version, parameters (the count),
 then one "parameter ID NAME DEFAULT" line per parameter.
-Exit status: 0 done, 1 the plug-in or a file failed, 2 bad arguments.
+Exit status: 0 done, 1 the plug-in or a file failed (a state the plug-in refuses, say), 2 bad
+arguments (an output that names an input, an option the chosen format cannot honour).
 )";
 }

@@ -46,6 +46,8 @@ public:
     static constexpr int maximumEditorOpenings = 1000;
     static constexpr int maximumInstances = 64;
     static constexpr double maximumReaderWaitSeconds = 3600.0;
+    // The longest file name (one part of a path) Linux file systems take, in bytes.
+    static constexpr size_t maximumNameBytes = 255;
 
     juce::File plugin;
     std::string outFile;

@@ -8,6 +8,9 @@ namespace
 {
 juce::Result checkReadable (const juce::File& file, const juce::String& what)
 {
+    if (file.isDirectory())
+        return juce::Result::fail ("The " + what + " " + file.getFullPathName() + " is a folder, not a file");
+
     if (! file.existsAsFile())
         return juce::Result::fail ("No " + what + " at " + file.getFullPathName());
 

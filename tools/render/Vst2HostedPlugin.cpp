@@ -1,5 +1,7 @@
 #include "Vst2HostedPlugin.h"
 
+#include "processor/CorvelProcessor.h"
+
 // The FST header marks its own open questions with #warning; they are not ours to act on here.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wcpp"
@@ -263,9 +265,16 @@ juce::MemoryBlock Vst2HostedPlugin::saveState()
 
 bool Vst2HostedPlugin::loadState (const juce::MemoryBlock& state)
 {
-    return state.getSize() > 0
-        && state.getSize() <= (size_t) std::numeric_limits<int>::max()
-        && juce::VSTPluginFormat::setChunkData (instance.get(), state.getData(), (int) state.getSize(), false);
+    if (state.getSize() == 0 || state.getSize() > (size_t) std::numeric_limits<int>::max()
+        || ! juce::VSTPluginFormat::setChunkData (instance.get(), state.getData(), (int) state.getSize(), false))
+        return false;
+
+    // effSetChunk has no answer: the deliverable says whether it took the chunk when asked. A
+    // plug-in that does not understand the question answers 0, and is taken at its silence.
+    auto* effect = const_cast<AEffect*> (getEffect (*instance));
+    return effect == nullptr
+        || effect->dispatcher (effect, effVendorSpecific, CorvelProcessor::stateQueryIndex(), CorvelProcessor::stateQueryValue(), nullptr, 0.0f)
+               != CorvelProcessor::stateRefusedAnswer;
 }
 
 HostedPlugin::EditReports Vst2HostedPlugin::getEditReports() const

@@ -93,6 +93,16 @@ juce::Result WorkFiles::begin (AtomicReplacement& replacement, const std::string
     return result;
 }
 
+juce::Result WorkFiles::prepare (AtomicReplacement& replacement, juce::uint64 size)
+{
+    const std::lock_guard<std::mutex> guard (lock());
+    const auto path = replacement.getWorkPath();
+    auto result = replacement.prepare (size);
+    if (result.failed())
+        forget (path);
+    return result;
+}
+
 juce::Result WorkFiles::commit (AtomicReplacement& replacement, juce::uint64 size)
 {
     const std::lock_guard<std::mutex> guard (lock());

@@ -1,6 +1,7 @@
 #include "X11HostSupport.h"
 
 #include <atomic>
+#include <cstdlib>
 
 #include <dlfcn.h>
 
@@ -10,6 +11,8 @@ namespace
 using ErrorHandler = int (*) (void* display, void* event);
 using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
 using InitThreads = int (*)();
+using OpenDisplay = void* (*) (const char*);
+using CloseDisplay = int (*) (void*);
 
 // Xlib's XErrorEvent, laid out as Xlib declares it.
 struct ErrorEvent
@@ -70,4 +73,27 @@ juce::String X11HostSupport::describeFirstError()
 
     const auto code = firstError.load();
     return "request " + juce::String (code >> 16) + "." + juce::String ((code >> 8) & 0xff) + ", error code " + juce::String (code & 0xff);
+}
+
+juce::String X11HostSupport::whyNoDisplay()
+{
+    const auto* const name = std::getenv ("DISPLAY");
+    if (name == nullptr || *name == 0)
+        return "there is none (DISPLAY is not set)";
+
+    auto* library = ::dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
+    if (library == nullptr)
+        return "libX11.so.6 cannot be loaded";
+
+    const auto openDisplay = reinterpret_cast<OpenDisplay> (::dlsym (library, "XOpenDisplay"));
+    const auto closeDisplay = reinterpret_cast<CloseDisplay> (::dlsym (library, "XCloseDisplay"));
+    if (openDisplay == nullptr || closeDisplay == nullptr)
+        return "libX11.so.6 has no XOpenDisplay";
+
+    auto* display = openDisplay (name);
+    if (display == nullptr)
+        return "there is none at DISPLAY=" + juce::String (name).quoted() + " (it cannot be opened)";
+
+    closeDisplay (display);
+    return {};
 }

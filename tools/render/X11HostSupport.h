@@ -21,6 +21,10 @@ public:
         that a plug-in or the host misuses shows up here instead of ending the process. Any thread. */
     static int getErrorCount() noexcept;
 
+    /** Why no X display can be opened (DISPLAY unset, or naming one that cannot be reached);
+        empty when one can. Main thread, after prepareProcess. */
+    static juce::String whyNoDisplay();
+
     /** The first X error's request (major.minor) and error code, empty while there was none. */
     static juce::String describeFirstError();
 };
