@@ -7,9 +7,9 @@ time with the transport stopped and runs the host's message loop without ever op
 time, every thread's CPU time (from /proc/PID/task/TID/schedstat, in nanoseconds) and its context
 switches (wake-ups) are read twice, WINDOW seconds apart.
 
-- plug-in threads: every thread but the host's own two, the main thread (the process's first thread,
-  which only sleeps in the message loop) and "tumbalo-audio" (the audio thread that paces the blocks
-  and calls every instance's process). For VST2 that is JUCE's plug-in message thread and JUCE's timer
+- plug-in threads: every thread but the host's own three, the main thread (the process's first thread,
+  which only sleeps in the message loop), "tumbalo-audio" (the audio thread that paces the blocks
+  and calls every instance's process) and "render-signals" (which waits for a stop signal). For VST2 that is JUCE's plug-in message thread and JUCE's timer
   thread; for CLAP our message thread and JUCE's timer thread; plus any worker an instance starts.
 - the audio thread is shown apart: its time is the host's real-time pacing plus N instances' blocks
   of silence.
@@ -107,7 +107,7 @@ def report(name, instances, pid, before, after):
         start = before.get(tid, (thread, 0.0, 0))
         share = 100.0 * (cpu - start[1]) / args.window
         wakeups = (switches - start[2]) / args.window
-        role = "host" if tid == pid or thread == "tumbalo-audio" else "plug-in"
+        role = "host" if tid == pid or thread in ("tumbalo-audio", "render-signals") else "plug-in"
         rows.append((tid, thread, role, share, wakeups))
 
     plugin_rows = [r for r in rows if r[2] == "plug-in"]
