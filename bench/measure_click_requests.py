@@ -23,7 +23,7 @@ import subprocess
 import tempfile
 import time
 
-from bench_support import deliverables, render_tool, start_xserver, stop_xserver
+from bench_support import deliverables, editor_window, every_core_busy, render_tool, start_xserver, stop_xserver
 from xrequest_proxy import XRequestProxy
 
 parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
@@ -66,14 +66,7 @@ def measure(plugin):
         seconds = "600"
         proc = subprocess.Popen([tool, "--plugin", plugin, "--seconds", seconds, "--editor", seconds, "--stopped"],
                                 env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        window, width = None, 0
-        for line in proc.stdout:
-            if line.startswith("Editor window:"):
-                fields = line.split()
-                window, width = fields[2], int(fields[3].split("x")[0])
-                break
-        if window is None:
-            raise SystemExit("tumbalo-render showed no editor")
+        window, width = editor_window(proc)
 
         scale = width / 915.0
         x, y = str(round(STEP_CELL[0] * scale)), str(round(STEP_CELL[1] * scale))
@@ -98,8 +91,7 @@ def measure(plugin):
         stop_xserver(xserver)
 
 
-spinners = [subprocess.Popen(["python3", "-c", "while True: pass"]) for _ in range(os.cpu_count() if args.busy else 0)]
-try:
+with every_core_busy(args.busy):
     for name, plugin in deliverables(build).items():
         if args.only and name != args.only:
             continue
@@ -111,7 +103,3 @@ try:
               f"(min {ordered[0][0]}, max {ordered[-1][0]}), of which round trips median "
               f"{statistics.median(c[1] for c in clicks):.0f}; the median click: "
               + ", ".join(f"{k} {v}" for k, v in sorted(median[2].items(), key=lambda kv: -kv[1])), flush=True)
-finally:
-    for spinner in spinners:
-        spinner.kill()
-        spinner.wait()

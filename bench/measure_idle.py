@@ -29,14 +29,13 @@ starts run there.
 """
 
 import argparse
-import contextlib
 import os
 import subprocess
 import tempfile
 import time
 
-from bench_support import (deliverables, difference, editor_cost, render_tool, start_xserver, stop_xserver,
-                           thread_cpu_and_switches)
+from bench_support import (deliverables, difference, editor_cost, editor_window, every_core_busy, render_tool,
+                           start_xserver, stop_xserver, thread_cpu_and_switches)
 
 parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
 parser.add_argument("build", nargs="?", default="build")
@@ -137,14 +136,7 @@ def measure_tip(plugin):
         seconds = str(args.settle + 2 * args.window + TIP_DELAY_S + 30.0)
         proc = subprocess.Popen([tool, "--plugin", plugin, "--seconds", seconds, "--editor", seconds, "--stopped"],
                                 env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        window, width = None, 0
-        for line in proc.stdout:
-            if line.startswith("Editor window:"):
-                fields = line.split()
-                window, width = fields[2], int(fields[3].split("x")[0])
-                break
-        if window is None:
-            raise SystemExit("tumbalo-render showed no editor")
+        window, width = editor_window(proc)
 
         def xdotool(*arguments):
             subprocess.run(["xdotool", *arguments], env=env, check=True)
@@ -167,18 +159,6 @@ def measure_tip(plugin):
             proc.kill()
             proc.wait()
         stop_xserver(xserver)
-
-
-@contextlib.contextmanager
-def every_core_busy(busy):
-    spinners = [subprocess.Popen(["python3", "-c", "while True: pass"]) for _ in range(os.cpu_count() if busy else 0)]
-    try:
-        time.sleep(1.0 if busy else 0.0)
-        yield
-    finally:
-        for spinner in spinners:
-            spinner.kill()
-            spinner.wait()
 
 
 with every_core_busy(args.busy):

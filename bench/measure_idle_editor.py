@@ -18,15 +18,14 @@ Usage: bench/measure_idle_editor.py [BUILD_DIR] [--window 20] [--rounds 3] [--on
 """
 
 import argparse
-import contextlib
 import os
 import statistics
 import subprocess
 import tempfile
 import time
 
-from bench_support import (deliverables, render_tool, start_xserver, stop_xserver, thread_cpu_and_switches,
-                           thread_name)
+from bench_support import (deliverables, every_core_busy, render_tool, start_xserver, stop_xserver,
+                           thread_cpu_and_switches, thread_name)
 
 parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
 parser.add_argument("build", nargs="?", default="build")
@@ -85,18 +84,6 @@ def run(plugin, baseline):
             proc.kill()
             proc.wait()
         stop_xserver(xserver)
-
-
-@contextlib.contextmanager
-def every_core_busy(busy):
-    spinners = [subprocess.Popen(["python3", "-c", "while True: pass"]) for _ in range(os.cpu_count() if busy else 0)]
-    try:
-        time.sleep(1.0 if busy else 0.0)
-        yield
-    finally:
-        for spinner in spinners:
-            spinner.kill()
-            spinner.wait()
 
 
 with every_core_busy(args.busy):

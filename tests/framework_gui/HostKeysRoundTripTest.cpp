@@ -3,8 +3,7 @@
 // comes, and nothing else of the window tree is asked each time.
 
 #include "framework/HostKeys.h"
-#include "wrappers/common/PendingMessages.h"
-#include "TestSupport.h"
+#include "GuiTestSupport.h"
 
 // Before Xlib's macros (None, Bool), which clash with its names.
 #include <gtest/gtest.h>
@@ -126,19 +125,6 @@ XEvent buttonEvent (::Display* display, ::Window window, bool press)
     return focus;
 }
 
-template <typename Done>
-bool pumpUntil (Done&& done)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) tumbalo::test::giveUpMs();
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        if (! PendingMessages::dispatchNext())
-            juce::Thread::sleep (1);
-    }
-    return true;
-}
 } // namespace
 
 TEST (HostKeys, AClickHandsTheKeyboardBackToTheHostForOneRoundTripPerPress)
@@ -167,7 +153,7 @@ TEST (HostKeys, AClickHandsTheKeyboardBackToTheHostForOneRoundTripPerPress)
         XWindowAttributes attributes {};
         return XGetWindowAttributes (host, ours, &attributes) != 0 && attributes.map_state == IsViewable;
     };
-    ASSERT_TRUE (pumpUntil (viewable));
+    ASSERT_TRUE (tumbalo::test::runMessagesUntil (viewable));
 
     // One click with the keyboard on the host's window: the press's round trips, and where the
     // X focus is once everything the click brought has been handled.
@@ -175,7 +161,7 @@ TEST (HostKeys, AClickHandsTheKeyboardBackToTheHostForOneRoundTripPerPress)
     {
         XSetInputFocus (host, hostWindow, RevertToParent, CurrentTime);
         XSync (host, False);
-        pumpUntil ([&] { return ! PendingMessages::dispatchNext(); });
+        tumbalo::test::runMessagesUntil ([&] { return ! PendingMessages::dispatchNext(); });
         RoundTrips::counts.clear();
 
         const auto downs = panel.presses.downs;
@@ -185,7 +171,7 @@ TEST (HostKeys, AClickHandsTheKeyboardBackToTheHostForOneRoundTripPerPress)
             XSendEvent (host, ours, False, press ? ButtonPressMask : ButtonReleaseMask, &event);
         }
         XSync (host, False);
-        EXPECT_TRUE (pumpUntil ([&] { return panel.presses.downs > downs && ! panel.step.isDown(); })) << "the click never came";
+        EXPECT_TRUE (tumbalo::test::runMessagesUntil ([&] { return panel.presses.downs > downs && ! panel.step.isDown(); })) << "the click never came";
         const auto pressRoundTrips = RoundTrips::counts[ButtonPress];
 
         // The focus that JUCE (or the hand-back) set has reached the server, and its events ours.
@@ -194,7 +180,7 @@ TEST (HostKeys, AClickHandsTheKeyboardBackToTheHostForOneRoundTripPerPress)
             juce::XWindowSystemUtilities::ScopedXLock lock;
             XSync (own, False);
         }
-        pumpUntil ([&] { return ! PendingMessages::dispatchNext(); });
+        tumbalo::test::runMessagesUntil ([&] { return ! PendingMessages::dispatchNext(); });
         return std::make_pair (pressRoundTrips, focusOf (host));
     };
 
