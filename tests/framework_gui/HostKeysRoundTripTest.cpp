@@ -2,14 +2,15 @@
 // the cost of one round trip to the X server per press: the focus is read once, when the press
 // comes, and nothing else of the window tree is asked each time.
 
-#include "framework/HostKeys.h"
-#include "GuiTestSupport.h"
-
 // Before Xlib's macros (None, Bool), which clash with its names.
 #include <gtest/gtest.h>
 
+// The X11 declarations come with JUCE's own headers only when asked for before their first inclusion.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include "framework/HostKeys.h"
+#include "GuiTestSupport.h"
 
 #include <cstdlib>
 #include <map>
