@@ -1,5 +1,6 @@
 """What the measurement scripts share: the build's deliverables and tool, and a private X server."""
 
+import contextlib
 import os
 import subprocess
 import time
@@ -73,3 +74,26 @@ def difference(before, after):
     cpu = sum(after[t][0] - before.get(t, (0.0, 0))[0] for t in after)
     switches = sum(after[t][1] - before.get(t, (0.0, 0))[1] for t in after)
     return cpu, switches
+
+
+@contextlib.contextmanager
+def every_core_busy(busy):
+    """Keeps every core busy meanwhile (one spinning process per core) when busy, as a loaded
+    machine does."""
+    spinners = [subprocess.Popen(["python3", "-c", "while True: pass"]) for _ in range(os.cpu_count() if busy else 0)]
+    try:
+        time.sleep(1.0 if busy else 0.0)
+        yield
+    finally:
+        for spinner in spinners:
+            spinner.kill()
+            spinner.wait()
+
+
+def editor_window(proc):
+    """(window id, width) from the first "Editor window:" line of tumbalo-render's output."""
+    for line in proc.stdout:
+        if line.startswith("Editor window:"):
+            fields = line.split()
+            return fields[2], int(fields[3].split("x")[0])
+    raise SystemExit("tumbalo-render showed no editor")

@@ -7,9 +7,9 @@ time with the transport stopped and runs the host's message loop without ever op
 time, every thread's CPU time (from /proc/PID/task/TID/schedstat, in nanoseconds) and its context
 switches (wake-ups) are read twice, WINDOW seconds apart.
 
-- plug-in threads: every thread but the host's own two, the main thread (the process's first thread,
-  which only sleeps in the message loop) and "tumbalo-audio" (the audio thread that paces the blocks
-  and calls every instance's process). For VST2 that is JUCE's plug-in message thread and JUCE's timer
+- plug-in threads: every thread but the host's own three, the main thread (the process's first thread,
+  which only sleeps in the message loop), "tumbalo-audio" (the audio thread that paces the blocks
+  and calls every instance's process) and "render-signals" (which waits for a stop signal). For VST2 that is JUCE's plug-in message thread and JUCE's timer
   thread; for CLAP our message thread and JUCE's timer thread; plus any worker an instance starts.
 - the audio thread is shown apart: its time is the host's real-time pacing plus N instances' blocks
   of silence.
@@ -29,14 +29,13 @@ starts run there.
 """
 
 import argparse
-import contextlib
 import os
 import subprocess
 import tempfile
 import time
 
-from bench_support import (deliverables, difference, editor_cost, render_tool, start_xserver, stop_xserver,
-                           thread_cpu_and_switches)
+from bench_support import (deliverables, difference, editor_cost, editor_window, every_core_busy, render_tool,
+                           start_xserver, stop_xserver, thread_cpu_and_switches)
 
 parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
 parser.add_argument("build", nargs="?", default="build")
@@ -107,7 +106,7 @@ def report(name, instances, pid, before, after):
         start = before.get(tid, (thread, 0.0, 0))
         share = 100.0 * (cpu - start[1]) / args.window
         wakeups = (switches - start[2]) / args.window
-        role = "host" if tid == pid or thread == "tumbalo-audio" else "plug-in"
+        role = "host" if tid == pid or thread in ("tumbalo-audio", "render-signals") else "plug-in"
         rows.append((tid, thread, role, share, wakeups))
 
     plugin_rows = [r for r in rows if r[2] == "plug-in"]
@@ -137,14 +136,7 @@ def measure_tip(plugin):
         seconds = str(args.settle + 2 * args.window + TIP_DELAY_S + 30.0)
         proc = subprocess.Popen([tool, "--plugin", plugin, "--seconds", seconds, "--editor", seconds, "--stopped"],
                                 env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        window, width = None, 0
-        for line in proc.stdout:
-            if line.startswith("Editor window:"):
-                fields = line.split()
-                window, width = fields[2], int(fields[3].split("x")[0])
-                break
-        if window is None:
-            raise SystemExit("tumbalo-render showed no editor")
+        window, width = editor_window(proc)
 
         def xdotool(*arguments):
             subprocess.run(["xdotool", *arguments], env=env, check=True)
@@ -167,18 +159,6 @@ def measure_tip(plugin):
             proc.kill()
             proc.wait()
         stop_xserver(xserver)
-
-
-@contextlib.contextmanager
-def every_core_busy(busy):
-    spinners = [subprocess.Popen(["python3", "-c", "while True: pass"]) for _ in range(os.cpu_count() if busy else 0)]
-    try:
-        time.sleep(1.0 if busy else 0.0)
-        yield
-    finally:
-        for spinner in spinners:
-            spinner.kill()
-            spinner.wait()
 
 
 with every_core_busy(args.busy):

@@ -7,22 +7,6 @@
 
 #include "BinaryData.h"
 
-namespace
-{
-// JUCE repaints every window on a timer at its display's refresh rate, and at 100 Hz on displays
-// that report none (virtual and remote X servers). Nothing in this window moves faster than a
-// knob under the mouse, which 60 pictures a second show smoothly; each of the other 40 ticks would
-// wake JUCE's timer thread and the message thread for nothing. Displays that report a rate keep it.
-// Called before the window is on screen: JUCE reads the rate when it makes the window.
-void assumeSixtyHertzWhereTheDisplayDoesNotSay()
-{
-    auto& displays = const_cast<juce::Displays&> (juce::Desktop::getInstance().getDisplays());
-    for (auto& display : displays.displays)
-        if (! display.verticalFrequencyHz.has_value() || *display.verticalFrequencyHz < 1.0)
-            display.verticalFrequencyHz = 60.0;
-}
-} // namespace
-
 TumbaloPluginWindow::TumbaloPluginWindow (TumbaloAudioProcessor& p, TumbaloProcessorEditor& e)
     : processor (p), editor (e)
 {
@@ -40,10 +24,8 @@ TumbaloPluginWindow::TumbaloPluginWindow (TumbaloAudioProcessor& p, TumbaloProce
     initTopBar();
     initMainPanel();
 
-    assumeSixtyHertzWhereTheDisplayDoesNotSay();
-
-    // Until the window is on screen its refresh runs on timer 0 (see updateRefreshDriver).
-    startTimer (refreshTimerId, juce::jmax (10, processor.guiRefreshInterval));
+    // Before the window is on screen: JUCE reads the display tick's rate when it makes the window.
+    repaintWatch = std::make_unique<corvel::RepaintClock::Watch> (*this);
 
     // Full-window overlays lie above every control (the small windows join in front of the panel
     // when they open); the busy overlay above them all.
@@ -65,6 +47,8 @@ TumbaloPluginWindow::TumbaloPluginWindow (TumbaloAudioProcessor& p, TumbaloProce
 
     addChildComponent (notificationWindow);
     notificationWindow.setBounds (getLocalBounds());
+    notificationsShownOrHidden.onChange = [this] { wakeRefresh(); };
+    notificationWindow.addComponentListener (&notificationsShownOrHidden);
     addChildComponent (loadingOverlay);
     loadingOverlay.setBounds (getLocalBounds());
 
@@ -96,7 +80,9 @@ TumbaloPluginWindow::~TumbaloPluginWindow()
     setLookAndFeel (nullptr);
     for (auto* menu : { &optionsMenu, &linksMenu, &patternMenus.patternMenu, &patternMenus.tempoMenu })
         menu->setLookAndFeel (nullptr);
-    displayTick = {};
+    notificationWindow.removeComponentListener (&notificationsShownOrHidden);
+    processor.shownState.setListener (nullptr);
+    repaintWatch.reset();
     stopTimer (refreshTimerId);
     stopTimer (lockTimerId);
     processor.continueWithoutEditor();
@@ -235,54 +221,36 @@ void TumbaloPluginWindow::parentHierarchyChanged()
 
 void TumbaloPluginWindow::updateRefreshDriver()
 {
-    const bool wasRefreshing = isTimerRunning (refreshTimerId) || ! displayTick.isEmpty();
+    if (repaintWatch != nullptr)
+        repaintWatch->update();
 
     // An editor the host hides costs nothing; it catches up at once when shown again.
     if (! isVisible())
     {
-        displayTick = {};
         stopTimer (refreshTimerId);
+        processor.shownState.setListener (nullptr);
         processor.continueWithoutEditor();
         return;
     }
 
-    if (! wasRefreshing)
+    if (! processor.shownState.isListening())
     {
+        processor.shownState.setListener ([this] { wakeRefresh(); });
         refreshControlsFromProcessor();
 
         // An open browser shows the stars another process stored while the window was hidden.
         if (auto* browser = presetBrowser.getIfBuilt())
             browser->showStoredFavourites();
-    }
 
-    if (getPeer() != nullptr)
-    {
-        stopTimer (refreshTimerId);
-        if (displayTick.isEmpty())
-        {
-            nextRefreshMs = 0.0;
-            displayTick = juce::VBlankAttachment (this, [this] { refreshOnDisplayTick(); });
-        }
-    }
-    else
-    {
-        displayTick = {};
-        if (! isTimerRunning (refreshTimerId))
-            startTimer (refreshTimerId, juce::jmax (10, processor.guiRefreshInterval));
+        wakeRefresh();
     }
 }
 
-void TumbaloPluginWindow::refreshOnDisplayTick()
+void TumbaloPluginWindow::wakeRefresh()
 {
-    // Ticks come every few milliseconds (or every host idle call); a refresh is due a little
-    // early rather than a whole tick late, so that it keeps its period on average.
-    constexpr double earlyMs = 5.0;
-    const auto periodMs = (double) juce::jmax (10, processor.guiRefreshInterval);
-    const auto now = juce::Time::getMillisecondCounterHiRes();
+    processor.shownState.stayAwake();
 
-    if (now < nextRefreshMs - earlyMs)
-        return;
-
-    nextRefreshMs = now - nextRefreshMs > periodMs ? now + periodMs : nextRefreshMs + periodMs;
-    timerCallback (refreshTimerId);
+    // While the timer runs, its next tick shows the news.
+    if (! isTimerRunning (refreshTimerId))
+        refreshTick();
 }

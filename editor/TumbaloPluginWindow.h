@@ -20,6 +20,7 @@
 #include "framework/GlobalSettings.h"
 #include "framework/KnobParameterWriter.h"
 #include "framework/ParameterLockLearn.h"
+#include "framework/RepaintClock.h"
 #include "presets/PresetBrowser.h"
 #include "presets/PresetSaveWindow.h"
 
@@ -27,6 +28,7 @@
 #include <juce_opengl/juce_opengl.h>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -42,10 +44,13 @@ class TumbaloProcessorEditor;
     of the buttons, change listener of the processor and of the preset drop-down, action listener
     of the knobs and parameter buttons. Those callbacks are the only way the interface changes the
     processor: parameters through setValueNotifyingHost, everything else by writing the processor's
-    members. The other way round it polls: the refresh (every guiRefreshInterval ms) makes every
-    control re-read its parameter or flag, so host automation reaches the controls only that way;
-    a state, preset or pattern applied behind the editor's back announces itself with the
-    processor's change message and is refreshed at once.
+    members. The other way round the refresh makes every control re-read its parameter or flag, so
+    host automation reaches the controls only that way. It runs only while something shown may
+    have changed: the processor's shownState wakes it (a parameter set from any thread, a block
+    that moved the step or the switches), it then refreshes every guiRefreshInterval ms and sleeps
+    again after a refresh with no news, so an editor at rest wakes for nothing. A state, preset or
+    pattern applied behind the editor's back announces itself with the processor's change message
+    and is refreshed at once.
 
     Threads: message thread only, with one exception: the image store's finished callback runs on
     the store's thread while it holds the message manager lock (updateGraphics). The destructor
@@ -90,6 +95,14 @@ public:
 
     /** Every knob, parameter button and switch re-reads the processor now. */
     void refreshControlsFromProcessor();
+
+    /** Something shown may have changed: refreshes now, and goes on every guiRefreshInterval ms
+        until a refresh finds nothing new. */
+    void wakeRefresh();
+    /** True while the refresh runs (between a wake and the refresh that finds nothing new). */
+    bool isRefreshAwake() const { return isTimerRunning (refreshTimerId); }
+    /** The refreshes so far. */
+    int refreshCount() const noexcept { return numRefreshes; }
 
     /** The tempo label's text for a rate index 0..5 (BAR .. 1/32) and the triplet flag. */
     static juce::String tempoText (int rateIndex, bool triplet);
@@ -245,17 +258,23 @@ public:
     bool graphicsPending = false;
 
 private:
-    /** Chooses what drives the refresh. On screen it rides on the display's own repaint tick, which
-        JUCE runs for every window anyway (every display refresh, or every idle call of a VST2
-        host): a timer of its own would add its own wake-ups of JUCE's timer thread and of the
-        message thread to every period. Off screen (no window yet) timer 0 drives it; hidden,
-        nothing does. */
+    /** Visible, the window listens to the processor's shownState and refreshes once; hidden, it
+        neither listens nor refreshes, and catches up at once when shown again. */
     void updateRefreshDriver();
-    /** On each display tick: the refresh, once guiRefreshInterval has passed. */
-    void refreshOnDisplayTick();
+    /** Timer 0: one refresh, then the refresh sleeps unless something was notified since the last. */
+    void refreshTick();
 
-    juce::VBlankAttachment displayTick;
-    double nextRefreshMs = 0.0;
+    /** The processor's change count the last refresh began at. */
+    std::uint32_t refreshedAtChange = 0;
+    int numRefreshes = 0;
+    /** The bell shows pressed while the notifications show: their coming and going wakes the refresh. */
+    struct VisibilityWake final : public juce::ComponentListener
+    {
+        std::function<void()> onChange;
+        void componentVisibilityChanged (juce::Component&) override { onChange(); }
+    } notificationsShownOrHidden;
+    /** The window's drawing runs only while something in it is redrawn (see RepaintClock). */
+    std::unique_ptr<corvel::RepaintClock::Watch> repaintWatch;
 
     /** The store's image of a slot. Its pictures are baked into the plug-in, so the first read
         costs nothing, except when the stored brightness or contrast is not 0: then it waits for

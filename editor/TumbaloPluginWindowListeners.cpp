@@ -250,8 +250,15 @@ void TumbaloPluginWindow::timerCallback (int timerId)
         return;
     }
 
-    if (timerId != refreshTimerId)
-        return;
+    if (timerId == refreshTimerId)
+        refreshTick();
+}
+
+void TumbaloPluginWindow::refreshTick()
+{
+    // Read before the refresh: a change notified while it runs keeps the refresh awake.
+    const auto changes = processor.shownState.changes();
+    ++numRefreshes;
 
     // The processor hands on nothing its audio thread flagged by itself while an editor is open:
     // a pattern the clock changed is shown from the next refresh.
@@ -269,4 +276,19 @@ void TumbaloPluginWindow::timerCallback (int timerId)
         knob->updateFromParameter();
     for (auto* button : parameterButtons)
         button->updateFromParameter();
+
+    const auto period = juce::jmax (10, processor.guiRefreshInterval);
+    if (changes != refreshedAtChange)
+    {
+        // Something changed: more may follow (a host's automation, a drag, the playing step).
+        refreshedAtChange = changes;
+        if (! isTimerRunning (refreshTimerId))
+            startTimer (refreshTimerId, period);
+        return;
+    }
+
+    // Nothing new since the last refresh: sleep until the processor says otherwise.
+    stopTimer (refreshTimerId);
+    if (processor.shownState.isListening() && ! processor.shownState.sleepUnlessChangedSince (changes))
+        startTimer (refreshTimerId, period);
 }

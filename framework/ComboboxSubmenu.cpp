@@ -3,6 +3,7 @@
 #include "framework/CorvelLookAndFeel.h"
 #include "framework/FileNameRules.h"
 #include "framework/RealPath.h"
+#include "framework/ThreadNames.h"
 
 #include <utility>
 
@@ -218,7 +219,7 @@ class ComboboxSubmenu::ListingThread final : public juce::Thread
 {
 public:
     ListingThread (ComboboxSubmenu& box, int delayMs)
-        : juce::Thread ("Preset Box Listing"), owner (&box), walk (box), startDelayMs (delayMs)
+        : juce::Thread (ThreadNames::presetListing), owner (&box), walk (box), startDelayMs (delayMs)
     {
         walk.shouldStop = [this] { return threadShouldExit(); };
     }

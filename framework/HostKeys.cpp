@@ -4,7 +4,9 @@
 
 #include "framework/HostKeys.h"
 #include "framework/KeyboardFocus.h"
+#include "framework/XWindowTree.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -45,6 +47,18 @@ struct Watched
         browser, or a menu that took the X focus from the host), so the X focus is to go back to
         the host once nothing does. */
     bool keysInUse = false;
+
+    /** Set from a press until its release: whether the press found the X focus in our window.
+        The click's own hand-back then needs no second look at the focus. */
+    bool pressSeen = false;
+    bool pressFoundFocusInOurs = false;
+
+    /** Our window and the windows around it out to the root, for the window they were read for
+        (read again once it is reparented): a focus on one of them lies outside ours. */
+    std::vector<::Window> outToRoot;
+    /** The last focus that was neither ours nor around ours, and whether it lay inside ours. */
+    ::Window otherFocus = None;
+    bool otherFocusInOurs = false;
 };
 
 std::vector<Watched>& watchedWindows()
@@ -80,29 +94,42 @@ Watched* findWatched (::Window window)
     return focus;
 }
 
-::Window parentOf (::Display* display, ::Window window)
+/** Our window and the windows around it, out to the root (read once per parent). */
+const std::vector<::Window>& outToRootOf (::Display* display, Watched& watched, ::Window ours)
 {
-    ::Window root = None, parent = None, *children = nullptr;
-    unsigned int numChildren = 0;
-    if (juce::X11Symbols::getInstance()->xQueryTree (display, window, &root, &parent, &children, &numChildren) == 0)
-        return None;
-    if (children != nullptr)
-        juce::X11Symbols::getInstance()->xFree (children);
-    return parent;
+    if (watched.outToRoot.empty() || watched.outToRoot.front() != ours)
+        watched.outToRoot = XWindowTree::outToRoot (display, ours);
+    return watched.outToRoot;
 }
 
-/** True when focus is window or lies inside it. */
-bool focusIsIn (::Display* display, ::Window focus, ::Window window)
+/** The window around ours (the host's); None when the tree cannot be read. */
+::Window parentOfOurs (::Display* display, Watched& watched, ::Window ours)
 {
-    // A bound on the depth guards against a tree that changes while it is walked.
-    for (int depth = 0; depth < 64 && focus != None && focus != PointerRoot; ++depth)
+    const auto& windows = outToRootOf (display, watched, ours);
+    return windows.size() > 1 ? windows[1] : None;
+}
+
+/** True when focus is our window or lies inside it. Asks the X server nothing when the focus is
+    ours or one of the windows around ours (where a host keeps it), or the same other window as
+    last time: a press, whose focus this judges, then costs the one request that read the focus. */
+bool focusIsInOurs (::Display* display, Watched& watched, ::Window focus, ::Window ours)
+{
+    if (focus == ours)
+        return true;
+    if (focus == None || focus == PointerRoot)
+        return false;
+
+    const auto& around = outToRootOf (display, watched, ours);
+    if (std::find (around.begin(), around.end(), focus) != around.end())
+        return false;
+
+    if (focus != watched.otherFocus)
     {
-        if (focus == window)
-            return true;
-        focus = parentOf (display, focus);
+        watched.otherFocus = focus;
+        watched.otherFocusInOurs = XWindowTree::liesIn (display, focus, ours);
     }
 
-    return false;
+    return watched.otherFocusInOurs;
 }
 
 /** Where the keys that arrive with the host's focus go: the field that had them, if any. */
@@ -123,10 +150,10 @@ juce::Component* fieldToRestore (Watched& watched)
 
 /** Sends a key that reached our window while the host has the X focus on to the host's window
     around ours, as X itself would have had we not taken keys for that window. */
-void passToHost (::Display* display, XEvent& event)
+void passToHost (::Display* display, Watched& watched, XEvent& event)
 {
     auto* x11 = juce::X11Symbols::getInstance();
-    const auto parent = parentOf (display, event.xany.window);
+    const auto parent = parentOfOurs (display, watched, event.xany.window);
 
     if (parent != None)
     {
@@ -155,10 +182,27 @@ void look (::Display* display, XEvent& event)
         case ButtonPress:
             if (event.xbutton.button >= Button1 && event.xbutton.button <= Button3)
             {
+                // The press's one question to the X server; JUCE's own handling of the press,
+                // which comes next, moves the X focus to our window.
                 watched->focusedAtPress = focused;
-                if (const auto focus = currentFocus (display); ! focusIsIn (display, focus, event.xany.window))
+                const auto focus = currentFocus (display);
+                watched->pressSeen = true;
+                watched->pressFoundFocusInOurs = focusIsInOurs (display, *watched, focus, event.xany.window);
+                if (! watched->pressFoundFocusInOurs)
                     watched->hostFocus = focus;
             }
+            break;
+
+        case ButtonRelease:
+            watched->pressSeen = false;
+            break;
+
+        case MapNotify:
+        case ReparentNotify:
+            // The windows around ours are read as it comes on screen or moves into another, so
+            // that no press needs to read them.
+            watched->outToRoot = XWindowTree::outToRoot (display, event.xany.window);
+            watched->otherFocus = None;
             break;
 
         case FocusOut:
@@ -177,7 +221,7 @@ void look (::Display* display, XEvent& event)
 
         case xKeyPress:
         case xKeyRelease:
-            if (! focusIsIn (display, currentFocus (display), event.xany.window))
+            if (! focusIsInOurs (display, *watched, currentFocus (display), event.xany.window))
             {
                 if (auto* field = fieldToRestore (*watched))
                 {
@@ -192,7 +236,7 @@ void look (::Display* display, XEvent& event)
                 }
                 else
                 {
-                    passToHost (display, event);
+                    passToHost (display, *watched, event);
                 }
             }
             break;
@@ -267,7 +311,9 @@ HostKeys::HostKeys (juce::Component& w) : window (&w)
 #if JUCE_LINUX || JUCE_BSD
     // Hooking only swaps a pointer in JUCE's table of Xlib functions: it needs no display yet, and
     // the editor may well be made before its window system connects.
-    watchedWindows().push_back ({ &w, nullptr, None, nullptr, false });
+    Watched watched;
+    watched.window = &w;
+    watchedWindows().push_back (std::move (watched));
     hookEvents();
 #endif
 }
@@ -321,9 +367,13 @@ void HostKeys::mouseUp (const juce::MouseEvent&)
     if (peer == nullptr || display == nullptr || ! modalIsUp() || modalHasItsOwnWindow (*w))
         return;
 
+    auto* watched = watchedFor (*w);
+    if (watched == nullptr)
+        return;
+
     juce::XWindowSystemUtilities::ScopedXLock lock;
     const auto ours = (::Window) peer->getNativeHandle();
-    if (! focusIsIn (display, currentFocus (display), ours))
+    if (! focusIsInOurs (display, *watched, currentFocus (display), ours))
     {
         juce::X11Symbols::getInstance()->xSetInputFocus (display, ours, RevertToParent, CurrentTime);
         juce::X11Symbols::getInstance()->xFlush (display);
@@ -332,8 +382,7 @@ void HostKeys::mouseUp (const juce::MouseEvent&)
     // The menu uses the keys now, whether this gave them or the press did (a menu that opens on
     // the press). Its own callbacks run as it closes, and what they open (a field, the save
     // window) may take the keyboard: whether anything still uses it is asked after them.
-    if (auto* watched = watchedFor (*w))
-        watched->keysInUse = true;
+    watched->keysInUse = true;
 
     juce::ModalComponentManager::getInstance()->attachCallback (
         juce::ModalComponentManager::getInstance()->getModalComponent (0),
@@ -383,7 +432,7 @@ void HostKeys::returnUnusedKeys (juce::Component& w)
     // Only the X focus that is still ours goes back: one the window manager or the user moved on
     // since stays where it went.
     juce::XWindowSystemUtilities::ScopedXLock lock;
-    if (focusIsIn (display, currentFocus (display), (::Window) peer->getNativeHandle()))
+    if (focusIsInOurs (display, *watched, currentFocus (display), (::Window) peer->getNativeHandle()))
     {
         watched->toRestore = nullptr;
         juce::X11Symbols::getInstance()->xSetInputFocus (display, watched->hostFocus, RevertToParent, CurrentTime);
@@ -439,15 +488,19 @@ void HostKeys::leaveKeysToHost (juce::Component& w)
     juce::XWindowSystemUtilities::ScopedXLock lock;
     const auto ours = (::Window) peer->getNativeHandle();
 
-    if (focusIsIn (display, currentFocus (display), ours))
+    // Within a press, the focus is ours now: the press found it there, or JUCE's handling of the
+    // press has just moved it there. Should JUCE's move have been refused, setting the focus back
+    // to where the press found it changes nothing. So a click asks the X server nothing more here.
+    const bool pressOfThisClick = std::exchange (watched->pressSeen, false);
+    if (pressOfThisClick || focusIsInOurs (display, *watched, currentFocus (display), ours))
     {
         auto target = watched->hostFocus;
         if (target == None)
-            target = parentOf (display, ours);
+            target = parentOfOurs (display, *watched, ours);
         if (target != None)
             juce::X11Symbols::getInstance()->xSetInputFocus (display, target, RevertToParent, CurrentTime);
-        juce::X11Symbols::getInstance()->xFlush (display);
     }
+    juce::X11Symbols::getInstance()->xFlush (display);
 #else
     juce::ignoreUnused (w);
 #endif

@@ -1,6 +1,7 @@
 #include "framework/PluginNotifications.h"
 
 #include "framework/AtomicFile.h"
+#include "framework/ThreadNames.h"
 #include "framework/Utf8Text.h"
 
 #include <cstring>
@@ -125,7 +126,7 @@ PluginNotifications::PluginNotifications (const juce::String& id)
 }
 
 PluginNotifications::PluginNotifications (const juce::String& id, Options opts)
-    : juce::Thread ("OrlindePN"),
+    : juce::Thread (ThreadNames::notifications),
       productId (id),
       options (opts)
 {

@@ -2,6 +2,7 @@
 
 #include "framework/BakedImage.h"
 #include "framework/PngDecoder.h"
+#include "framework/ThreadNames.h"
 #include "resources/BakedPictures.h"
 
 #include "BinaryData.h"
@@ -63,7 +64,7 @@ float usableAmount (float value) noexcept
 SharedData::SharedData() : SharedData (ImageSource (&SharedData::decodeEmbeddedImage)) {}
 
 SharedData::SharedData (ImageSource source)
-    : juce::Thread ("Tumbalo" "GraphicUpdate"),
+    : juce::Thread (corvel::ThreadNames::imageStore),
       imageSource (std::move (source))
 {
     // Nothing is decoded here: the first read, or prepareImages(), does it.

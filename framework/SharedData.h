@@ -21,7 +21,7 @@
     Every processor in the process shares one store (acquire()); it lives as long as one of them
     holds it. The images are decoded from the embedded PNGs and re-rendered with the user's
     brightness and contrast, either synchronously in the caller or on the store's own thread
-    ("TumbaloGraphicUpdate"), which then calls the owner back.
+    ("Tumbalo Images"), which then calls the owner back.
 
     The pictures are baked into the plug-in at build time as ready-to-draw pixels (BakedPictures.h),
     so with neutral brightness and contrast the slots simply point at them: nothing is decoded or

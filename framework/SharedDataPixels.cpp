@@ -1,7 +1,9 @@
 #include "framework/SharedData.h"
+#include "framework/ThreadNames.h"
 
 #include <algorithm>
 #include <atomic>
+#include <pthread.h>
 #include <thread>
 #include <vector>
 
@@ -156,7 +158,12 @@ bool SharedData::adjustInParallel (std::array<juce::Image, numImages>& sources, 
     {
         try
         {
-            helpers.emplace_back (work);
+            // A new thread takes its starter's name, which may be the host's message thread.
+            helpers.emplace_back ([&work]
+            {
+                pthread_setname_np (pthread_self(), corvel::ThreadNames::imageStore);
+                work();
+            });
         }
         catch (const std::system_error&)
         {

@@ -13,9 +13,41 @@ namespace corvel
     return windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
 }
 
-std::vector<::Window> XWindowTree::outToRoot (::Display* display, ::Window window)
+bool XWindowTree::rootAndParent (::Display* display, ::Window window, ::Window& root, ::Window& parent)
 {
     auto* x11 = juce::X11Symbols::getInstance();
+    ::Window* children = nullptr;
+    unsigned int numChildren = 0;
+    root = parent = None;
+
+    if (x11->xQueryTree (display, window, &root, &parent, &children, &numChildren) == 0)
+        return false;
+    if (children != nullptr)
+        x11->xFree (children);
+    return true;
+}
+
+::Window XWindowTree::parentOf (::Display* display, ::Window window)
+{
+    ::Window root = None, parent = None;
+    return rootAndParent (display, window, root, parent) ? parent : None;
+}
+
+bool XWindowTree::liesIn (::Display* display, ::Window window, ::Window ancestor)
+{
+    // A bound on the depth guards against a tree that changes while it is walked.
+    for (int depth = 0; depth < 64 && window != None && window != PointerRoot; ++depth)
+    {
+        if (window == ancestor)
+            return true;
+        window = parentOf (display, window);
+    }
+
+    return false;
+}
+
+std::vector<::Window> XWindowTree::outToRoot (::Display* display, ::Window window)
+{
     std::vector<::Window> windows;
 
     // A bound on the depth guards against a tree that changes while it is walked.
@@ -23,12 +55,9 @@ std::vector<::Window> XWindowTree::outToRoot (::Display* display, ::Window windo
     {
         windows.push_back (window);
 
-        ::Window root = None, parent = None, *children = nullptr;
-        unsigned int numChildren = 0;
-        if (x11->xQueryTree (display, window, &root, &parent, &children, &numChildren) == 0)
+        ::Window root = None, parent = None;
+        if (! rootAndParent (display, window, root, parent))
             return {};
-        if (children != nullptr)
-            x11->xFree (children);
 
         if (parent == None)
             return windows;

@@ -25,6 +25,13 @@ public:
         tree cannot be read that far. */
     static std::vector<::Window> outToRoot (::Display* display, ::Window window);
 
+    /** The window's parent; None for the root, or when the tree cannot be read. One round trip. */
+    static ::Window parentOf (::Display* display, ::Window window);
+
+    /** True when window is ancestor or lies inside it (PointerRoot and None lie nowhere). Walks
+        out from window, one round trip per level. */
+    static bool liesIn (::Display* display, ::Window window, ::Window ancestor);
+
     /** True when focus is none of the windows, PointerRoot, or one around window (the host's
         window, the root): where a window manager leaves it when a focused window goes. */
     static bool focusIsAround (::Display* display, ::Window focus, ::Window window);
@@ -40,6 +47,8 @@ public:
     static juce::Rectangle<int> screenArea (::Display* display, ::Window window, bool onlyWhileShown = false);
 
 private:
+    /** The window's root and parent; false when the tree cannot be read. */
+    static bool rootAndParent (::Display* display, ::Window window, ::Window& root, ::Window& parent);
     static bool hasProperty (::Display* display, ::Window window, ::Atom property);
 };
 } // namespace corvel

@@ -40,7 +40,7 @@ namespace corvel
     says so with the system's cause, and the favourites shown are what the file still holds.
 
     Threads. The message thread calls every public operation and owns every public member. The scanner
-    thread ("Preset Browser Scanner", started by rescanPresets) reads only the copies that
+    thread ("Preset Scanner", started by rescanPresets) reads only the copies that
     rescanPresets made before starting it, plus roots and defaultPresetFolder, which change only while
     no scan runs; it hands results over under scanLock, and handleAsyncUpdate moves them into the lists
     on the message thread. Stopping the thread takes at most one directory entry or one preset read.

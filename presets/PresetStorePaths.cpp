@@ -3,6 +3,7 @@
 
 #include "framework/FileNameRules.h"
 #include "framework/GlobalSettings.h"
+#include "framework/ThreadNames.h"
 
 #include <limits>
 
@@ -25,7 +26,7 @@ juce::String bankOrFactory (const juce::String& name)
 } // namespace
 
 PresetStore::PresetStore (GlobalSettings& settingsToUse)
-    : juce::Thread ("Preset Browser Scanner"), settings (settingsToUse)
+    : juce::Thread (ThreadNames::presetScanner), settings (settingsToUse)
 {
     joinFavouritesSharing();
 }

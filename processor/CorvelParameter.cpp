@@ -260,6 +260,10 @@ void TumbaloAudioProcessor::CorvelParameter::setValue (float x)
     }
 
     CorvelParameterBase::setValue (x);
+
+    // Last, once everything the value changes is in place for an editor that wakes to it.
+    if (owner != nullptr)
+        owner->shownState.notify();
 }
 
 juce::String TumbaloAudioProcessor::CorvelParameter::getText (float v, int) const

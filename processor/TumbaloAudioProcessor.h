@@ -12,6 +12,7 @@
 #include "processor/CorvelProcessor.h"
 #include "processor/MessageThreadRelay.h"
 #include "processor/MidiLearnMap.h"
+#include "processor/ShownStateSignal.h"
 #include "processor/TrackSolo.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -259,6 +260,10 @@ public:
     std::atomic<int> sequencerSteps { 32 };
     Arpeggiator arpeggiator;
     std::atomic<bool> patternChanged { false };
+    /** Notified whenever something an editor shows may have changed: every parameter's setValue,
+        and each block that moved the step, the sequencer's switches or what the audio thread hands
+        on (a pattern the clock changed, a completed learn). An open editor sleeps between. */
+    ShownStateSignal shownState;
     GlobalSettings settings;
     // The product id names this product in the notifications request address.
     corvel::PluginNotifications notifications { "tumbalo" };
@@ -306,6 +311,8 @@ public:
     // cleanly (a mute or bypass fades its voices out; a silent chain takes new settings at once).
     std::array<bool, numInstruments> mutedInLastBlock {};
     bool bypassedInLastBlock = false;
+    /** What the last block left that an editor shows (see shownByAudioThread). */
+    std::uint64_t shownAfterLastBlock = 0;
     int bypassFadePosition = -1; // samples of the bypass fade done; -1 when none runs
     bool chainSilent = true;
     /** The reverb holds nothing (its tail fell below the voices' silence threshold and was
@@ -316,6 +323,10 @@ public:
     BufferHelper bufferHelper;
 
 private:
+    /** The step, the sequencer's switches and the flags handed on, in one word: what the audio
+        thread changes that an editor shows. */
+    std::uint64_t shownByAudioThread() const noexcept;
+
     static bool isSilent (const float* samples, int numSamples) noexcept;
 
     /** The first bypassed blocks: the chain's output (with every voice already fading) fades to

@@ -333,4 +333,20 @@ void TumbaloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     }
 
     midi.clear();
+
+    if (const auto shown = shownByAudioThread(); shown != shownAfterLastBlock)
+    {
+        shownAfterLastBlock = shown;
+        shownState.notify();
+    }
+}
+
+std::uint64_t TumbaloAudioProcessor::shownByAudioThread() const noexcept
+{
+    const auto step = (std::uint32_t) arpeggiator.currentStep.load (std::memory_order_relaxed);
+    const auto flags = (sequencerRunning.load (std::memory_order_relaxed) ? 1u : 0u)
+                     | (sequencerPower.load (std::memory_order_relaxed) ? 2u : 0u)
+                     | (arpeggiator.isChangePending() ? 4u : 0u)
+                     | (midiLearnFileDue.load (std::memory_order_relaxed) ? 8u : 0u);
+    return ((std::uint64_t) flags << 32) | step;
 }

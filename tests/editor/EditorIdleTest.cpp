@@ -1,5 +1,10 @@
 #include "EditorTestSupport.h"
 
+#include "framework/RepaintClock.h"
+
+#include <cmath>
+#include <thread>
+
 using namespace tumbalo::editortest;
 
 namespace
@@ -111,30 +116,79 @@ TEST_F (EditorIdle, TheMovingStepIndicatorRepaintsOnlyTheCellsItLeavesAndEnters)
     editor->removeFromDesktop();
 }
 
-// On screen the refresh rides on the window's own display tick, which JUCE runs anyway, instead of
-// a timer of its own whose every period would wake JUCE's timer thread and the message thread
-// once more; off screen a timer drives it, and a hidden window has no refresh at all.
-TEST_F (EditorIdle, OnScreenTheRefreshFollowsTheDisplayTickWithNoTimerOfItsOwn)
+// An editor at rest costs nothing: its refresh sleeps, nothing draws, and JUCE's own repaint tick of
+// its window rests, until something it shows changes behind its back (a host's automation on the
+// host's thread, a block that moves the sequencer); then it wakes at once, shows the change and goes
+// back to sleep.
+TEST_F (EditorIdle, AnEditorAtRestSleepsUntilSomethingItShowsChanges)
 {
-    auto& w = window();
-    EXPECT_TRUE (w.isTimerRunning (TumbaloPluginWindow::refreshTimerId)) << "not on screen yet";
+    processor.setPlayConfigDetails (0, 2, 44100.0, 512);
+    processor.prepareToPlay (44100.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    const auto block = [&] { std::thread ([&] { processor.processBlock (buffer, midi); }).join(); };
+    block();
 
     editor->addToDesktop (0);
     editor->setVisible (true);
-    ASSERT_TRUE (w.isShowing());
-    EXPECT_FALSE (w.isTimerRunning (TumbaloPluginWindow::refreshTimerId));
+    auto& w = window();
+    auto* clock = corvel::RepaintClock::current();
+    ASSERT_NE (clock, nullptr);
+    for (const auto& display : juce::Desktop::getInstance().getDisplays().displays)
+        EXPECT_EQ (display.verticalFrequencyHz.value_or (0.0), corvel::RepaintClock::restingRateHz) << "JUCE's own repaint tick runs";
 
-    // The sequencer started behind the editor's back shows by itself.
-    processor.sequencerRunning = ! processor.sequencerRunning.load();
-    const bool expected = processor.sequencerRunning.load();
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return w.playButton.getToggleState() == expected; }));
+    const auto atRest = [&] { return ! w.isRefreshAwake() && ! clock->isTicking(); };
+    ASSERT_TRUE (pumpMessagesUntil (atRest)) << "the first refresh and picture never came to rest";
 
-    w.setVisible (false);
-    EXPECT_FALSE (w.isTimerRunning (TumbaloPluginWindow::refreshTimerId));
-    processor.sequencerRunning = ! expected;
-    w.setVisible (true);
-    EXPECT_EQ (w.playButton.getToggleState(), ! expected) << "a window shown again catches up at once";
-    EXPECT_FALSE (w.isTimerRunning (TumbaloPluginWindow::refreshTimerId));
+    auto& knob = w.parameterKnobs[0];
+    auto& volume = *processor.params[0];
+    struct Case
+    {
+        const char* name;
+        std::function<void()> change;
+        std::function<bool()> shown;
+    };
+    const Case cases[] = {
+        { "a block with nothing new", block, nullptr },
+        { "a host's automation on its own thread",
+          [&] { std::thread ([&] { volume.setValue (volume.getValue() > 0.5f ? 0.2f : 0.8f); }).join(); },
+          [&] { return std::abs (knob.getValue() - (double) volume.getValue()) < 1.0e-6; } },
+        { "a block that starts the sequencer",
+          [&] { processor.freeRunning = true; processor.sequencerRunning = true; block(); },
+          [&] { return w.playButton.getToggleState() && w.stepsWindow.indicatorStep >= 0; } },
+        { "nothing at all", [] {}, nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        pumpPendingMessages();
+        ASSERT_TRUE (pumpMessagesUntil (atRest));
+        const auto refreshes = w.refreshCount();
+        const auto wakeUps = processor.shownState.wakeUps();
+        const auto ticks = clock->ticks();
+
+        c.change();
+        pumpPendingMessages();
+
+        if (c.shown == nullptr)
+        {
+            // Asleep: no refresh ran or is due, nothing drew or is due, and nothing woke the loop.
+            EXPECT_TRUE (atRest());
+            EXPECT_EQ (w.refreshCount(), refreshes);
+            EXPECT_EQ (clock->ticks(), ticks);
+            EXPECT_EQ (processor.shownState.wakeUps(), wakeUps);
+            continue;
+        }
+
+        EXPECT_EQ (processor.shownState.wakeUps(), wakeUps + 1) << "the change did not wake the sleeping editor once";
+        EXPECT_TRUE (pumpMessagesUntil (c.shown)) << "the change never showed";
+        EXPECT_GT (w.refreshCount(), refreshes);
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return clock->ticks() > ticks; })) << "the change was never drawn";
+        EXPECT_TRUE (pumpMessagesUntil (atRest)) << "the editor never went back to sleep";
+        processor.sequencerRunning = false;
+        block();
+    }
 
     editor->removeFromDesktop();
 }

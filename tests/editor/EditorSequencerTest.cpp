@@ -73,7 +73,9 @@ TEST_F (EditorSequencer, RandomizeAndClearButtonsActOnTheirTrack)
 
 TEST_F (EditorSequencer, ThePlayingStepIsFramedByTheRefresh)
 {
+    // As the audio thread moves it: a block that moves the step says so.
     processor.arpeggiator.currentStep = 4;
+    processor.shownState.notify();
     ASSERT_TRUE (pumpMessagesUntil ([&] { return window().stepsWindow.indicatorStep == 4; }));
     EXPECT_EQ (window().stepsWindow.indicator.getX(), 83);
 }

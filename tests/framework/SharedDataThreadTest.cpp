@@ -1,5 +1,9 @@
 #include "SharedDataTestSupport.h"
 
+#include "framework/ThreadNames.h"
+
+#include <pthread.h>
+
 using tumbalo::test::DeadlockGuard;
 using tumbalo::test::everySlotIs;
 using tumbalo::test::GatedSource;
@@ -21,6 +25,10 @@ struct Recorder
             const juce::MessageManagerLock lock;
             ++calls;
             onStoreThread = juce::Thread::getCurrentThread() == &store;
+            char name[16] {};
+            pthread_getname_np (pthread_self(), name, sizeof (name));
+            const std::lock_guard<std::mutex> guard (nameLock);
+            threadName = name;
             sawItsValues = everySlotIs (store, brightness, contrast);
         };
     }
@@ -28,6 +36,9 @@ struct Recorder
     std::atomic<int> calls { 0 };
     std::atomic<bool> onStoreThread { false };
     std::atomic<bool> sawItsValues { false };
+    /** The name the system knows the calling thread by, as profilers show it. */
+    std::mutex nameLock;
+    std::string threadName;
 };
 
 /** Holds the store's next background pass at the given slot until released. */
@@ -47,6 +58,10 @@ TEST (SharedDataThread, ABackgroundPassCallsBackOnTheStoreThreadWithTheNewImages
     ASSERT_TRUE (pumpMessagesUntil ([&] { return done.calls.load() == 1; }));
     EXPECT_TRUE (done.onStoreThread);
     EXPECT_TRUE (done.sawItsValues);
+    {
+        const std::lock_guard<std::mutex> guard (done.nameLock);
+        EXPECT_EQ (done.threadName, corvel::ThreadNames::imageStore) << "the store's thread runs under another's name";
+    }
 
     // The thread can serve the next request too.
     Recorder again;

@@ -54,6 +54,8 @@ void unblockInChild()
 
 [[noreturn]] void waitForStop()
 {
+    // Named, so that measurements do not take it for the host's main thread, whose name it inherits.
+    pthread_setname_np (pthread_self(), "render-signals");
     auto set = stopSignals();
     int signal = 0;
     while (sigwait (&set, &signal) != 0) {}

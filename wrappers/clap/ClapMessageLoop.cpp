@@ -2,6 +2,7 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 
 #include "wrappers/clap/ClapMessageLoop.h"
+#include "framework/ThreadNames.h"
 #include "wrappers/common/MessageLoopWait.h"
 #include "wrappers/common/PendingMessages.h"
 
@@ -41,7 +42,7 @@ constexpr int maximumMessagesPerTick = 256;
 class DedicatedMessageThread final : public juce::Thread
 {
 public:
-    DedicatedMessageThread() : juce::Thread ("Tumbalo Message Thread")
+    DedicatedMessageThread() : juce::Thread (corvel::ThreadNames::messageLoop)
     {
         start();
     }

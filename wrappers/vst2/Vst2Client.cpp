@@ -251,8 +251,12 @@ static juce::pointer_sized_int dispatcherCB (Vst2::AEffect* effect, juce::int32 
 
 #if JucePlugin_Build_VST && (JUCE_LINUX || JUCE_BSD)
 
+#include "framework/ThreadNames.h"
 #include "wrappers/common/MessageLoopWait.h"
 #include "wrappers/common/PendingMessages.h"
+
+#include <pthread.h>
+#include <utility>
 
 namespace juce
 {
@@ -280,6 +284,13 @@ void waitOnPluginMessageThread (Thread& thread)
     } waker;
 
     thread.addListener (&waker);
+
+    // JUCE names this thread "JUCE Plugin Message Thread", longer than Linux takes, so the name
+    // never holds and profilers show the thread under the host's name. Its first idle wait renames
+    // it (each start of the thread is a new one, named again).
+    static thread_local bool named = false;
+    if (! std::exchange (named, true))
+        pthread_setname_np (pthread_self(), corvel::ThreadNames::messageLoop);
 
     if (! thread.threadShouldExit())
         wait.waitForWork (idleWaitMs);
