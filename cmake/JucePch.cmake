@@ -4,7 +4,8 @@
 #
 #   tumbalo_precompile_juce(<target> <module>...)       the target's own precompiled header of the
 #                                                       modules' main headers
-#   tumbalo_precompile_juce(<target> REUSE_FROM <other>) the other target's one (identical flags only)
+#   tumbalo_precompile_juce(<target> REUSE_FROM <other>) the other target's one (identical flags and
+#                                                       definitions only)
 #
 # JUCE's own module sources, and our sources that configure JUCE's headers with their own macros
 # before including them (X11 headers, for example), are compiled without it.
@@ -31,27 +32,55 @@ function(tumbalo_precompile_juce target)
         return()
     endif()
 
-    # A precompiled header costs about as much as three of our sources: targets with fewer than
-    # ten are built faster without one.
-    get_target_property(_sources ${target} SOURCES)
-    list(FILTER _sources INCLUDE REGEX "\\.(cpp|cc|cxx)$")
-    list(LENGTH _sources _count)
-    if(_count LESS 10)
+    if(ARGV1 STREQUAL "REUSE_FROM")
+        # The other target's header costs nothing more, whatever the number of sources.
+        target_precompile_headers(${target} REUSE_FROM ${ARGV2})
+    else()
+        # A precompiled header costs about as much as three of our sources: targets with fewer than
+        # ten are built faster without one.
+        get_target_property(_sources ${target} SOURCES)
+        list(FILTER _sources INCLUDE REGEX "\\.(cpp|cc|cxx)$")
+        list(LENGTH _sources _count)
+        if(_count LESS 10)
+            return()
+        endif()
+        set(_headers "")
+        foreach(_module IN LISTS ARGN)
+            list(APPEND _headers "${_module}/${_module}.h")
+        endforeach()
+        tumbalo_precompile_headers(${target} ${_headers})
         return()
     endif()
 
-    if(ARGV1 STREQUAL "REUSE_FROM")
-        target_precompile_headers(${target} REUSE_FROM ${ARGV2})
-    else()
-        set(_headers "")
-        foreach(_module IN LISTS ARGN)
-            list(APPEND _headers "$<$<COMPILE_LANGUAGE:CXX>:<${_module}/${_module}.h$<ANGLE-R>>")
-        endforeach()
-        target_precompile_headers(${target} PRIVATE ${_headers})
+    tumbalo_own_order_sources(_own_order ${target})
+    if(_own_order)
+        set_source_files_properties(${_own_order} TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     endif()
+endfunction()
 
-    # Sources that set JUCE's configuration macros or include X11 before JUCE need the headers
-    # parsed in their own order.
+#   tumbalo_precompile_headers(<target> <header>...)    the target's own precompiled header of these
+#                                                       (angle-bracket) headers, whatever its size
+function(tumbalo_precompile_headers target)
+    if(NOT TUMBALO_PCH)
+        return()
+    endif()
+    set(_headers "")
+    foreach(_header IN LISTS ARGN)
+        list(APPEND _headers "$<$<COMPILE_LANGUAGE:CXX>:<${_header}$<ANGLE-R>>")
+    endforeach()
+    target_precompile_headers(${target} PRIVATE ${_headers})
+
+    tumbalo_own_order_sources(_own_order ${target})
+    if(_own_order)
+        set_source_files_properties(${_own_order} TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+endfunction()
+
+# Sources that set JUCE's configuration macros or include X11 before JUCE need the headers parsed
+# in their own order: neither a precompiled header nor a unity batch (whose earlier sources would
+# include them first) may come before them. Sets <out> to their absolute paths.
+function(tumbalo_own_order_sources out target)
+    set(_own_order "")
     get_target_property(_sources ${target} SOURCES)
     get_target_property(_source_dir ${target} SOURCE_DIR)
     foreach(_source IN LISTS _sources)
@@ -62,11 +91,12 @@ function(tumbalo_precompile_juce target)
         if(NOT EXISTS "${_path}")
             continue()
         endif()
-        file(STRINGS "${_path}" _own_order REGEX "^[ \t]*#[ \t]*(define[ \t]+JUCE_|include[ \t]*<X11/)")
-        if(_own_order)
-            set_source_files_properties("${_path}" TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+        file(STRINGS "${_path}" _lines REGEX "^[ \t]*#[ \t]*(define[ \t]+JUCE_|include[ \t]*<X11/)")
+        if(_lines)
+            list(APPEND _own_order "${_path}")
         endif()
     endforeach()
+    set(${out} "${_own_order}" PARENT_SCOPE)
 endfunction()
 
 # JUCE's module sources define their own configuration before including their module's header.

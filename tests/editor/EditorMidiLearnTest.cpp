@@ -11,7 +11,7 @@ using namespace tumbalo::editortest;
 namespace
 {
 /** The id of the menu item with this text, looked for in every sub-menu; 0 when there is none. */
-int findItem (const juce::PopupMenu& menu, const juce::String& text)
+int enabledItemId (const juce::PopupMenu& menu, const juce::String& text)
 {
     for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
         if (it.getItem().text == text && it.getItem().subMenu == nullptr && it.getItem().isEnabled)
@@ -106,7 +106,7 @@ TEST_F (EditorMidiLearn, EveryKindOfControlLearnsAControllerThatThenMovesItsPara
         SCOPED_TRACE (juce::String (control.name) + " of " + id);
 
         // Learn: the menu offers it, and the choice arms the map once its message arrives.
-        const auto learn = findItem (control.menu(), "Learn...");
+        const auto learn = enabledItemId (control.menu(), "Learn...");
         ASSERT_NE (learn, 0) << "the menu offers no Learn...";
         control.choose (learn);
         ASSERT_TRUE (pumpMessagesUntil ([this, &c] { return processor->midiLearn.learningIndex.load() == c.parameterIndex; }))
@@ -121,7 +121,7 @@ TEST_F (EditorMidiLearn, EveryKindOfControlLearnsAControllerThatThenMovesItsPara
         EXPECT_EQ (storedController (id), juce::String (c.controller));
 
         // The menu shows it, and its remove item forgets it: in the map, in the file and in the sound.
-        const auto remove = findItem (control.menu(), corvel::controlmenu::removeLearnedText (c.controller));
+        const auto remove = enabledItemId (control.menu(), corvel::controlmenu::removeLearnedText (c.controller));
         ASSERT_NE (remove, 0) << "the menu does not show the learned controller";
         control.choose (remove);
         ASSERT_TRUE (pumpMessagesUntil ([this, &c] { return processor->midiLearn.getLearnedController (c.parameterIndex) < 0; }))
@@ -129,19 +129,19 @@ TEST_F (EditorMidiLearn, EveryKindOfControlLearnsAControllerThatThenMovesItsPara
         EXPECT_TRUE (storedController (id).isEmpty());
         moveController (c.controller, 127);
         EXPECT_NEAR (parameter.getValue(), 0.0f, 1.0e-6);
-        EXPECT_NE (findItem (control.menu(), "Learn..."), 0);
+        EXPECT_NE (enabledItemId (control.menu(), "Learn..."), 0);
     }
 }
 
 TEST_F (EditorMidiLearn, StopLearningLeavesTheParameterWithoutAController)
 {
     auto control = knobControl (0);
-    const auto learn = findItem (control.menu(), "Learn...");
+    const auto learn = enabledItemId (control.menu(), "Learn...");
     ASSERT_NE (learn, 0) << "the menu offers no Learn...";
     control.choose (learn);
     ASSERT_TRUE (pumpMessagesUntil ([this] { return processor->midiLearn.learningIndex.load() == 0; }));
 
-    const auto stop = findItem (control.menu(), "Stop Learning");
+    const auto stop = enabledItemId (control.menu(), "Stop Learning");
     ASSERT_NE (stop, 0);
     control.choose (stop);
     ASSERT_TRUE (pumpMessagesUntil ([this] { return processor->midiLearn.learningIndex.load() < 0; }));

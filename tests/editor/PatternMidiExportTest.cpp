@@ -3,6 +3,7 @@
 #include "EditorTestSupport.h"
 #include "FileConditions.h"
 #include "SequencerTestSupport.h"
+#include "TestPaths.h"
 #include "TestSupport.h"
 #include "processor/PatternMidiFile.h"
 

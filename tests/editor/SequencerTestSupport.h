@@ -2,11 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-namespace juce
-{
-// JUCE's own step of the message loop (juce_linux_Messaging.cpp); the tests run the loop by hand.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
+#include "MessageLoopStep.h"
 
 namespace tumbalo::test
 {

@@ -32,7 +32,7 @@ protected:
     }
 };
 
-struct MessageCounter : juce::ActionListener
+struct ActionCounter : juce::ActionListener
 {
     void actionListenerCallback (const juce::String& message) override { messages.add (message); }
     juce::StringArray messages;
@@ -107,7 +107,7 @@ TEST_F (SettingsWindowTest, SaveRefusesAMappingThatWouldSilenceAnInstrument)
         const auto fileBefore = productSettingsXml() != nullptr ? productSettingsXml()->toString() : juce::String();
         processor.setInstrumentNote (0, 60);
         open();
-        MessageCounter counter;
+        ActionCounter counter;
         settings().addActionListener (&counter);
 
         c.spoil();
@@ -179,7 +179,7 @@ TEST_F (SettingsWindowTest, DefaultFillsTheFieldsAndWritesNothingUntilSave)
     open();
     type (2, "C0");
     settings().noteOffToggle->setToggleState (true, juce::dontSendNotification);
-    MessageCounter counter;
+    ActionCounter counter;
     settings().addActionListener (&counter);
 
     click (*settings().defaultButton);

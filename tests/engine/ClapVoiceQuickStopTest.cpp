@@ -48,9 +48,9 @@ struct ProbeSynth : public ClapSynth
     void pedal (int channel, bool down) { handleSustainPedal (channel, down); }
 };
 
-struct Drum
+struct QuickStopDrum
 {
-    explicit Drum (const juce::AudioBuffer<float>& take, int numVoices = 2)
+    explicit QuickStopDrum (const juce::AudioBuffer<float>& take, int numVoices = 2)
     {
         for (int v = 0; v < numVoices; ++v)
         {
@@ -104,7 +104,7 @@ TEST (ClapVoiceQuickStop, AStolenHitFadesOutWithoutAStepAndTheOldestVoiceIsStill
     // Hits 50 ms apart on two voices: the third takes the voice that started first. The take is a
     // 55 Hz sine, which starts at zero, so any step at the third hit is the old hit being cut.
     const auto take = sineTake (55.0, 44100);
-    Drum drum (take);
+    QuickStopDrum drum (take);
     constexpr int gap = 2205;
     const int third = 2 * gap + 17;
     ClapVoice* firstVoice = nullptr;
@@ -147,7 +147,7 @@ TEST (ClapVoiceQuickStop, AChokeEndsTheMatchingHitsWithinTheFadeAndFreesTheirVoi
     for (const auto& c : cases)
     {
         const auto take = sineTake (55.0, 44100);
-        Drum drum (take);
+        QuickStopDrum drum (take);
         const int chokeAt = 1000;
         ClapVoice* playing = nullptr;
 
@@ -188,7 +188,7 @@ TEST (ClapVoiceQuickStop, AChokeEndsTheMatchingHitsWithinTheFadeAndFreesTheirVoi
 TEST (ClapVoiceQuickStop, SilenceNowStopsHitsAndFadesAtOnce)
 {
     const auto take = sineTake (55.0, 44100);
-    Drum drum (take);
+    QuickStopDrum drum (take);
     bool checked = false;
 
     const auto out = drum.render (2048, { 0, 500 }, [&] (int position)

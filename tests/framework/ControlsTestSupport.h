@@ -3,16 +3,11 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "MessageLoopStep.h"
 #include "TestSupport.h"
 
 #include <map>
 #include <vector>
-
-namespace juce
-{
-// JUCE's own message pump step; declared here because JUCE keeps it out of its headers.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace tumbalo::test
 {

@@ -44,7 +44,7 @@ struct Folder
     std::string root;
 };
 
-struct Case
+struct LinkCase
 {
     const char* name;
     std::function<bool (const Folder&)> make;
@@ -63,7 +63,7 @@ bool chainOf (const Folder& f, int n)
     return ok;
 }
 
-const Case cases[] {
+const LinkCase linkCases[] {
     { "PlainFile", [] (const Folder& f) { return f.file ("x"); }, "x", "x", 0, "" },
     { "NothingYet", [] (const Folder&) { return true; }, "x", "x", 0, "" },
     { "AbsoluteLink", [] (const Folder& f) { return f.folder ("dots") && f.file ("dots/x") && f.link ("name", f.at ("dots/x")); }, "name", "dots/x", 0, "" },
@@ -105,7 +105,7 @@ const Case cases[] {
       "name", "d/x\x80y", 0, "" },
 };
 
-class LinkFollowerCases : public testing::TestWithParam<Case>
+class LinkFollowerCases : public testing::TestWithParam<LinkCase>
 {
 };
 
@@ -148,8 +148,8 @@ TEST_P (LinkFollowerCases, LandsWhereTheKernelOpensOrFailsWhereItFails)
         ::close (fd);
 }
 
-INSTANTIATE_TEST_SUITE_P (Names, LinkFollowerCases, testing::ValuesIn (cases),
-                          [] (const testing::TestParamInfo<Case>& param) { return std::string (param.param.name); });
+INSTANTIATE_TEST_SUITE_P (Names, LinkFollowerCases, testing::ValuesIn (linkCases),
+                          [] (const testing::TestParamInfo<LinkCase>& param) { return std::string (param.param.name); });
 
 // The end of a name that is a folder, a FIFO or the kernel's own link to a pipe is found as what it
 // is, for the writer to refuse or write into.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "TestPaths.h"
 #include "TestSupport.h"
 #include "framework/PluginNotifications.h"
 #include "processor/TumbaloAudioProcessor.h"

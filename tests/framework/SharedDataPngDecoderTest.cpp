@@ -6,7 +6,7 @@ using tumbalo::test::samePixels;
 
 namespace
 {
-juce::MemoryBlock writePng (const juce::Image& image)
+juce::MemoryBlock encodePng (const juce::Image& image)
 {
     juce::MemoryBlock block;
     {
@@ -17,7 +17,7 @@ juce::MemoryBlock writePng (const juce::Image& image)
     return block;
 }
 
-juce::Image randomImage (juce::Image::PixelFormat format, int width, int height, int seed)
+juce::Image randomSizedImage (juce::Image::PixelFormat format, int width, int height, int seed)
 {
     juce::Random random (seed);
     juce::Image image (format, width, height, true);
@@ -54,7 +54,7 @@ TEST (SharedDataPngDecoder, DecodesExactlyAsJucesLoaderDoes)
     for (const auto& c : { Case { juce::Image::ARGB, 37, 23 }, Case { juce::Image::RGB, 19, 41 },
                            Case { juce::Image::ARGB, 1, 1 }, Case { juce::Image::SingleChannel, 9, 7 } })
     {
-        const auto data = writePng (randomImage (c.format, c.width, c.height, c.width * 31 + c.height));
+        const auto data = encodePng (randomSizedImage (c.format, c.width, c.height, c.width * 31 + c.height));
         const auto ours = PngDecoder::decode (data.getData(), data.getSize());
         const auto juces = juce::ImageFileFormat::loadFrom (data.getData(), data.getSize());
         ASSERT_TRUE (juces.isValid());
@@ -64,7 +64,7 @@ TEST (SharedDataPngDecoder, DecodesExactlyAsJucesLoaderDoes)
 
 TEST (SharedDataPngDecoder, DamagedDataGivesANullImageInsteadOfACrash)
 {
-    const auto good = writePng (randomImage (juce::Image::ARGB, 40, 30, 5));
+    const auto good = encodePng (randomSizedImage (juce::Image::ARGB, 40, 30, 5));
     const auto* bytes = static_cast<const juce::uint8*> (good.getData());
     const auto size = good.getSize();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MessageLoopStep.h"
 #include "TestSupport.h"
 #include "framework/SharedData.h"
 
@@ -12,16 +13,6 @@
 #include <cstdlib>
 #include <mutex>
 #include <thread>
-
-// JUCE's own one-message step of the message loop (its modal loops are compiled out). JUCE declares
-// it only in a header of its plug-in client, which a test may have included before this one.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wredundant-decls"
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-#pragma GCC diagnostic pop
 
 namespace tumbalo::test
 {

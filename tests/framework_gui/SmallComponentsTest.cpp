@@ -12,7 +12,7 @@ using namespace tumbalo::test;
 
 namespace
 {
-int countPixels (const juce::Image& image, std::function<bool (juce::Colour)> matches)
+int countMatchingPixels (const juce::Image& image, std::function<bool (juce::Colour)> matches)
 {
     int n = 0;
     for (int y = 0; y < image.getHeight(); ++y)
@@ -72,13 +72,13 @@ TEST (CorvelTopNotificationAmount, DrawsOnlyWhileTheCountIsAboveZero)
         for (auto scale : { 1.0f, 2.0f })
         {
             const auto image = renderComponent (badge, scale);
-            const auto red = countPixels (image, [] (juce::Colour p) { return p == juce::Colour (0xffe74f47); });
-            const auto white = countPixels (image, [] (juce::Colour p) { return p.getAlpha() == 255 && p.getBrightness() > 0.85f; });
+            const auto red = countMatchingPixels (image, [] (juce::Colour p) { return p == juce::Colour (0xffe74f47); });
+            const auto white = countMatchingPixels (image, [] (juce::Colour p) { return p.getAlpha() == 255 && p.getBrightness() > 0.85f; });
             EXPECT_EQ (red > 0, c.drawn) << c.count << " at " << scale;
             EXPECT_EQ (white > 0, c.drawn) << c.count << " at " << scale;
             if (! c.drawn)
             {
-                EXPECT_EQ (countPixels (image, [] (juce::Colour p) { return p.getAlpha() != 0; }), 0);
+                EXPECT_EQ (countMatchingPixels (image, [] (juce::Colour p) { return p.getAlpha() != 0; }), 0);
             }
         }
     }
@@ -144,6 +144,6 @@ TEST (CorvelBubble, PaintsTheLookAndFeelsBubbleColours)
     const auto fill = image.getPixelAt (5, 19);
     EXPECT_EQ (fill.getAlpha(), 0xf2);
     EXPECT_NEAR (fill.getRed(), 0xd2, 1);   // premultiplied storage rounds by one step
-    EXPECT_GT (countPixels (image, [] (juce::Colour p) { return p.getBrightness() < 0.3f && p.getAlpha() > 200; }), 50);
+    EXPECT_GT (countMatchingPixels (image, [] (juce::Colour p) { return p.getBrightness() < 0.3f && p.getAlpha() > 200; }), 50);
     bubble.setLookAndFeel (nullptr);
 }

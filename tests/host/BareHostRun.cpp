@@ -1,6 +1,7 @@
 #include "BareHostRun.h"
 
 #include "HostTestSupport.h"
+#include "TestPaths.h"
 
 #include <cstring>
 #include <string>

@@ -1,4 +1,5 @@
 #include "HostTestSupport.h"
+#include "TestPaths.h"
 
 #include <dlfcn.h>
 

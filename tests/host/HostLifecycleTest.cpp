@@ -1,4 +1,5 @@
 #include "HostTestSupport.h"
+#include "MessageLoopStep.h"
 #include "TestSupport.h"
 
 #include "tools/render/TransportClock.h"
@@ -117,12 +118,6 @@ TEST_P (HostDeliverable, ParametersChangeFromSeveralThreadsWhileProcessing)
 
     EXPECT_EQ (nonFinite.load(), 0);
     EXPECT_EQ (outOfRange.load(), 0);
-}
-
-namespace juce
-{
-// JUCE's own message pump on Linux (declared only inside its GUI module).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 }
 
 namespace

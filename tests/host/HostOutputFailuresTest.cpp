@@ -6,6 +6,7 @@
 
 #include "HostTestSupport.h"
 #include "RealEditorWindow.h"
+#include "TestPaths.h"
 #include "TestSupport.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -5,6 +5,7 @@
 
 #include "HostTestSupport.h"
 #include "RealEditorWindow.h"
+#include "TestPaths.h"
 #include "TestSupport.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -106,12 +107,12 @@ const Output outputs[] {
       } },
 };
 
-constexpr const char* oldContent = "old content";
+constexpr const char* otherContent = "old content";
 
 struct Target
 {
     const char* name;
-    // Makes what lies at the output's name; "other" is a plain file beside it holding oldContent.
+    // Makes what lies at the output's name; "other" is a plain file beside it holding otherContent.
     std::function<bool (const juce::File& name, const juce::File& other)> make;
     const char* kindAfter;    // what lies at the name afterwards
     bool succeeds;
@@ -123,7 +124,7 @@ struct Target
 };
 
 const Target targets[] {
-    { "PlainFile", [] (const juce::File& n, const juce::File&) { return n.replaceWithText (oldContent); }, "file", true, false, false,
+    { "PlainFile", [] (const juce::File& n, const juce::File&) { return n.replaceWithText (otherContent); }, "file", true, false, false,
       [] (const juce::File& n, const juce::File&) { return n; } },
     { "MissingFile", [] (const juce::File&, const juce::File&) { return true; }, "file", true, false, false,
       [] (const juce::File& n, const juce::File&) { return n; } },
@@ -135,7 +136,7 @@ const Target targets[] {
       "link", true, false, false, nullptr },
     { "FifoWithAReader", [] (const juce::File& n, const juce::File&) { return ::mkfifo (n.getFullPathName().toRawUTF8(), 0600) == 0; },
       "fifo", true, true, false, nullptr },
-    { "FileInAReadOnlyFolder", [] (const juce::File& n, const juce::File&) { return n.replaceWithText (oldContent); }, "file", false, false,
+    { "FileInAReadOnlyFolder", [] (const juce::File& n, const juce::File&) { return n.replaceWithText (otherContent); }, "file", false, false,
       true, nullptr },
 };
 
@@ -158,7 +159,7 @@ TEST_P (ToolOutputTargets, ReplaceOnlyPlainFilesAndWriteThroughLinksFifosAndDevi
     ASSERT_TRUE (folder.createDirectory().wasOk());
     const auto name = folder.getChildFile (juce::String ("output.") + output.extension);
     const auto other = folder.getChildFile (juce::String ("other.") + output.extension);
-    ASSERT_TRUE (other.replaceWithText (oldContent));
+    ASSERT_TRUE (other.replaceWithText (otherContent));
     ASSERT_TRUE (target.make (name, other));
 
     juce::StringArray arguments { "--plugin", getVst2Deliverable().getFullPathName(), "--stopped", output.option, name.getFullPathName() };
@@ -197,7 +198,7 @@ TEST_P (ToolOutputTargets, ReplaceOnlyPlainFilesAndWriteThroughLinksFifosAndDevi
     else if (! target.succeeds)
     {
         EXPECT_TRUE (run.err.contains ("Cannot write " + folder.getFullPathName())) << run.err;
-        EXPECT_EQ (name.loadFileAsString(), oldContent);
+        EXPECT_EQ (name.loadFileAsString(), otherContent);
     }
 
     if (reader != nullptr)
@@ -211,7 +212,7 @@ TEST_P (ToolOutputTargets, ReplaceOnlyPlainFilesAndWriteThroughLinksFifosAndDevi
     // A link's own file is written only when the link names it; nothing else changed or stayed.
     if (juce::String (target.name) != "LinkToAFile")
     {
-        EXPECT_EQ (other.loadFileAsString(), oldContent);
+        EXPECT_EQ (other.loadFileAsString(), otherContent);
     }
     for (const auto& entry : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
         EXPECT_TRUE (entry == name || entry == other || entry.getFileName() == "named.data"
@@ -270,7 +271,7 @@ TEST_P (ToolOutputNames, WriteTheFileTheNameGivesAndNoOther)
         ASSERT_TRUE (temp.folder.getChildFile (sub).createDirectory().wasOk());
     ASSERT_EQ (::symlink ("real/deep", (folder + "/LINK").c_str()), 0);
     for (const auto* decoy : { "d/x", "d/caf\t.wav", "up.wav" })
-        ASSERT_TRUE (temp.folder.getChildFile (decoy).replaceWithText (oldContent));
+        ASSERT_TRUE (temp.folder.getChildFile (decoy).replaceWithText (otherContent));
 
     const auto deliverable = std::get<1> (GetParam()) == 0 ? getVst2Deliverable() : getClapDeliverable();
     const auto run = runToolWithBytes ({ "--plugin", bytesOf (deliverable), "--stopped", "--seconds", "0.1", "--out", folder + "/" + c.given });
@@ -290,7 +291,7 @@ TEST_P (ToolOutputNames, WriteTheFileTheNameGivesAndNoOther)
     }
     EXPECT_TRUE (outputs[0].isWhole (copy));
     for (const auto* decoy : { "d/x", "d/caf\t.wav", "up.wav" })
-        EXPECT_EQ (temp.getFile (decoy).loadFileAsString(), oldContent) << decoy;
+        EXPECT_EQ (temp.getFile (decoy).loadFileAsString(), otherContent) << decoy;
     // The two decoys in d, the folder in real, and the output.
     EXPECT_EQ (namesIn (temp.getFile ("d")).size() + namesIn (temp.getFile ("real")).size(), 4)
         << "left behind: " << namesIn (temp.getFile ("d")).joinIntoString (" ") << " / " << namesIn (temp.getFile ("real")).joinIntoString (" ");
@@ -414,7 +415,7 @@ const Unreplaceable unreplaceables[] {
       {
           if (::geteuid() != 0)
               return juce::String ("only root may give a file to another user");
-          const auto made = file.replaceWithText (oldContent) && ::chmod (file.getFullPathName().toRawUTF8(), 0666) == 0
+          const auto made = file.replaceWithText (otherContent) && ::chmod (file.getFullPathName().toRawUTF8(), 0666) == 0
                             && ::chown (file.getFullPathName().toRawUTF8(), fileOwner, fileOwner) == 0
                             && ::chmod (folder.getFullPathName().toRawUTF8(), 01777) == 0
                             && ::chown (folder.getFullPathName().toRawUTF8(), folderOwner, folderOwner) == 0;
@@ -425,7 +426,7 @@ const Unreplaceable unreplaceables[] {
     { "AppendOnlyFolder",
       [] (const juce::File& folder, const juce::File& file)
       {
-          if (! file.replaceWithText (oldContent))
+          if (! file.replaceWithText (otherContent))
               return juce::String ("cannot make the old file");
           if (const auto error = setFolderFlag (folder, FS_APPEND_FL, true); error != 0)
               return juce::String ("this file system or user cannot make a folder append-only (chattr +a needs CAP_LINUX_IMMUTABLE): ")
@@ -467,7 +468,7 @@ TEST_P (ToolWithAnUnreplaceableOutput, RefusesItBeforeThePluginLoadsAndLeavesNot
     EXPECT_EQ (run.exitCode, 1) << run.out << run.err;
     EXPECT_TRUE (run.err.contains ("Cannot write " + file.getFullPathName() + c.reason + folder.getFullPathName())) << run.err;
     EXPECT_FALSE (run.err.contains ("plug-in")) << "the plug-in was loaded first: " << run.err;
-    EXPECT_EQ (file.loadFileAsString(), oldContent);
+    EXPECT_EQ (file.loadFileAsString(), otherContent);
     EXPECT_EQ (namesIn (folder).joinIntoString (" "), file.getFileName()) << "left behind";
 }
 

@@ -16,9 +16,9 @@ using namespace tumbalo::host;
 
 namespace
 {
-constexpr int numInstruments = 6;
+constexpr int soundInstruments = 6;
 constexpr int bassDrumNote = 60;
-constexpr int blockSize = 64;
+constexpr int soundBlockSize = 64;
 
 struct Stereo
 {
@@ -40,35 +40,35 @@ Stereo render (const juce::File& deliverable, const Render& r)
     if (plugin == nullptr)
         return out;
 
-    for (int k = 1; k < numInstruments; ++k)
+    for (int k = 1; k < soundInstruments; ++k)
         plugin->setParameter (4 * k + 3, 1.0);
 
-    if (! plugin->prepare (r.sampleRate, blockSize, 2))
+    if (! plugin->prepare (r.sampleRate, soundBlockSize, 2))
     {
         ADD_FAILURE() << "prepare failed";
         return out;
     }
 
     const TransportClock clock (r.sampleRate, 120.0, 4, 4, false);
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::AudioBuffer<float> buffer (2, soundBlockSize);
     juce::MidiBuffer midi;
 
-    for (int position = 0; position < r.numSamples; position += blockSize)
+    for (int position = 0; position < r.numSamples; position += soundBlockSize)
     {
         if (r.before)
             r.before (*plugin, position);
 
         midi.clear();
         for (const auto& [sample, on] : r.notes)
-            if (sample >= position && sample < position + blockSize)
+            if (sample >= position && sample < position + soundBlockSize)
                 midi.addEvent (on ? juce::MidiMessage::noteOn (1, bassDrumNote, (juce::uint8) 127)
                                   : juce::MidiMessage::noteOff (1, bassDrumNote),
                                sample - position);
 
         buffer.clear();
         plugin->process (buffer, midi, clock.at (position));
-        out.left.insert (out.left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
-        out.right.insert (out.right.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + blockSize);
+        out.left.insert (out.left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + soundBlockSize);
+        out.right.insert (out.right.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + soundBlockSize);
     }
 
     plugin->release();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -75,6 +76,14 @@ struct TemporaryFolder
     juce::File getFile (const juce::String& name) const { return folder.getChildFile (name); }
 
     juce::File folder;
+};
+
+/** Puts the process's data folder back when it goes, so that what a test stores there (settings, a
+    window size) reaches no later test of the same process. */
+struct KeepDataFolder
+{
+    ~KeepDataFolder() { ::setenv ("XDG_DATA_HOME", saved.toRawUTF8(), 1); }
+    const juce::String saved = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
 };
 
 /** Names a parameterised test after the format of its deliverable. */

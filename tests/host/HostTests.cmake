@@ -26,14 +26,14 @@ set_target_properties(tumbalo_not_a_plugin PROPERTIES PREFIX "" SUFFIX ".so")
 
 include(${CMAKE_CURRENT_LIST_DIR}/barehost/BareHost.cmake)
 
-file(GLOB _host_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
+tumbalo_test_sources(_host_test_sources "${CMAKE_CURRENT_LIST_DIR}")
 # The allocation test replaces the malloc family, which ThreadSanitizer's runtime must own.
 if(TUMBALO_SANITIZE_THREAD)
     list(REMOVE_ITEM _host_test_sources ${CMAKE_CURRENT_LIST_DIR}/AudioThreadAllocationTest.cpp)
 endif()
 add_executable(tumbalo_host_tests ${_host_test_sources})
-target_link_libraries(tumbalo_host_tests PRIVATE tumbalo_test_main tumbalo_render_host X11)
-tumbalo_precompile_juce(tumbalo_host_tests juce_audio_processors juce_gui_extra juce_audio_formats)
+target_link_libraries(tumbalo_host_tests PRIVATE tumbalo_render_host X11)
+tumbalo_compile_test_program(tumbalo_host_tests)
 # The audio-thread allocation test counts heap calls through its own malloc family; exporting them
 # makes the plug-ins it loads (and their C++ runtime) call those too.
 if(NOT TUMBALO_SANITIZE_THREAD)
@@ -41,13 +41,13 @@ if(NOT TUMBALO_SANITIZE_THREAD)
         target_link_options(tumbalo_host_tests PRIVATE "LINKER:--export-dynamic-symbol=${_symbol}")
     endforeach()
 endif()
-target_compile_definitions(tumbalo_host_tests PRIVATE
-    "TUMBALO_HOST_DELIVERABLES=\"${_deliverable_files}\""
-    "TUMBALO_RENDER_PATH=\"$<TARGET_FILE:tumbalo-render>\""
-    "TUMBALO_BARE_HOST_PATH=\"$<TARGET_FILE:tumbalo-bare-host>\""
-    "TUMBALO_NOT_A_PLUGIN_PATH=\"$<TARGET_FILE:tumbalo_not_a_plugin>\""
+tumbalo_test_paths(tumbalo_host_tests
+    TUMBALO_HOST_DELIVERABLES "${_deliverable_files}"
+    TUMBALO_RENDER_PATH "$<TARGET_FILE:tumbalo-render>"
+    TUMBALO_BARE_HOST_PATH "$<TARGET_FILE:tumbalo-bare-host>"
+    TUMBALO_NOT_A_PLUGIN_PATH "$<TARGET_FILE:tumbalo_not_a_plugin>"
     # Pictures of the editor in its real window, to be looked at.
-    "TUMBALO_SCREENSHOT_DIR=\"${CMAKE_BINARY_DIR}/screenshots\"")
+    TUMBALO_SCREENSHOT_DIR "${CMAKE_BINARY_DIR}/screenshots")
 file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/screenshots")
 add_dependencies(tumbalo_host_tests tumbalo-render tumbalo-bare-host tumbalo_not_a_plugin ${TUMBALO_HOST_DELIVERABLES})
 

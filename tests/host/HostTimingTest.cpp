@@ -20,11 +20,11 @@ using namespace tumbalo::host;
 
 namespace
 {
-constexpr double sampleRate = 44100.0;
-constexpr int numInstruments = 6;
+constexpr double timingSampleRate = 44100.0;
+constexpr int timedInstruments = 6;
 constexpr int bassDrum = 0;
 constexpr int claves = 4;
-constexpr int bassDrumNote = 60;
+constexpr int timedNote = 60;
 constexpr float onsetThreshold = 0.001f;
 
 int muteParameterOf (int instrument)
@@ -89,16 +89,16 @@ std::vector<float> renderSolo (const juce::File& deliverable, const Session& ses
         plugin->loadState (session.state);
 
     bool muted = audibleFrom > 0;
-    for (int k = 0; k < numInstruments; ++k)
+    for (int k = 0; k < timedInstruments; ++k)
         plugin->setParameter (muteParameterOf (k), k != instrument || muted ? 1.0 : 0.0);
 
-    if (! plugin->prepare (sampleRate, session.blockSize, 2))
+    if (! plugin->prepare (timingSampleRate, session.blockSize, 2))
     {
         ADD_FAILURE() << "prepare failed";
         return {};
     }
 
-    const TransportClock clock (sampleRate, session.bpm, session.numerator, session.denominator, session.playing);
+    const TransportClock clock (timingSampleRate, session.bpm, session.numerator, session.denominator, session.playing);
     std::vector<float> left ((size_t) numSamples);
     juce::AudioBuffer<float> buffer (2, session.blockSize);
     juce::MidiBuffer midi;
@@ -263,8 +263,8 @@ TEST_P (HostDeliverable, HostNoteSoundsFromItsSample)
         session.blockSize = c.blockSize;
 
         juce::MidiBuffer midi;
-        midi.addEvent (juce::MidiMessage::noteOn (1, bassDrumNote, (juce::uint8) 100), (int) c.noteAt);
-        midi.addEvent (juce::MidiMessage::noteOff (1, bassDrumNote), (int) c.noteAt + 2000);
+        midi.addEvent (juce::MidiMessage::noteOn (1, timedNote, (juce::uint8) 100), (int) c.noteAt);
+        midi.addEvent (juce::MidiMessage::noteOff (1, timedNote), (int) c.noteAt + 2000);
 
         const auto samples = renderSolo (deliverable(), session, bassDrum, 0, c.noteAt + 4096, midi);
         ASSERT_FALSE (samples.empty());
@@ -287,7 +287,7 @@ TEST_P (HostDeliverable, HostNotesPassWhileTheSequencerIsSwitchedOff)
     session.state = sequencerState (4, false, { 0, 1, 2, 3 }, false);
 
     juce::MidiBuffer midi;
-    midi.addEvent (juce::MidiMessage::noteOn (1, bassDrumNote, (juce::uint8) 100), 3001);
+    midi.addEvent (juce::MidiMessage::noteOn (1, timedNote, (juce::uint8) 100), 3001);
     const auto samples = renderSolo (deliverable(), session, bassDrum, 0, 8192, midi);
     EXPECT_EQ (firstSoundFrom (samples, 0), 3001);
 }
@@ -305,7 +305,7 @@ TEST (HostFormats, ClapAndVst2RenderTheSameSession)
 
     constexpr int blockSize = 256;
     constexpr int numSamples = 88200;
-    const TransportClock clock (sampleRate, 120.0, 4, 4, true);
+    const TransportClock clock (timingSampleRate, 120.0, 4, 4, true);
 
     const auto render = [&] (const juce::File& deliverable)
     {
@@ -321,7 +321,7 @@ TEST (HostFormats, ClapAndVst2RenderTheSameSession)
         plugin->setParameter (17, 0.9);
         plugin->setParameter (24, 0.3);
         plugin->setParameter (25, 0.4);
-        if (! plugin->prepare (sampleRate, blockSize, 2))
+        if (! plugin->prepare (timingSampleRate, blockSize, 2))
         {
             ADD_FAILURE() << "prepare failed";
             return out;
@@ -369,7 +369,7 @@ TEST_P (HostDeliverable, ToolRendersAHostNoteFromItsSample)
 
     juce::StringArray arguments { "--plugin", deliverable().getFullPathName(), "--out", wav.getFullPathName(),
                                   "--seconds", "0.1", "--block", "17", "--stopped", "--note", "1000:60:2000" };
-    for (int k = 1; k < numInstruments; ++k)
+    for (int k = 1; k < timedInstruments; ++k)
         arguments.addArray ({ "--param", juce::String (muteParameterOf (k)) + "=1" });
 
     const auto run = runTool (arguments);
@@ -430,7 +430,7 @@ TEST_P (HostDeliverable, BarsStartOnTheirSampleAtHighRatesAndSlowTempos)
         auto plugin = load (deliverable());
         ASSERT_NE (plugin, nullptr);
         plugin->loadState (sequencerState (0, false, { 0, 1, 2, 3, 4, 5, 6, 7 }));
-        for (int k = 1; k < numInstruments; ++k)
+        for (int k = 1; k < timedInstruments; ++k)
             plugin->setParameter (muteParameterOf (k), 1.0);
         ASSERT_TRUE (plugin->prepare (c.rate, c.blockSize, 2));
 

@@ -1,5 +1,6 @@
 #include "RealEditorWindow.h"
 
+#include "TestPaths.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 #include "HostTestSupport.h"
 #include "RealEditorWindow.h"
 #include "RealWindowFixture.h"
+#include "TestPaths.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

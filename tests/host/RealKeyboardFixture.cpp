@@ -1,4 +1,5 @@
 #include "RealKeyboardFixture.h"
+#include "TestPaths.h"
 
 #include "TestSupport.h"
 

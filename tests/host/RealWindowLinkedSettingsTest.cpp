@@ -16,14 +16,6 @@ using namespace tumbalo::host;
 
 namespace
 {
-/** Puts the process's data folder back when the test ends, so that what these tests store reaches
-    no later test of the same process. */
-struct KeepDataFolder
-{
-    ~KeepDataFolder() { ::setenv ("XDG_DATA_HOME", saved.toRawUTF8(), 1); }
-    const juce::String saved = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
-};
-
 juce::String attributeIn (const juce::File& file, const juce::String& name)
 {
     const auto xml = juce::parseXML (file);

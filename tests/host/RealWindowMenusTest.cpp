@@ -16,15 +16,7 @@ using namespace tumbalo::host;
 
 namespace
 {
-using Param = std::tuple<juce::File, double>;
-
-/** Puts the process's data folder back when the test ends, so that the size stored here reaches
-    no later test of the same process. */
-struct KeepDataFolder
-{
-    ~KeepDataFolder() { ::setenv ("XDG_DATA_HOME", saved.toRawUTF8(), 1); }
-    const juce::String saved = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
-};
+using MenuParam = std::tuple<juce::File, double>;
 
 /** Every attribute of a saved state, by name; empty when the state cannot be read. */
 std::map<juce::String, juce::String> attributesIn (const juce::File& stateFile)
@@ -59,7 +51,7 @@ juce::StringArray changedAttributes (const std::map<juce::String, juce::String>&
     return changed;
 }
 
-class RealWindowMenus : public ::testing::TestWithParam<Param>
+class RealWindowMenus : public ::testing::TestWithParam<MenuParam>
 {
 protected:
     juce::File deliverable() const { return std::get<0> (GetParam()); }
@@ -203,7 +195,7 @@ TEST_P (RealWindowMenus, AClickThatClosesAMenuReachesNothingBeneathIt)
 
 INSTANTIATE_TEST_SUITE_P (DeliverablesAndSizes, RealWindowMenus,
                           ::testing::Combine (::testing::ValuesIn (getDeliverables()), ::testing::Values (0.5, 1.0, 2.0)),
-                          [] (const ::testing::TestParamInfo<Param>& instance)
+                          [] (const ::testing::TestParamInfo<MenuParam>& instance)
                           {
                               const auto size = std::get<1> (instance.param);
                               return formatOf (std::get<0> (instance.param)).toStdString() + "_x" + (size == 0.5 ? "0_5" : size == 1.0 ? "1" : "2");

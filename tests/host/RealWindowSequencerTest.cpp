@@ -19,7 +19,7 @@ namespace
 {
 using Pattern = std::array<std::array<int, 32>, 6>;
 
-constexpr const char* trackWords[6] = { "BassDrum", "CongaLow", "CongaHigh", "Bongo", "Claves", "Maracas" };
+constexpr const char* trackKeys[6] = { "BassDrum", "CongaLow", "CongaHigh", "Bongo", "Claves", "Maracas" };
 
 /** The design y of each track's mute and solo buttons, in instrument order. */
 constexpr std::array<int, 6> trackButtonY { 535, 515, 495, 475, 455, 435 };
@@ -38,7 +38,7 @@ std::optional<Pattern> patternIn (const juce::File& stateFile)
     for (int t = 0; t < 6; ++t)
         for (int s = 0; s < 32; ++s)
         {
-            const auto key = juce::String (trackWords[t]) + "Step" + juce::String (s);
+            const auto key = juce::String (trackKeys[t]) + "Step" + juce::String (s);
             if (! state->hasAttribute (key))
                 return {};
             pattern[(size_t) t][(size_t) s] = state->getIntAttribute (key);
@@ -57,11 +57,11 @@ std::set<std::pair<int, int>> changedSteps (const Pattern& before, const Pattern
     return changed;
 }
 
-std::string describe (const std::set<std::pair<int, int>>& steps)
+std::string describeSteps (const std::set<std::pair<int, int>>& steps)
 {
     std::string text;
     for (const auto& [t, s] : steps)
-        text += std::string (trackWords[t]) + " " + std::to_string (s + 1) + "; ";
+        text += std::string (trackKeys[t]) + " " + std::to_string (s + 1) + "; ";
     return text.empty() ? "none" : text;
 }
 
@@ -229,7 +229,7 @@ TEST_P (RealWindowSequencer, ClicksThatCloseAMenuEditNothingAndSwipesAtEverySpee
         const auto shownBefore = tool->capture().getPixelAt (last.x, last.y);
         ASSERT_TRUE (tool->drag (cell (c.track, 0), last, c.moves, c.pause));
         ASSERT_TRUE (waitFor (*tool, [&] (const juce::Image& picture) { return picture.getPixelAt (last.x, last.y) != shownBefore; }))
-            << trackWords[c.track] << ": the swipe's last step did not switch";
+            << trackKeys[c.track] << ": the swipe's last step did not switch";
     }
 
     const auto end = finish (*tool);
@@ -254,13 +254,13 @@ TEST_P (RealWindowSequencer, ClicksThatCloseAMenuEditNothingAndSwipesAtEverySpee
             if (step.first == c.track && step.second < 16)
                 set.insert (step);
 
-        EXPECT_EQ (describe (set), describe (crossed))
-            << trackWords[c.track] << ", " << juce::roundToInt (300.0 / c.moves) << " pixels between events: "
+        EXPECT_EQ (describeSteps (set), describeSteps (crossed))
+            << trackKeys[c.track] << ", " << juce::roundToInt (300.0 / c.moves) << " pixels between events: "
             << set.size() << " steps set of " << crossed.size() << " crossed";
         expected.insert (crossed.begin(), crossed.end());
     }
 
-    EXPECT_EQ (describe (changed), describe (expected)) << "no other step changed";
+    EXPECT_EQ (describeSteps (changed), describeSteps (expected)) << "no other step changed";
 }
 
 TEST_P (RealWindowSequencer, MuteAndSoloClicksShowTheMixThatTheSavedStatePlaysAfterReload)
@@ -325,7 +325,7 @@ TEST_P (RealWindowSequencer, MuteAndSoloClicksShowTheMixThatTheSavedStatePlaysAf
     const auto state = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
     ASSERT_NE (state, nullptr);
     for (int t = 0; t < 6; ++t)
-        EXPECT_EQ (state->getDoubleAttribute (juce::String (trackWords[t]) + "Mute", -1.0), t == 0 ? 1.0 : 0.0) << trackWords[t];
+        EXPECT_EQ (state->getDoubleAttribute (juce::String (trackKeys[t]) + "Mute", -1.0), t == 0 ? 1.0 : 0.0) << trackKeys[t];
 
     // Loaded again by a new instance, each instrument's note two seconds apart: all but the Bass
     // Drum sound.

@@ -5,6 +5,7 @@
 #include "HostTestSupport.h"
 #include "RealEditorWindow.h"
 #include "RealWindowFixture.h"
+#include "TestPaths.h"
 #include "TestSupport.h"
 
 #include <cstdlib>
@@ -17,14 +18,6 @@ juce::File settingsFile()
 {
     return juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {})).getChildFile ("Orlinde/Settings/Tumbalo.ols");
 }
-
-/** Puts the process's data folder back when the test ends, so that the sizes these tests store
-    reach no later test of the same process. */
-struct KeepDataFolder
-{
-    ~KeepDataFolder() { ::setenv ("XDG_DATA_HOME", saved.toRawUTF8(), 1); }
-    const juce::String saved = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
-};
 
 /** A fresh data folder whose settings hold this window size, for the tools started after it. */
 void startWithStoredSize (double windowSize)

@@ -12,11 +12,11 @@ using namespace tumbalo::host;
 
 namespace
 {
-constexpr int numInstruments = NoteMap::numInstruments;
+constexpr int soloInstruments = NoteMap::numInstruments;
 constexpr int congaLow = 1;
-constexpr int sampleRate = 44100;
+constexpr int soloSampleRate = 44100;
 // One hit a second, the instruments in turn, each alone in its second.
-constexpr int hitSpacing = sampleRate;
+constexpr int hitSpacing = soloSampleRate;
 // Hits for this long: far more than the test takes on a busy machine (a give-up bound only).
 constexpr int hitsInAll = 900;
 
@@ -26,8 +26,8 @@ juce::File writeHits (const TemporaryFolder& temp)
     juce::MidiMessageSequence track;
     for (int hit = 0; hit < hitsInAll; ++hit)
     {
-        const auto note = NoteMap::defaults[(size_t) (hit % numInstruments)];
-        const auto ms = hit * 1000.0 * hitSpacing / sampleRate;
+        const auto note = NoteMap::defaults[(size_t) (hit % soloInstruments)];
+        const auto ms = hit * 1000.0 * hitSpacing / soloSampleRate;
         track.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 127), ms);
         track.addEvent (juce::MidiMessage::noteOff (1, note), ms + 100.0);
     }
@@ -55,7 +55,7 @@ juce::String heardFrom (const juce::AudioBuffer<float>& audio, juce::int64 fromS
     };
 
     juce::String heard = "......";
-    const auto window = sampleRate / 10;
+    const auto window = soloSampleRate / 10;
     for (int hit = 1; hit < hitsInAll; ++hit)
     {
         const auto start = (juce::int64) hit * hitSpacing;
@@ -65,7 +65,7 @@ juce::String heardFrom (const juce::AudioBuffer<float>& audio, juce::int64 fromS
             break;
 
         const auto before = peak (start - window, start), after = peak (start, start + window);
-        const auto instrument = hit % numInstruments;
+        const auto instrument = hit % soloInstruments;
         if (after > 0.01f && after > 2.0f * before)
         {
             heard = heard.replaceSection (instrument, 1, "x");

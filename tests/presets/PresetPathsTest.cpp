@@ -9,7 +9,7 @@ using tumbalo::test::PresetWorld;
 
 namespace
 {
-juce::String utf8 (const char* text)
+juce::String fromUtf8 (const char* text)
 {
     return juce::String (juce::CharPointer_UTF8 (text));
 }
@@ -32,12 +32,12 @@ TEST (FileNameRules, ANameIsTakenWholeOrRefusedWithItsReason)
         { longAscii + "a", "longer than 200 bytes" }, { twoByte + "a", "longer than 200 bytes" },
         // Invisible format characters would make a name look like another; no-break spaces are
         // blanks like a plain space (kept inside a name, and no cover for a leading dot).
-        { utf8 ("Favo\u200brites"), "invisible characters" }, { utf8 ("Ki\u200cck"), "invisible characters" },
-        { utf8 ("Ki\u200dck"), "invisible characters" }, { utf8 ("\u2060Kick"), "invisible characters" },
-        { utf8 ("Kick\ufeff"), "invisible characters" },
-        { utf8 ("Pad\u00a0One"), nullptr }, { utf8 ("Pad\u202fOne"), nullptr }, { utf8 ("Pad\u2007One"), nullptr },
-        { utf8 ("\u00a0"), "cannot be empty" }, { utf8 (" \u202f\u2007"), "cannot be empty" },
-        { utf8 ("\u00a0.."), "begin with a dot" }, { utf8 ("\u202f~x"), "begin with \"~\"" },
+        { fromUtf8 ("Favo\u200brites"), "invisible characters" }, { fromUtf8 ("Ki\u200cck"), "invisible characters" },
+        { fromUtf8 ("Ki\u200dck"), "invisible characters" }, { fromUtf8 ("\u2060Kick"), "invisible characters" },
+        { fromUtf8 ("Kick\ufeff"), "invisible characters" },
+        { fromUtf8 ("Pad\u00a0One"), nullptr }, { fromUtf8 ("Pad\u202fOne"), nullptr }, { fromUtf8 ("Pad\u2007One"), nullptr },
+        { fromUtf8 ("\u00a0"), "cannot be empty" }, { fromUtf8 (" \u202f\u2007"), "cannot be empty" },
+        { fromUtf8 ("\u00a0.."), "begin with a dot" }, { fromUtf8 ("\u202f~x"), "begin with \"~\"" },
     };
 
     for (const auto& c : cases)
@@ -54,15 +54,15 @@ TEST (FileNameRules, ANameIsTakenWholeOrRefusedWithItsReason)
     // Only the blanks around a name go.
     EXPECT_EQ (FileNameRules::take ("  Pad 1.2  "), "Pad 1.2");
     EXPECT_EQ (FileNameRules::take ("a/b"), "a/b");
-    EXPECT_EQ (FileNameRules::take (utf8 ("\u00a0 Pad\u00a0One\u202f\u2007")), utf8 ("Pad\u00a0One"));
+    EXPECT_EQ (FileNameRules::take (fromUtf8 ("\u00a0 Pad\u00a0One\u202f\u2007")), fromUtf8 ("Pad\u00a0One"));
 }
 
 TEST (FileNameRules, NamesThatReadAlikeAreTheSameNameWhateverTheirSpacesAndCase)
 {
     const struct { juce::String a, b; bool same; } cases[] = {
-        { "Favorites", "FAVORITES", true }, { "patterns", utf8 ("patterns\u00a0"), true }, { "patterns", utf8 ("\u202fPatterns "), true },
-        { "All Presets", utf8 ("All\u00a0Presets"), true }, { "All Presets", utf8 ("all\u2007presets"), true },
-        { "Favorites", utf8 ("Favo\u200brites"), false }, { "Mine", "Mine 2", false }, { "All Presets", "AllPresets", false },
+        { "Favorites", "FAVORITES", true }, { "patterns", fromUtf8 ("patterns\u00a0"), true }, { "patterns", fromUtf8 ("\u202fPatterns "), true },
+        { "All Presets", fromUtf8 ("All\u00a0Presets"), true }, { "All Presets", fromUtf8 ("all\u2007presets"), true },
+        { "Favorites", fromUtf8 ("Favo\u200brites"), false }, { "Mine", "Mine 2", false }, { "All Presets", "AllPresets", false },
     };
 
     for (const auto& c : cases)
@@ -114,7 +114,7 @@ TEST (FileNameRules, EverySpaceIsABlankAndEveryInvisibleCharacterIsRefusedInEver
 
         for (const auto& c : checks)
         {
-            const auto result = FileNameRules::check (utf8 (c.utf8), "Bank names");
+            const auto result = FileNameRules::check (fromUtf8 (c.utf8), "Bank names");
             EXPECT_EQ (result.wasOk(), c.refusal == nullptr) << c.utf8 << ": " << result.getErrorMessage();
             if (c.refusal != nullptr)
             {
@@ -123,14 +123,14 @@ TEST (FileNameRules, EverySpaceIsABlankAndEveryInvisibleCharacterIsRefusedInEver
         }
 
         for (const auto& c : alike)
-            EXPECT_EQ (FileNameRules::sameName (utf8 (c.a), utf8 (c.b)), c.same) << c.a << " / " << c.b;
+            EXPECT_EQ (FileNameRules::sameName (fromUtf8 (c.a), fromUtf8 (c.b)), c.same) << c.a << " / " << c.b;
 
         for (const auto& c : taken)
-            EXPECT_EQ (FileNameRules::take (utf8 (c.typed)), utf8 (c.taken)) << c.typed;
+            EXPECT_EQ (FileNameRules::take (fromUtf8 (c.typed)), fromUtf8 (c.taken)) << c.typed;
 
         // The browser's own names: a look-alike is no second "All Presets".
-        EXPECT_TRUE (PresetStore::checkNewBankName (utf8 ("All\u2009Presets"), {}, {}).failed());
-        EXPECT_TRUE (PresetStore::checkNewBankName (utf8 ("Mine\u3000"), { "mine" }, {}).failed());
+        EXPECT_TRUE (PresetStore::checkNewBankName (fromUtf8 ("All\u2009Presets"), {}, {}).failed());
+        EXPECT_TRUE (PresetStore::checkNewBankName (fromUtf8 ("Mine\u3000"), { "mine" }, {}).failed());
     }
 
     std::setlocale (LC_ALL, "C");

@@ -1,11 +1,7 @@
+#include "MessageLoopStep.h"
 #include "PresetTestSupport.h"
 
 #include <atomic>
-
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 using corvel::PresetStore;
 using tumbalo::test::PresetWorld;

@@ -13,8 +13,8 @@
 
 namespace
 {
-constexpr double rate = 44100.0;
-constexpr int blockSize = 64;
+constexpr double quickStopRate = 44100.0;
+constexpr int quickStopBlockSize = 64;
 constexpr int bassDrumNote = 60;
 constexpr int congaLowNote = 62;
 
@@ -29,7 +29,7 @@ struct Player
     Player()
     {
         tumbalo::test::fillMissingTakes (processor);
-        processor.prepareToPlay (rate, blockSize);
+        processor.prepareToPlay (quickStopRate, quickStopBlockSize);
         seedVoices();
     }
 
@@ -47,22 +47,22 @@ struct Player
     Stereo render (int numSamples, std::vector<std::pair<int, int>> notes, std::function<void (int)> before = {})
     {
         Stereo out;
-        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::AudioBuffer<float> buffer (2, quickStopBlockSize);
         juce::MidiBuffer midi;
 
-        for (int position = 0; position < numSamples; position += blockSize)
+        for (int position = 0; position < numSamples; position += quickStopBlockSize)
         {
             if (before)
                 before (position);
 
             midi.clear();
             for (const auto& [sample, note] : notes)
-                if (sample >= position && sample < position + blockSize)
+                if (sample >= position && sample < position + quickStopBlockSize)
                     midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 127), sample - position);
 
             processor.processBlock (buffer, midi);
-            out.left.insert (out.left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
-            out.right.insert (out.right.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + blockSize);
+            out.left.insert (out.left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + quickStopBlockSize);
+            out.right.insert (out.right.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + quickStopBlockSize);
         }
 
         return out;
@@ -87,7 +87,7 @@ float peak (const std::vector<float>& samples, int from, int to)
     return level;
 }
 
-const int fadeLength = (int) (OrlindeCorvel::ClapVoice::fadeSeconds * rate);
+const int fadeLength = (int) (OrlindeCorvel::ClapVoice::fadeSeconds * quickStopRate);
 
 // The reverb's filters carry a tiny constant against denormals, so an empty reverb is not quite 0.
 constexpr float silence = 1.0e-20f;
@@ -193,7 +193,7 @@ TEST (ProcessorQuickStop, ChokeEndsOnlyTheMatchingHitsWithinAFewMilliseconds)
             player.processor.chokeNotes (0, -1);
     });
 
-    EXPECT_LE (fadeLength, (int) (0.002 * rate));
+    EXPECT_LE (fadeLength, (int) (0.002 * quickStopRate));
     EXPECT_LE (peak (out.left, chokeAt + fadeLength, 8820), silence);
     EXPECT_LE (largestStep (out.left, chokeAt - 1, chokeAt + fadeLength + 2), 4.0f * largestStep (out.left, chokeAt - 400, chokeAt));
 }
@@ -238,10 +238,10 @@ TEST (ProcessorQuickStop, SettingsChangedWhileSilentReachTheFirstSampleOfTheNext
         // end of the next block; both runs seed their voices after that block.
         Player before, during;
         c.change (before);
-        before.processor.prepareToPlay (rate, blockSize);
+        before.processor.prepareToPlay (quickStopRate, quickStopBlockSize);
         const auto expected = before.render (hitsAt + 12000, hits, [&] (int position)
         {
-            if (position == changeAt + blockSize)
+            if (position == changeAt + quickStopBlockSize)
                 before.seedVoices();
         });
 
@@ -249,7 +249,7 @@ TEST (ProcessorQuickStop, SettingsChangedWhileSilentReachTheFirstSampleOfTheNext
         {
             if (position == changeAt)
                 c.change (during);
-            if (position == changeAt + blockSize)
+            if (position == changeAt + quickStopBlockSize)
                 during.seedVoices();
         });
 

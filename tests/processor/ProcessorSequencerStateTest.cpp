@@ -1,19 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "MessageLoopStep.h"
 #include "SequencerTestSupport.h"
 #include "TestSupport.h"
-
-namespace juce
-{
-// JUCE's own one-message step of the message loop.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 using namespace tumbalo::test;
 
 namespace
 {
-struct CountingListener : juce::ChangeListener
+struct EditorChangeCounter : juce::ChangeListener
 {
     void changeListenerCallback (juce::ChangeBroadcaster*) override { ++calls; }
     int calls = 0;
@@ -100,7 +95,7 @@ TEST (ProcessorSequencerState, ConstructionGivesTheDefaults)
 TEST (ProcessorSequencerState, ReRolledPatternsReachTheEditorThroughTheMessageThread)
 {
     TumbaloAudioProcessor processor;
-    CountingListener editor;
+    EditorChangeCounter editor;
     processor.addChangeListener (&editor);
 
     // Another broadcaster is ignored.

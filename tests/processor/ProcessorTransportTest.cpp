@@ -6,7 +6,7 @@ using namespace tumbalo::test;
 
 namespace
 {
-constexpr int bassDrum = 60;
+constexpr int kickNote = 60;
 constexpr int startKey = 72;
 constexpr int stopKey = 74;
 
@@ -37,7 +37,7 @@ TEST (ProcessorTransport, StartKeyStartsAtItsOwnSample)
         f.runner.block (256, midiOf ({ { on (startKey), 100 } }));
         f.runner.run (5700, 256);
 
-        EXPECT_EQ (f.runner.onsets (bassDrum), c.onsets) << c.name;
+        EXPECT_EQ (f.runner.onsets (kickNote), c.onsets) << c.name;
         EXPECT_TRUE (f.processor.sequencerRunning.load()) << c.name;
         EXPECT_TRUE (f.processor.startedByKey.load()) << c.name;
         EXPECT_EQ (f.processor.freeRunning.load(), c.freeRunning) << c.name;
@@ -82,17 +82,17 @@ TEST (ProcessorTransport, StopsFlushSoundingNotesAtTheirSample)
         f.runner.block (4096, midiOf ({ { on (startKey), 0 }, { c.stopEvent, c.stopAt } }));
         f.runner.run (4096 * 3, 4096);
 
-        EXPECT_EQ (f.runner.onsets (bassDrum).front(), 0) << c.name;
+        EXPECT_EQ (f.runner.onsets (kickNote).front(), 0) << c.name;
         EXPECT_EQ (f.processor.sequencerRunning.load(), ! c.stops) << c.name;
 
         if (c.stops)
         {
-            EXPECT_EQ (f.runner.releases (bassDrum), (std::vector<juce::int64> { c.stopAt })) << c.name;
-            EXPECT_EQ (f.runner.onsets (bassDrum).size(), 1u) << c.name;
+            EXPECT_EQ (f.runner.releases (kickNote), (std::vector<juce::int64> { c.stopAt })) << c.name;
+            EXPECT_EQ (f.runner.onsets (kickNote).size(), 1u) << c.name;
         }
         else
         {
-            EXPECT_EQ (f.runner.releases (bassDrum).front(), 2757) << c.name;
+            EXPECT_EQ (f.runner.releases (kickNote).front(), 2757) << c.name;
         }
     }
 }
@@ -114,11 +114,11 @@ TEST (ProcessorTransport, PowerOffFlushesAtSampleZeroAndDropsThatBlocksHostMidi)
     juce::MidiBuffer probe;
     f.processor.renderedMidiProbe = &probe;
     f.runner.block (256);
-    ASSERT_EQ (f.runner.onsets (bassDrum), (std::vector<juce::int64> { 0 }));
+    ASSERT_EQ (f.runner.onsets (kickNote), (std::vector<juce::int64> { 0 }));
 
     f.processor.sequencerPower = false;
     f.runner.block (256, midiOf ({ { on (64), 5 } }));
-    EXPECT_EQ (f.runner.releases (bassDrum), (std::vector<juce::int64> { 256 }));
+    EXPECT_EQ (f.runner.releases (kickNote), (std::vector<juce::int64> { 256 }));
     EXPECT_FALSE (f.processor.sequencerRunning.load());
     ASSERT_EQ (probe.getNumEvents(), 1);
     EXPECT_TRUE (messagesOf (probe)[0].isNoteOff());
@@ -145,7 +145,7 @@ TEST (ProcessorTransport, HostStoppingEndsAHostRun)
         f.runner.block (256);
 
         EXPECT_FALSE (f.processor.sequencerRunning.load());
-        EXPECT_EQ (f.runner.releases (bassDrum), (std::vector<juce::int64> { stopBlock }));
+        EXPECT_EQ (f.runner.releases (kickNote), (std::vector<juce::int64> { stopBlock }));
         EXPECT_EQ (f.processor.arpeggiator.currentStep.load(), arpReset ? 0 : 2);
     }
 }
@@ -158,7 +158,7 @@ TEST (ProcessorTransport, SwitchRunKeepsCountingWhenTheHostStops)
     f.processor.startedByKey = false;
     f.processor.arpeggiator.reset();
     f.runner.run (5513 * 2 + 1, 256);
-    EXPECT_EQ (f.runner.onsets (bassDrum), (std::vector<juce::int64> { 0, 5513, 11025 }));
+    EXPECT_EQ (f.runner.onsets (kickNote), (std::vector<juce::int64> { 0, 5513, 11025 }));
     EXPECT_TRUE (f.processor.sequencerRunning.load());
 
     // The host starting turns it into a host run that follows the host's position.
@@ -169,7 +169,7 @@ TEST (ProcessorTransport, SwitchRunKeepsCountingWhenTheHostStops)
     const auto start = f.runner.elapsed;
     f.runner.block (256);
     EXPECT_FALSE (f.processor.freeRunning.load());
-    EXPECT_EQ (f.runner.onsets (bassDrum), (std::vector<juce::int64> { start }));
+    EXPECT_EQ (f.runner.onsets (kickNote), (std::vector<juce::int64> { start }));
 }
 
 TEST (ProcessorTransport, HostMidiPassesOnlyWhileTheSequencerIsStopped)
@@ -207,7 +207,7 @@ TEST (ProcessorTransport, BypassSilencesButTheClockRunsOn)
     SequencerFixture f (true);
     f.processor.setBypass (true);
     f.runner.run (5513 * 2 + 1, 256);
-    EXPECT_EQ (f.runner.onsets (bassDrum), (std::vector<juce::int64> { 0, 5513, 11025 }));
+    EXPECT_EQ (f.runner.onsets (kickNote), (std::vector<juce::int64> { 0, 5513, 11025 }));
     EXPECT_EQ (f.processor.arpeggiator.currentStep.load(), 2);
     EXPECT_EQ (f.runner.buffer.getMagnitude (0, f.runner.buffer.getNumSamples()), 0.0f);
 }

@@ -13,8 +13,8 @@
 // Speed work on the voices and the reverb must leave every sample exactly as it was.
 namespace
 {
-constexpr double rate = 48000.0;
-constexpr int blockSize = 256;
+constexpr double checksumRate = 48000.0;
+constexpr int checksumBlockSize = 256;
 constexpr int stepSamples = 3000;
 constexpr int totalSamples = 4 * 48000;
 
@@ -43,20 +43,20 @@ std::uint64_t renderPatternHash (TumbaloAudioProcessor& processor, float drive, 
 {
     processor.params[24]->setValue (drive);
     processor.params[25]->setValue (reverb);
-    processor.prepareRenderChain (rate, blockSize);
+    processor.prepareRenderChain (checksumRate, checksumBlockSize);
 
     for (size_t i = 0; i < (size_t) TumbaloAudioProcessor::numInstruments; ++i)
         for (int v = 0; v < processor.synths[i]->getNumClapVoices(); ++v)
             processor.synths[i]->getClapVoice (v)->voiceRandom.setSeed ((juce::int64) (i * 10 + (size_t) v + 1));
 
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::AudioBuffer<float> buffer (2, checksumBlockSize);
     Fnv fnv;
 
-    for (int start = 0; start < totalSamples; start += blockSize)
+    for (int start = 0; start < totalSamples; start += checksumBlockSize)
     {
         juce::MidiBuffer midi;
 
-        for (int s = start - start % stepSamples; s < start + blockSize; s += stepSamples)
+        for (int s = start - start % stepSamples; s < start + checksumBlockSize; s += stepSamples)
         {
             for (int i = 0; i < TumbaloAudioProcessor::numInstruments; ++i)
             {
@@ -66,15 +66,15 @@ std::uint64_t renderPatternHash (TumbaloAudioProcessor& processor, float drive, 
                     midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 127), s - start);
 
                 const int off = s + stepSamples / 2 + 1;
-                if (off >= start && off < start + blockSize)
+                if (off >= start && off < start + checksumBlockSize)
                     midi.addEvent (juce::MidiMessage::noteOff (1, note, (juce::uint8) 0), off - start);
             }
         }
 
         buffer.clear();
-        processor.renderAudio (buffer, midi, blockSize);
-        fnv.add (buffer.getReadPointer (0), blockSize);
-        fnv.add (buffer.getReadPointer (1), blockSize);
+        processor.renderAudio (buffer, midi, checksumBlockSize);
+        fnv.add (buffer.getReadPointer (0), checksumBlockSize);
+        fnv.add (buffer.getReadPointer (1), checksumBlockSize);
     }
 
     return fnv.hash;

@@ -104,14 +104,14 @@ std::unique_ptr<juce::AudioFormatReader> readerOf (const juce::MemoryBlock& wav)
         format.createReaderFor (new juce::MemoryInputStream (wav.getData(), wav.getSize(), false), true));
 }
 
-struct Case
+struct DecoderCase
 {
     const char* name;
     WavSpec spec;
     double maxSeconds;
 };
 
-class WavTakeDecoderAccepts : public testing::TestWithParam<Case>
+class WavTakeDecoderAccepts : public testing::TestWithParam<DecoderCase>
 {
 };
 
@@ -140,17 +140,17 @@ TEST_P (WavTakeDecoderAccepts, GivesTheReadersSamplesBitForBit)
 INSTANTIATE_TEST_SUITE_P (
     PlainPcm,
     WavTakeDecoderAccepts,
-    testing::Values (Case { "mono24", { 1, 1, 24 }, 10.0 },
-                     Case { "stereo24", { 1, 2, 24 }, 10.0 },
-                     Case { "mono16", { 1, 1, 16 }, 10.0 },
-                     Case { "stereo16", { 1, 2, 16 }, 10.0 },
-                     Case { "extensible24", { 0xfffe, 2, 24 }, 10.0 },
-                     Case { "oddChunkBeforeData", { 1, 1, 24, -1, 500, true }, 10.0 },
-                     Case { "cutToMaximumLength", { 1, 2, 24, -1, 500 }, 0.005 },
-                     Case { "singleFrame", { 1, 1, 16, -1, 1 }, 10.0 }),
+    testing::Values (DecoderCase { "mono24", { 1, 1, 24 }, 10.0 },
+                     DecoderCase { "stereo24", { 1, 2, 24 }, 10.0 },
+                     DecoderCase { "mono16", { 1, 1, 16 }, 10.0 },
+                     DecoderCase { "stereo16", { 1, 2, 16 }, 10.0 },
+                     DecoderCase { "extensible24", { 0xfffe, 2, 24 }, 10.0 },
+                     DecoderCase { "oddChunkBeforeData", { 1, 1, 24, -1, 500, true }, 10.0 },
+                     DecoderCase { "cutToMaximumLength", { 1, 2, 24, -1, 500 }, 0.005 },
+                     DecoderCase { "singleFrame", { 1, 1, 16, -1, 1 }, 10.0 }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
-class WavTakeDecoderRefuses : public testing::TestWithParam<Case>
+class WavTakeDecoderRefuses : public testing::TestWithParam<DecoderCase>
 {
 };
 
@@ -172,13 +172,13 @@ TEST_P (WavTakeDecoderRefuses, AndWritesNothing)
 INSTANTIATE_TEST_SUITE_P (
     OtherLayouts,
     WavTakeDecoderRefuses,
-    testing::Values (Case { "float32", { 3, 1, 32 }, 10.0 },
-                     Case { "int32", { 1, 1, 32 }, 10.0 },
-                     Case { "int8", { 1, 1, 8 }, 10.0 },
-                     Case { "threeChannels", { 1, 3, 24 }, 10.0 },
-                     Case { "extensibleWithFewerValidBits", { 0xfffe, 2, 24, 20 }, 10.0 },
-                     Case { "dataCutShort", { 1, 1, 24, -1, 500, false, 0, 7 }, 10.0 },
-                     Case { "twoDataChunks", { 1, 1, 24, -1, 500, false, 1 }, 10.0 }),
+    testing::Values (DecoderCase { "float32", { 3, 1, 32 }, 10.0 },
+                     DecoderCase { "int32", { 1, 1, 32 }, 10.0 },
+                     DecoderCase { "int8", { 1, 1, 8 }, 10.0 },
+                     DecoderCase { "threeChannels", { 1, 3, 24 }, 10.0 },
+                     DecoderCase { "extensibleWithFewerValidBits", { 0xfffe, 2, 24, 20 }, 10.0 },
+                     DecoderCase { "dataCutShort", { 1, 1, 24, -1, 500, false, 0, 7 }, 10.0 },
+                     DecoderCase { "twoDataChunks", { 1, 1, 24, -1, 500, false, 1 }, 10.0 }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST (WavTakeDecoder, RefusesBytesThatAreNotTheReadersFile)

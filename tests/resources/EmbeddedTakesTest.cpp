@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "TestPaths.h"
 #include "TestSupport.h"
 
 #include <BinaryData.h>
@@ -53,7 +54,7 @@ struct DecodedTake
     std::vector<float> samples;
 };
 
-DecodedTake decode (const EmbeddedTake& take)
+DecodedTake decodeTake (const EmbeddedTake& take)
 {
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatReader> reader (
@@ -134,7 +135,7 @@ TEST_P (EachEmbeddedTake, IsMonoFortyFourKiloHertzTwentyFourBitPcmOfTheRightLeng
     EXPECT_GE (take.size, 46752);
     EXPECT_LE (take.size, 150062);
 
-    const auto decoded = decode (take);
+    const auto decoded = decodeTake (take);
     ASSERT_TRUE (decoded.opened);
     EXPECT_EQ (decoded.numChannels, 1u);
     EXPECT_EQ (decoded.sampleRate, 44100.0);
@@ -147,7 +148,7 @@ TEST_P (EachEmbeddedTake, IsMonoFortyFourKiloHertzTwentyFourBitPcmOfTheRightLeng
 
 TEST_P (EachEmbeddedTake, PeaksBelowMinusOneDecibelWithoutOffsetAndEndsInSilence)
 {
-    const auto decoded = decode (GetParam());
+    const auto decoded = decodeTake (GetParam());
     ASSERT_TRUE (decoded.opened);
     ASSERT_GT (decoded.samples.size(), 441u);
 
@@ -193,7 +194,7 @@ TEST (EmbeddedTakes, TakesOfOneInstrumentAreAudiblyDifferentHits)
     {
         std::vector<std::vector<float>> takes;
         for (int t = 0; t < takesPerInstrument; ++t)
-            takes.push_back (decode (embeddedTakes[(size_t) (i * takesPerInstrument + t)]).samples);
+            takes.push_back (decodeTake (embeddedTakes[(size_t) (i * takesPerInstrument + t)]).samples);
 
         for (int a = 0; a < takesPerInstrument; ++a)
             for (int b = a + 1; b < takesPerInstrument; ++b)
@@ -220,7 +221,7 @@ TEST (EmbeddedTakes, DrumsRiseInPitchFromBassDrumToBongo)
     for (int i = 0; i < numInstruments; ++i)
     {
         for (int t = 0; t < takesPerInstrument; ++t)
-            meanCentroid[(size_t) i] += spectralCentroid (decode (embeddedTakes[(size_t) (i * takesPerInstrument + t)]).samples, 44100.0);
+            meanCentroid[(size_t) i] += spectralCentroid (decodeTake (embeddedTakes[(size_t) (i * takesPerInstrument + t)]).samples, 44100.0);
         meanCentroid[(size_t) i] /= takesPerInstrument;
     }
 
@@ -248,7 +249,7 @@ TEST (EmbeddedTakes, EachTunedInstrumentSoundsInItsOwnRegister)
         for (int t = 0; t < takesPerInstrument; ++t)
         {
             const auto& take = embeddedTakes[(size_t) (r.instrument * takesPerInstrument + t)];
-            const double hz = strongestFrequency (decode (take).samples, 44100.0);
+            const double hz = strongestFrequency (decodeTake (take).samples, 44100.0);
             EXPECT_GE (hz, r.lowestHz) << take.fileName;
             EXPECT_LE (hz, r.highestHz) << take.fileName;
         }

@@ -6,7 +6,7 @@ namespace
 {
 const juce::File workingFolder ("/work/folder");
 
-std::vector<std::string> bytesOf (const juce::StringArray& arguments)
+std::vector<std::string> argumentBytes (const juce::StringArray& arguments)
 {
     std::vector<std::string> bytes;
     for (const auto& argument : arguments)
@@ -16,7 +16,7 @@ std::vector<std::string> bytesOf (const juce::StringArray& arguments)
 
 juce::Result parse (const juce::String& commandLine, RenderOptions& options)
 {
-    return RenderOptions::parse (bytesOf (juce::StringArray::fromTokens (commandLine, " ", "")), "/work/folder", options);
+    return RenderOptions::parse (argumentBytes (juce::StringArray::fromTokens (commandLine, " ", "")), "/work/folder", options);
 }
 } // namespace
 

@@ -9,16 +9,16 @@
 
 namespace
 {
-struct TemporaryFolder
+struct StateFileFolder
 {
-    ~TemporaryFolder() { folder.deleteRecursively(); }
+    ~StateFileFolder() { folder.deleteRecursively(); }
     juce::File folder = tumbalo::test::createUniqueTemporaryFolder ("tumbalo-state-file-test");
 };
 } // namespace
 
 TEST (StateFile, AChunkIsWrittenAndReadBackByteForByte)
 {
-    TemporaryFolder temp;
+    StateFileFolder temp;
     const auto file = temp.folder.getChildFile ("state.bin");
     juce::MemoryBlock chunk;
     for (int i = 0; i < 1000; ++i)
@@ -33,7 +33,7 @@ TEST (StateFile, AChunkIsWrittenAndReadBackByteForByte)
 
 TEST (StateFile, AFailedWriteLeavesNoFileBehind)
 {
-    TemporaryFolder temp;
+    StateFileFolder temp;
     const auto file = temp.folder.getChildFile ("missing folder/state.bin");
     EXPECT_TRUE (StateFile::write (file.getFullPathName().toStdString(), juce::MemoryBlock (16, true)).failed());
     EXPECT_FALSE (file.exists());
@@ -41,7 +41,7 @@ TEST (StateFile, AFailedWriteLeavesNoFileBehind)
 
 TEST (StateFile, EmptyMissingAndOversizedFilesAreRefusedUnread)
 {
-    TemporaryFolder temp;
+    StateFileFolder temp;
     const auto empty = temp.folder.getChildFile ("empty.bin");
     ASSERT_TRUE (empty.create().wasOk());
 
@@ -62,7 +62,7 @@ TEST (StateFile, EmptyMissingAndOversizedFilesAreRefusedUnread)
 
 TEST (StateFile, XmlTextBecomesTheChunkAPluginSaves)
 {
-    TemporaryFolder temp;
+    StateFileFolder temp;
     const auto file = temp.folder.getChildFile ("settings.xml");
     ASSERT_TRUE (file.replaceWithText ("<?xml version=\"1.0\"?>\n<Tumbalo_SETTINGS MasterGain=\"0.5\" SequencerSteps=\"16\"/>\n"));
 
@@ -78,7 +78,7 @@ TEST (StateFile, XmlTextBecomesTheChunkAPluginSaves)
 
 TEST (StateFile, TextThatIsNotXmlIsRefused)
 {
-    TemporaryFolder temp;
+    StateFileFolder temp;
     for (const auto* text : { "not xml at all", "<open>", "<a b=\"1></a>", "\x01\x02\x03" })
     {
         const auto file = temp.folder.getChildFile ("bad.xml");

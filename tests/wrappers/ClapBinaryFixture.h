@@ -6,6 +6,7 @@
 #include "ClapHost.h"
 #include "ClapLibrary.h"
 #include "ClapTestBlock.h"
+#include "TestPaths.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

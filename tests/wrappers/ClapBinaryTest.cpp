@@ -1,4 +1,5 @@
 #include "ClapBinaryFixture.h"
+#include "TestPaths.h"
 
 #include "ClapMemoryStreams.h"
 #include "processor/TumbaloAudioProcessor.h"

@@ -11,7 +11,7 @@ namespace
 constexpr double rate = 48000.0;
 constexpr uint32_t blockSize = 480;     // 10 ms
 
-void addNote (ClapInputEventList& list, uint16_t type, uint32_t time, int32_t noteId, int channel, int key)
+void addVoiceNote (ClapInputEventList& list, uint16_t type, uint32_t time, int32_t noteId, int channel, int key)
 {
     clapabi::EventNote note {};
     note.header = { (uint32_t) sizeof (note), time, clapabi::coreEventSpaceId, type, 0 };
@@ -84,8 +84,8 @@ TEST_F (ClapBinaryVoices, ResetSilencesEveryVoiceAtOnce)
     ASSERT_NE (plugin, nullptr);
 
     ClapInputEventList notes;
-    addNote (notes, clapabi::eventNoteOn, 0, 1, 0, 60);
-    addNote (notes, clapabi::eventNoteOn, 0, 2, 0, 62);
+    addVoiceNote (notes, clapabi::eventNoteOn, 0, 1, 0, 60);
+    addVoiceNote (notes, clapabi::eventNoteOn, 0, 2, 0, 62);
     const auto before = render (plugin, notes, 2);
     ASSERT_GT (rms (before, 0, (int) blockSize, (int) blockSize), 1.0e-3);
     ASSERT_GT (rms (before, 1, (int) blockSize, (int) blockSize), 1.0e-3);
@@ -100,7 +100,7 @@ TEST_F (ClapBinaryVoices, ResetSilencesEveryVoiceAtOnce)
 
     // Nothing else is lost: the next note plays.
     ClapInputEventList again;
-    addNote (again, clapabi::eventNoteOn, 0, 3, 0, 60);
+    addVoiceNote (again, clapabi::eventNoteOn, 0, 3, 0, 60);
     EXPECT_GT (render (plugin, again, 1).getMagnitude (0, 0, (int) blockSize), 1.0e-3f);
 }
 
@@ -127,12 +127,12 @@ TEST_F (ClapBinaryVoices, AChokeCutsExactlyTheVoicesItAddressesWithinAFewMillise
         ASSERT_NE (plugin, nullptr);
 
         ClapInputEventList notes;
-        addNote (notes, clapabi::eventNoteOn, 0, 1, 0, 60);
-        addNote (notes, clapabi::eventNoteOn, 0, 2, 0, 62);
+        addVoiceNote (notes, clapabi::eventNoteOn, 0, 1, 0, 60);
+        addVoiceNote (notes, clapabi::eventNoteOn, 0, 2, 0, 62);
         auto first = render (plugin, notes, 1);
 
         ClapInputEventList choke;
-        addNote (choke, clapabi::eventNoteChoke, 240, c.noteId, c.channel, c.key);
+        addVoiceNote (choke, clapabi::eventNoteChoke, 240, c.noteId, c.channel, c.key);
         auto rest = render (plugin, choke, 3);
 
         juce::AudioBuffer<float> out (2, first.getNumSamples() + rest.getNumSamples());

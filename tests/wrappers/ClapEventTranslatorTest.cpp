@@ -54,7 +54,7 @@ Translated translateBlock (const ClapInputEventList& list, uint32_t frames)
     return translate (list, { 0, frames, true }, sink);
 }
 
-void addNote (ClapInputEventList& list, uint16_t type, uint32_t time, int32_t noteId, int port, int channel, int key)
+void addNoteEvent (ClapInputEventList& list, uint16_t type, uint32_t time, int32_t noteId, int port, int channel, int key)
 {
     clapabi::EventNote note {};
     note.header = { (uint32_t) sizeof (note), time, clapabi::coreEventSpaceId, type, 0 };
@@ -144,14 +144,14 @@ TEST (ClapEventTranslator, NoteOffsReleaseExactlyTheNotesTheirAddressNames)
         RecordingSink sink;
 
         ClapInputEventList notesOn;
-        addNote (notesOn, clapabi::eventNoteOn, 0, 1, 0, 0, 36);
-        addNote (notesOn, clapabi::eventNoteOn, 0, 2, 0, 0, 38);
-        addNote (notesOn, clapabi::eventNoteOn, 0, 3, 0, 4, 36);
+        addNoteEvent (notesOn, clapabi::eventNoteOn, 0, 1, 0, 0, 36);
+        addNoteEvent (notesOn, clapabi::eventNoteOn, 0, 2, 0, 0, 38);
+        addNoteEvent (notesOn, clapabi::eventNoteOn, 0, 3, 0, 4, 36);
         notesOn.addMidi (0, 0x94, 40, 100);
         ASSERT_EQ (translate (translator, notesOn, { 0, 16, true }, sink).events.size(), 4u);
 
         ClapInputEventList noteOff;
-        addNote (noteOff, clapabi::eventNoteOff, 5, c.noteId, c.port, c.channel, c.key);
+        addNoteEvent (noteOff, clapabi::eventNoteOff, 5, c.noteId, c.port, c.channel, c.key);
         const auto result = translate (translator, noteOff, { 0, 16, true }, sink);
 
         std::vector<std::pair<int, int>> released;
@@ -187,8 +187,8 @@ TEST (ClapEventTranslator, ChokesReachTheSinkAndNeverBecomeMidi)
         ClapEventTranslator translator;
         RecordingSink sink;
         ClapInputEventList list;
-        addNote (list, clapabi::eventNoteOn, 0, 7, 0, 2, 38);
-        addNote (list, clapabi::eventNoteChoke, 0, c.noteId, -1, c.channel, c.key);
+        addNoteEvent (list, clapabi::eventNoteOn, 0, 7, 0, 2, 38);
+        addNoteEvent (list, clapabi::eventNoteChoke, 0, c.noteId, -1, c.channel, c.key);
 
         const auto result = translate (translator, list, { 0, 16, true }, sink);
         ASSERT_EQ (result.events.size(), 1u) << c.name;
@@ -202,11 +202,11 @@ TEST (ClapEventTranslator, NoHostNoteEventBecomesAController)
     ClapEventTranslator translator;
     RecordingSink sink;
     ClapInputEventList list;
-    addNote (list, clapabi::eventNoteOn, 0, -1, 0, 0, 60);
+    addNoteEvent (list, clapabi::eventNoteOn, 0, -1, 0, 0, 60);
     for (const auto type : { clapabi::eventNoteOff, clapabi::eventNoteChoke })
         for (const int channel : { -1, 0, 9 })
             for (const int key : { -1, 60 })
-                addNote (list, type, 0, -1, -1, channel, key);
+                addNoteEvent (list, type, 0, -1, -1, channel, key);
 
     for (const auto& [position, message] : translate (translator, list, { 0, 8, true }, sink).events)
         EXPECT_FALSE (message.isController()) << message.getDescription();
@@ -216,12 +216,12 @@ TEST (ClapEventTranslator, ChokesAndTransportChangesEndARangeAtTheirSample)
 {
     ClapInputEventList list;
     list.addNote (clapabi::eventNoteOn, 10, 60, 1.0);
-    addNote (list, clapabi::eventNoteChoke, 40, -1, -1, -1, -1);
+    addNoteEvent (list, clapabi::eventNoteChoke, 40, -1, -1, -1, -1);
     list.addNote (clapabi::eventNoteOn, 40, 62, 1.0);
     const auto tempoChange = transportEvent (70, 90.0);
     list.add (tempoChange.header);
     list.addNote (clapabi::eventNoteOn, 80, 64, 1.0);
-    addNote (list, clapabi::eventNoteChoke, 500, -1, -1, -1, -1);   // late: lands on the last sample
+    addNoteEvent (list, clapabi::eventNoteChoke, 500, -1, -1, -1, -1);   // late: lands on the last sample
 
     ClapEventTranslator translator;
     RecordingSink sink;

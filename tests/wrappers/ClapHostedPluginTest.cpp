@@ -2,6 +2,7 @@
 
 #include "ClapHostedPlugin.h"
 #include "processor/TumbaloAudioProcessor.h"
+#include "TestPaths.h"
 
 namespace
 {

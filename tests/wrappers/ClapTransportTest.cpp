@@ -4,7 +4,7 @@
 
 namespace
 {
-clapabi::EventTransport transportAt (double beats, double bpm, uint32_t flags)
+clapabi::EventTransport transportAtBeat (double beats, double bpm, uint32_t flags)
 {
     clapabi::EventTransport t {};
     t.header = { (uint32_t) sizeof (t), 0, clapabi::coreEventSpaceId, clapabi::eventTransport, 0 };
@@ -37,7 +37,7 @@ TEST (ClapTransport, FlaggedFieldsBecomeThePosition)
 {
     ClapTransport playHead;
     playHead.prepare (48000.0);
-    const auto t = transportAt (7.5, 90.0, everything | clapabi::transportIsLoopActive);
+    const auto t = transportAtBeat (7.5, 90.0, everything | clapabi::transportIsLoopActive);
     playHead.update (&t, 0);
 
     const auto position = playHead.getPosition();
@@ -60,7 +60,7 @@ TEST (ClapTransport, UnflaggedFieldsAreLeftOut)
 {
     ClapTransport playHead;
     playHead.prepare (44100.0);
-    const auto t = transportAt (7.5, 90.0, 0);
+    const auto t = transportAtBeat (7.5, 90.0, 0);
     playHead.update (&t, 0);
 
     const auto position = playHead.getPosition();
@@ -76,7 +76,7 @@ TEST (ClapTransport, BeatsAloneGiveTheTimeThroughTheTempo)
 {
     ClapTransport playHead;
     playHead.prepare (44100.0);
-    const auto t = transportAt (4.0, 120.0, clapabi::transportHasTempo | clapabi::transportHasBeatsTimeline);
+    const auto t = transportAtBeat (4.0, 120.0, clapabi::transportHasTempo | clapabi::transportHasBeatsTimeline);
     playHead.update (&t, 0);
     EXPECT_EQ (*playHead.getPosition()->getTimeInSamples(), 88200);
 }
@@ -86,12 +86,12 @@ TEST (ClapTransport, ALaterPartOfTheBlockSeesThePositionMovedOnOnlyWhilePlaying)
     ClapTransport playHead;
     playHead.prepare (48000.0);
 
-    const auto playing = transportAt (2.0, 120.0, everything);
+    const auto playing = transportAtBeat (2.0, 120.0, everything);
     playHead.update (&playing, 24000);
     EXPECT_DOUBLE_EQ (*playHead.getPosition()->getPpqPosition(), 3.0);
     EXPECT_EQ (*playHead.getPosition()->getTimeInSamples(), 48000 + 24000);
 
-    const auto stopped = transportAt (2.0, 120.0, everything & ~(uint32_t) clapabi::transportIsPlaying);
+    const auto stopped = transportAtBeat (2.0, 120.0, everything & ~(uint32_t) clapabi::transportIsPlaying);
     playHead.update (&stopped, 24000);
     EXPECT_DOUBLE_EQ (*playHead.getPosition()->getPpqPosition(), 2.0);
 }
@@ -100,7 +100,7 @@ TEST (ClapTransport, NonsenseTempoAndTimeSignatureAreLeftOut)
 {
     ClapTransport playHead;
     playHead.prepare (48000.0);
-    auto t = transportAt (1.0, 120.0, everything);
+    auto t = transportAtBeat (1.0, 120.0, everything);
     t.tempo = 0.0;
     t.timeSigDenominator = 0;
     playHead.update (&t, 0);

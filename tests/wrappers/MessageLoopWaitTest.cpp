@@ -1,6 +1,7 @@
 // The idle wait of the plug-ins' own message threads: it must sleep through nothing and end for
 // everything JUCE's loop has to dispatch.
 
+#include "MessageLoopStep.h"
 #include "TestSupport.h"
 #include "wrappers/common/MessageLoopWait.h"
 
@@ -11,11 +12,6 @@
 #include <atomic>
 #include <functional>
 #include <thread>
-
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace
 {
