@@ -37,7 +37,7 @@ std::unique_ptr<RealEditorWindow> RealKeyboardFixture::openEditorInBareHost (con
 
 std::unique_ptr<RealEditorWindow> RealKeyboardFixture::shown (std::unique_ptr<RealEditorWindow> tool)
 {
-    EXPECT_TRUE (tool->hasWindowManagerAsked()) << "openbox did not start";
+    EXPECT_TRUE (tool->hasWindowManagerAsked()) << "the window manager did not start";
     if (tool->waitForLine ("Editor window:").isEmpty() || ! tool->waitForWholePanel())
     {
         ADD_FAILURE() << "the editor did not show\n" << tool->getOutput() << tool->getErrors();
@@ -99,7 +99,10 @@ bool RealKeyboardFixture::type (RealEditorWindow& tool, const juce::String& text
 
 std::string keyboardSetupName (const ::testing::TestParamInfo<KeyboardSetup>& info)
 {
-    const auto withManager = std::get<1> (info.param) == RealEditorWindow::WindowManager::openbox;
-    return (formatOf (std::get<0> (info.param)) + (withManager ? "_openbox" : "_noWindowManager")).toStdString();
+    const auto manager = std::get<1> (info.param);
+    const auto suffix = manager == RealEditorWindow::WindowManager::openbox ? "_openbox"
+                        : manager == RealEditorWindow::WindowManager::i3    ? "_i3"
+                                                                            : "_noWindowManager";
+    return (formatOf (std::get<0> (info.param)) + suffix).toStdString();
 }
 } // namespace tumbalo::host
