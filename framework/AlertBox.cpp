@@ -25,51 +25,6 @@ juce::Component* keyboardHolder (juce::Component* associated)
     return nullptr;
 }
 
-#if JUCE_LINUX || JUCE_BSD
-/** The box is sized more than once before it shows, each time with a request to the window
-    manager, which under load answers late: openbox then now and then leaves the window at an
-    earlier, smaller size, and JUCE takes that size for the box. Its keys sit below the window's
-    visible part and a click meant for them lands on the box. The window is watched until the X
-    server shows it at the size the box was made, and asked for that size again while it is not. */
-void keepAtItsSize (juce::Component::SafePointer<juce::Component> box, juce::Point<int> size, double started, double lastAsked)
-{
-    auto* b = box.getComponent();
-    auto* peer = b != nullptr ? b->getPeer() : nullptr;
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
-    const auto now = juce::Time::getMillisecondCounterHiRes();
-
-    if (peer == nullptr || display == nullptr || size.x <= 0 || size.y <= 0 || ! b->isShowing() || now - started > 5000.0)
-        return;
-
-    const auto window = (::Window) peer->getNativeHandle();
-    const auto wanted = juce::Desktop::getInstance().getDisplays().logicalToPhysical (peer->getBounds().withSize (size.x, size.y));
-    juce::Rectangle<int> shown;
-    {
-        juce::XWindowSystemUtilities::ScopedXLock lock;
-        shown = XWindowTree::screenArea (display, window, true);
-    }
-
-    if (! shown.isEmpty() && shown.getWidth() == wanted.getWidth() && shown.getHeight() == wanted.getHeight()
-        && b->getWidth() == size.x && b->getHeight() == size.y)
-        return;
-
-    // Asked again only once the window shows, and not faster than a busy window manager answers.
-    if (! shown.isEmpty() && now - lastAsked > 100.0)
-    {
-        lastAsked = now;
-
-        // The box first, when JUCE took the smaller size for it: that also asks X. Otherwise X is
-        // asked for JUCE's size, which the window does not have.
-        if (b->getWidth() != size.x || b->getHeight() != size.y)
-            b->setSize (size.x, size.y);
-        else
-            windowSystem->setBounds (window, wanted, false);
-    }
-
-    juce::Timer::callAfterDelay (50, [box, size, started, lastAsked] { keepAtItsSize (box, size, started, lastAsked); });
-}
-#endif
 } // namespace
 
 AlertBox::AlertBox (const juce::String& title, const juce::String& message, const juce::String& messageToShow,
@@ -117,19 +72,83 @@ void AlertBox::fitToText (float textTop, float textLeft, float rightMargin)
     fittedSize = { getWidth(), getHeight() };
 }
 
+int AlertBox::windowSizeFor (int boxPixels, float desktopScale) noexcept
+{
+    // As JUCE sizes a desktop component's window from its bounds.
+    return desktopScale != 1.0f ? juce::roundToInt ((float) boxPixels * desktopScale) : boxPixels;
+}
+
 void AlertBox::visibilityChanged()
 {
+    // Before JUCE's own handling, which maps the window (bringing it to the front): a window
+    // manager reads these when it first manages the window, and a tiling one decides then whether
+    // it floats.
+    if (isVisible())
+        keepWithAssociatedWindow();
+
     juce::AlertWindow::visibilityChanged();
 
     if (isVisible())
     {
-        keepWithAssociatedWindow();
         giveFocusBackWhenAnswered();
-#if JUCE_LINUX || JUCE_BSD
-        const auto now = juce::Time::getMillisecondCounterHiRes();
-        keepAtItsSize (this, fittedSize, now, 0.0);
-#endif
+        keepAtItsSize (juce::Time::getMillisecondCounterHiRes(), 0.0);
     }
+}
+
+void AlertBox::keepAtItsSize (double started, double lastAsked)
+{
+#if JUCE_LINUX || JUCE_BSD
+    auto* peer = getPeer();
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+    const auto size = fittedSize;
+
+    keepingItsSize = peer != nullptr && display != nullptr && size.x > 0 && size.y > 0 && isShowing() && now - started <= 5000.0;
+    if (! keepingItsSize)
+        return;
+
+    // The window's size is the box's times its scale (the editor's), as JUCE sized it: a size
+    // asked for in the box's own pixels would halve it at scale 2, and JUCE would then double it
+    // again, back and forth.
+    const auto window = (::Window) peer->getNativeHandle();
+    const auto scale = getDesktopScaleFactor();
+    const auto wanted = juce::Desktop::getInstance().getDisplays().logicalToPhysical (
+        peer->getBounds().withSize (windowSizeFor (size.x, scale), windowSizeFor (size.y, scale)));
+    juce::Rectangle<int> shown;
+    {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        shown = XWindowTree::screenArea (display, window, true);
+    }
+
+    if (! shown.isEmpty() && shown.getWidth() == wanted.getWidth() && shown.getHeight() == wanted.getHeight()
+        && getWidth() == size.x && getHeight() == size.y)
+    {
+        keepingItsSize = false;
+        return;
+    }
+
+    // Asked again only once the window shows, and not faster than a busy window manager answers.
+    if (! shown.isEmpty() && now - lastAsked > 100.0)
+    {
+        lastAsked = now;
+
+        // The box first, when JUCE took the smaller size for it: that also asks X. Otherwise X is
+        // asked for JUCE's size, which the window does not have.
+        if (getWidth() != size.x || getHeight() != size.y)
+            setSize (size.x, size.y);
+        else
+            windowSystem->setBounds (window, wanted, false);
+    }
+
+    juce::Timer::callAfterDelay (50, [box = juce::Component::SafePointer<AlertBox> (this), started, lastAsked]
+    {
+        if (box != nullptr)
+            box->keepAtItsSize (started, lastAsked);
+    });
+#else
+    juce::ignoreUnused (started, lastAsked);
+#endif
 }
 
 bool AlertBox::keyPressed (const juce::KeyPress& key)
@@ -150,23 +169,30 @@ void AlertBox::keepWithAssociatedWindow()
     auto* owner = associated != nullptr ? associated->getPeer() : nullptr;
     auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
 
-    if (peer == nullptr || owner == nullptr || peer == owner || windowSystem == nullptr || windowSystem->getDisplay() == nullptr)
+    if (peer == nullptr || peer == owner || windowSystem == nullptr || windowSystem->getDisplay() == nullptr)
         return;
 
     auto* display = windowSystem->getDisplay();
+    const auto window = (::Window) peer->getNativeHandle();
+    auto* x11 = juce::X11Symbols::getInstance();
     juce::XWindowSystemUtilities::ScopedXLock lock;
 
-    const auto top = XWindowTree::topLevelWindowOf (display, (::Window) owner->getNativeHandle());
-    if (top == None)
-        return;
+    // A dialog, not the normal window JUCE makes every top-level: a tiling window manager floats
+    // it at its own size instead of giving it a tile beside the host's window.
+    const auto windowType = x11->xInternAtom (display, "_NET_WM_WINDOW_TYPE", False);
+    const auto dialogType = x11->xInternAtom (display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+    x11->xChangeProperty (display, window, windowType, XA_ATOM, 32, PropModeReplace,
+                          reinterpret_cast<const unsigned char*> (&dialogType), 1);
 
-    // Set while the box is not mapped yet (its window maps right after this): a window manager
-    // reads the hint when it first manages the window.
-    auto* x11 = juce::X11Symbols::getInstance();
-    x11->xChangeProperty (display, (::Window) peer->getNativeHandle(), XA_WM_TRANSIENT_FOR, XA_WINDOW, 32,
-                          PropModeReplace, reinterpret_cast<const unsigned char*> (&top), 1);
+    const auto top = owner != nullptr ? XWindowTree::topLevelWindowOf (display, (::Window) owner->getNativeHandle()) : (::Window) None;
+    if (top != None)
+    {
+        x11->xChangeProperty (display, window, XA_WM_TRANSIENT_FOR, XA_WINDOW, 32, PropModeReplace,
+                              reinterpret_cast<const unsigned char*> (&top), 1);
+        transientFor = (juce::uint64) top;
+    }
+
     x11->xFlush (display);
-    transientFor = (juce::uint64) top;
 #endif
 }
 

@@ -127,12 +127,23 @@ bool RealEditorWindow::startXServer()
     return true;
 }
 
-bool RealEditorWindow::startWindowManager()
+bool RealEditorWindow::startWindowManager (WindowManager manager)
 {
     // Its settings and caches go to a folder of this test's, never to the user's home.
-    windowManagerHome = juce::File::createTempFile ("openbox-home");
+    windowManagerHome = juce::File::createTempFile ("window-manager-home");
     if (! windowManagerHome.createDirectory())
         return false;
+
+    std::vector<std::string> command { "openbox", "--sm-disable" };
+    if (manager == WindowManager::i3)
+    {
+        // Its own settings: no bar, no programs of its own, keys left to the windows; its socket
+        // in the same folder.
+        const auto config = windowManagerHome.getChildFile ("i3.config");
+        if (! config.replaceWithText ("# i3 config file (v4)\nfont pango:DejaVu Sans 9\nfocus_follows_mouse no\n"))
+            return false;
+        command = { "i3", "-c", config.getFullPathName().toStdString() };
+    }
 
     auto env = environment();
     for (const auto* name : { "HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME" })
@@ -141,10 +152,9 @@ bool RealEditorWindow::startWindowManager()
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
-    windowManagerLog = windowManagerHome.getChildFile ("openbox.log");
+    windowManagerLog = windowManagerHome.getChildFile ("window-manager.log");
     posix_spawn_file_actions_addopen (&actions, 1, windowManagerLog.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2 (&actions, 1, 2);
-    std::vector<std::string> command { "openbox", "--sm-disable" };
     auto argv = test::pointersTo (command);
     const auto spawned = posix_spawnp (&windowManager, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy (&actions);
@@ -178,7 +188,7 @@ bool RealEditorWindow::startWindowManager()
     }
 
     if (! running)
-        windowManagerTrouble = "openbox never named itself on the root window";
+        windowManagerTrouble = "the window manager never named itself on the root window";
 
     XCloseDisplay (connection);
     return running;
@@ -314,8 +324,8 @@ RealEditorWindow::RealEditorWindow (const juce::StringArray& toolArguments, Wind
     if (! startXServer())
         return;
 
-    if (manager == WindowManager::openbox)
-        windowManagerReady = startWindowManager();
+    if (manager != WindowManager::none)
+        windowManagerReady = startWindowManager (manager);
 
     std::vector<std::string> storage { program.empty() ? std::string (TUMBALO_RENDER_PATH) : program };
     for (const auto& argument : toolArguments)
@@ -486,16 +496,23 @@ juce::String RealEditorWindow::missingTools (bool needsXdotool, WindowManager ma
         return "xdotool is missing: tools/setup/install-deps.sh installs it";
     if (manager == WindowManager::openbox && ! juce::File ("/usr/bin/openbox").existsAsFile())
         return "openbox is missing: tools/setup/install-deps.sh installs it";
+    if (manager == WindowManager::i3 && ! juce::File ("/usr/bin/i3").existsAsFile())
+        return "i3 is missing: tools/setup/install-deps.sh installs it (i3-wm)";
     return {};
 }
 
 juce::Image RealEditorWindow::capture() const
 {
-    if (windowId == 0)
+    return capture (windowId);
+}
+
+juce::Image RealEditorWindow::capture (juce::uint64 window) const
+{
+    if (window == 0)
         return {};
 
-    const auto file = errFile.getSiblingFile ("capture-" + juce::String (::getpid()) + "-" + juce::String::toHexString ((juce::int64) windowId) + ".xwd");
-    const auto ran = spawnAndWait ({ "xwd", "-silent", "-id", juce::String (windowId).toStdString(), "-out", file.getFullPathName().toStdString() },
+    const auto file = errFile.getSiblingFile ("capture-" + juce::String (::getpid()) + "-" + juce::String::toHexString ((juce::int64) window) + ".xwd");
+    const auto ran = spawnAndWait ({ "xwd", "-silent", "-id", juce::String (window).toStdString(), "-out", file.getFullPathName().toStdString() },
                                    environment());
     juce::MemoryBlock data;
     const auto read = ran == 0 && file.loadFileAsData (data);

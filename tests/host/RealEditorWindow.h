@@ -35,13 +35,15 @@ namespace tumbalo::host
     largest editor window, 2 x 915 x 585 at a host scale of 2, so that it can be captured whole.
     With WindowManager::openbox a window manager runs on that server, as in a desktop session: it
     frames the host's window and moves the keyboard focus between windows as they come and go.
+    WindowManager::i3 runs a tiling one instead: it makes every window a tile of the screen but a
+    dialog or a window transient for another, which it floats at its own size.
 
     Threads: the test's thread only.
 */
 class RealEditorWindow
 {
 public:
-    enum class WindowManager { none, openbox };
+    enum class WindowManager { none, openbox, i3 };
 
     /** Every wait's time-out below only bounds a hang: it is scaled by TUMBALO_TEST_TIME_SCALE
         (tumbalo::test::giveUpMs), and the defaults are minutes. */
@@ -111,6 +113,8 @@ public:
 
     /** The window's picture as the X server has it now (through xwd); invalid when it cannot be read. */
     juce::Image capture() const;
+    /** The same of another window of this display (a box the editor opened). */
+    juce::Image capture (juce::uint64 window) const;
 
     /** Waits until the editor shows its whole panel rather than the busy overlay it shows while
         its pictures are re-rendered (the overlay veils everything in light grey); false when the
@@ -150,14 +154,14 @@ public:
     /** True when xdotool is installed. */
     static bool haveXdotool();
 
-    /** What is missing for real-window tests (Xvfb, xdotool, and openbox when it is asked for), as a
+    /** What is missing for real-window tests (Xvfb, xdotool, and the window manager asked for), as a
         message; empty when nothing is. */
     static juce::String missingTools (bool needsXdotool = true, WindowManager = WindowManager::none);
 
 private:
     bool readMore (int timeoutMs);
     bool startXServer();
-    bool startWindowManager();
+    bool startWindowManager (WindowManager);
     std::vector<std::string> environment() const;
 
     pid_t xServer = 0;

@@ -61,7 +61,7 @@ std::unique_ptr<RealEditorWindow> RealKeyboardFixture::shown (const std::functio
             continue;
         }
 
-        ADD_FAILURE() << (managerServes ? "the editor did not show" : "openbox did not start") << "\n"
+        ADD_FAILURE() << (managerServes ? "the editor did not show" : "the window manager did not start") << "\n"
                       << state << "tool output:\n" << tool->getOutput() << tool->getErrors();
         return {};
     }
@@ -119,7 +119,10 @@ bool RealKeyboardFixture::type (RealEditorWindow& tool, const juce::String& text
 
 std::string keyboardSetupName (const ::testing::TestParamInfo<KeyboardSetup>& info)
 {
-    const auto withManager = std::get<1> (info.param) == RealEditorWindow::WindowManager::openbox;
-    return (formatOf (std::get<0> (info.param)) + (withManager ? "_openbox" : "_noWindowManager")).toStdString();
+    const auto manager = std::get<1> (info.param);
+    const auto suffix = manager == RealEditorWindow::WindowManager::openbox ? "_openbox"
+                        : manager == RealEditorWindow::WindowManager::i3    ? "_i3"
+                                                                            : "_noWindowManager";
+    return (formatOf (std::get<0> (info.param)) + suffix).toStdString();
 }
 } // namespace tumbalo::host

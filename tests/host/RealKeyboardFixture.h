@@ -14,7 +14,7 @@ namespace tumbalo::host
     has passed; a retried click passes its own short window instead, after which it clicks again. */
 bool waitUntil (const std::function<bool()>& done, int timeoutMs = RealEditorWindow::giveUpBoundMs, int pollMs = 50);
 
-/** A deliverable and the window manager (none, or openbox) its editor's window runs under. */
+/** A deliverable and the window manager (none, openbox or i3) its editor's window runs under. */
 using KeyboardSetup = std::tuple<juce::File, RealEditorWindow::WindowManager>;
 
 /** The fixture of the tests that type into the real editor window through real X key presses,
@@ -68,7 +68,7 @@ private:
     std::unique_ptr<RealEditorWindow> shown (const std::function<std::unique_ptr<RealEditorWindow>()>& start);
 };
 
-/** "VST2_openbox", "CLAP_noWindowManager", ... */
+/** "VST2_openbox", "CLAP_noWindowManager", "VST2_i3", ... */
 std::string keyboardSetupName (const ::testing::TestParamInfo<KeyboardSetup>& info);
 
 /** Every deliverable, without a window manager and under openbox. */

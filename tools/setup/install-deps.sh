@@ -11,7 +11,7 @@ packages=(
     libasound2-dev libcurl4-openssl-dev libgl-dev zlib1g-dev libpng-dev libjpeg-dev
     fonts-open-sans fonts-dejavu-core fonts-noto-cjk fonts-symbola
     xvfb xauth python3 sox valgrind
-    xdotool python3-mido x11-apps xsettingsd openbox gdb
+    xdotool python3-mido x11-apps xsettingsd openbox i3-wm gdb
     clang-14 libfuzzer-14-dev libclang-rt-14-dev
 )
 
