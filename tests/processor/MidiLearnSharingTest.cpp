@@ -12,7 +12,7 @@ using namespace tumbalo::test;
 
 namespace
 {
-const juce::String header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n";
+const juce::String mapFileHeader = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n";
 
 /** A learn as the user makes it: armed on the message thread, completed by a controller. */
 void learn (MidiLearnMap& map, int parameter, int controller)
@@ -60,7 +60,7 @@ TEST_F (SharedLearnFile, EachLearnIsAppliedToTheFileAsItIsAndTakenUpByTheOtherIn
     ASSERT_TRUE (second->midiLearn.saveToFile (file));
 
     // The format is the one a single instance writes: attributes by parameter ID, in their order.
-    EXPECT_EQ (file.loadFileAsString(), header + "<Tumbalo_MidiLearn 0=\"21\" 24=\"22\"/>\r\n");
+    EXPECT_EQ (file.loadFileAsString(), mapFileHeader + "<Tumbalo_MidiLearn 0=\"21\" 24=\"22\"/>\r\n");
     EXPECT_EQ (mappingOf (second->midiLearn), (std::map<int, int> { { 0, 21 }, { 24, 22 } }));
     EXPECT_EQ (mappingOf (first->midiLearn), (std::map<int, int> { { 0, 21 } }));
 
@@ -81,7 +81,7 @@ TEST_F (SharedLearnFile, EachLearnIsAppliedToTheFileAsItIsAndTakenUpByTheOtherIn
     ASSERT_TRUE (first->midiLearn.saveToFile (file));
     second->midiLearn.forgetController (24);
     ASSERT_TRUE (second->midiLearn.saveToFile (file));
-    EXPECT_EQ (file.loadFileAsString(), header + "<Tumbalo_MidiLearn 25=\"21\"/>\r\n");
+    EXPECT_EQ (file.loadFileAsString(), mapFileHeader + "<Tumbalo_MidiLearn 25=\"21\"/>\r\n");
 
     first->midiLearn.takeUpFile (file);
     EXPECT_EQ (mappingOf (first->midiLearn), (std::map<int, int> { { 25, 21 } }));
