@@ -77,6 +77,10 @@ struct TemporaryFolder
     juce::File folder;
 };
 
+/** A host's report of the plug-in's edits, the last line "Host edits: V values, B gesture begins,
+    E gesture ends" (tumbalo-render and the bare host both print it); -1 each when there is none. */
+HostedPlugin::EditReports reportedEdits (const juce::String& output);
+
 /** Names a parameterised test after the format of its deliverable. */
 struct DeliverableName
 {
