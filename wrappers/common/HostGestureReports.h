@@ -5,13 +5,14 @@
     ends (VST2 audioMasterBeginEdit and audioMasterEndEdit).
 
     Ardour (7.3) drives VST2 editors on a thread of its own, not its GUI thread. A begin-edit from
-    that thread, while the control's automation lane is in Touch, Latch or Write and the transport
-    rolls, makes Ardour look up its tempo map there, where that thread has none, and Ardour ends
-    with SIGSEGV; a plug-in of a few lines that sends the call from its editor brings it down just
-    the same. So to Ardour these two reports go only from its GUI thread, the process's main thread,
-    and from any other thread are left out. The values themselves (audioMasterAutomate) still reach
-    it: Ardour follows the knob and, in Write mode, records it; in Touch and Latch it records
-    nothing, as a lane that is never touched. Every other host hears of every gesture.
+    that thread, while the control's automation lane is in Touch or Latch and the transport rolls,
+    makes Ardour look up its tempo map there, where that thread has none (at that call, or at the
+    next value while the control counts as touched), and Ardour ends with SIGSEGV; a plug-in of a
+    few lines that sends the call from its editor brings it down just the same. Without it the
+    values alone (audioMasterAutomate) are safe in every lane mode. So to Ardour these two reports
+    go only from its GUI thread, the process's main thread, and from any other thread are left
+    out: Ardour follows the knob but, never seeing it touched, records nothing of it. Every other
+    host hears of every gesture.
 
     Threads: any (in practice JUCE's message thread, which is whichever thread the host drives the
     editor from).
