@@ -219,6 +219,21 @@ std::string DeliverableName::operator() (const ::testing::TestParamInfo<juce::Fi
 {
     return formatOf (info.param).toStdString();
 }
+
+HostedPlugin::EditReports reportedEdits (const juce::String& output)
+{
+    HostedPlugin::EditReports edits { -1, -1, -1 };
+    for (const auto& line : juce::StringArray::fromLines (output))
+    {
+        if (! line.startsWith ("Host edits: "))
+            continue;
+
+        const auto numbers = juce::StringArray::fromTokens (line.fromFirstOccurrenceOf (": ", false, false), ",", "");
+        if (numbers.size() == 3)
+            edits = { numbers[0].trim().getIntValue(), numbers[1].trim().getIntValue(), numbers[2].trim().getIntValue() };
+    }
+    return edits;
+}
 } // namespace tumbalo::host
 
 // Every TEST_P of HostDeliverable, in every file of this folder, runs once per deliverable.

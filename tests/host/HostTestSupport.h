@@ -86,6 +86,10 @@ struct KeepDataFolder
     const juce::String saved = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
 };
 
+/** A host's report of the plug-in's edits, the last line "Host edits: V values, B gesture begins,
+    E gesture ends" (tumbalo-render and the bare host both print it); -1 each when there is none. */
+HostedPlugin::EditReports reportedEdits (const juce::String& output);
+
 /** Names a parameterised test after the format of its deliverable. */
 struct DeliverableName
 {

@@ -26,22 +26,6 @@ int reportedXErrors (const juce::String& output)
     return -1;
 }
 
-/** The tool's report of the plug-in's edits: "Host edits: V values, B gesture begins, E gesture ends". */
-HostedPlugin::EditReports reportedEdits (const juce::String& output)
-{
-    HostedPlugin::EditReports edits { -1, -1, -1 };
-    for (const auto& line : juce::StringArray::fromLines (output))
-    {
-        if (! line.startsWith ("Host edits: "))
-            continue;
-
-        const auto numbers = juce::StringArray::fromTokens (line.fromFirstOccurrenceOf (": ", false, false), ",", "");
-        if (numbers.size() == 3)
-            edits = { numbers[0].trim().getIntValue(), numbers[1].trim().getIntValue(), numbers[2].trim().getIntValue() };
-    }
-    return edits;
-}
-
 class RealWindow : public RealWindowFixture
 {
 };

@@ -23,6 +23,10 @@
 // thread then repaints a window whose component is being destroyed. Here the host's thread stays
 // JUCE's message thread until the instance is wholly gone, and only then does JUCE's thread start.
 //
+// Its calls to the host pass through one function of ours (tumbaloCallHost, below), which keeps the
+// reports of an edit's beginning and end from a host that must not get them on the calling thread
+// (see HostGestureReports.h: Ardour crashes on them from its plug-in editor thread).
+//
 // It also answers effGetOutputProperties as VST2 hosts expect. Debian's free VST2 header (FST)
 // leaves the pin flags as zero, so JUCE's answer would carry no flags at all and a host would see
 // two inactive, unpaired mono outputs. The usual values are defined below, once, and JUCE's code
@@ -59,6 +63,14 @@ constexpr juce::int32 tumbaloPinUseSpeaker = 1 << 2;
 static juce::pointer_sized_int dispatcherCB (Vst2::AEffect*, juce::int32, juce::int32, juce::pointer_sized_int, void*, float);
 #define dispatcherCB(...) juceDispatcherCB (__VA_ARGS__)
 
+// Each call JUCE's wrapper makes through its host callback member (six arguments) becomes a call of
+// tumbaloCallHost with that member first; the member's initialisation (one argument) stays as it is.
+static juce::pointer_sized_int tumbaloCallHost (Vst2::audioMasterCallback, Vst2::AEffect*, juce::int32, juce::int32,
+                                                juce::pointer_sized_int, void*, float);
+#define TUMBALO_SEVENTH_ARGUMENT(a, b, c, d, e, f, g, ...) g
+#define hostCallback(...) \
+    TUMBALO_SEVENTH_ARGUMENT (__VA_ARGS__, tumbaloCallHost (hostCallback, __VA_ARGS__), , , , , hostCallback (__VA_ARGS__), )
+
 // The GUI module's declarations, X11 included, as the wrapper reads them, so that they are read
 // before the stand-in below takes the X window system's name.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
@@ -84,6 +96,8 @@ struct TumbaloDeferredXWindowSystem
 #include <juce_audio_plugin_client/juce_audio_plugin_client_VST2.cpp>
 #undef dispatchNextMessageOnSystemQueue
 #undef XWindowSystem
+#undef hostCallback
+#undef TUMBALO_SEVENTH_ARGUMENT
 #undef dispatcherCB
 #undef kVstPinIsActive
 #undef kVstPinIsStereo
@@ -91,6 +105,7 @@ struct TumbaloDeferredXWindowSystem
 
 #if JucePlugin_Build_VST
 #include "wrappers/common/EditorDisplay.h"
+#include "wrappers/common/HostGestureReports.h"
 #include "wrappers/common/ParentWindowWatch.h"
 #include "wrappers/common/XErrorFilter.h"
 #include "framework/XWindowTree.h"
@@ -188,6 +203,23 @@ juce::pointer_sized_int closeInstance (Vst2::AEffect* effect, juce::int32 index,
     }
 }
 } // namespace
+
+static juce::pointer_sized_int tumbaloCallHost (Vst2::audioMasterCallback host, Vst2::AEffect* effect, juce::int32 opcode,
+                                                juce::int32 index, juce::pointer_sized_int value, void* ptr, float opt)
+{
+    if ((opcode == Vst2::audioMasterBeginEdit || opcode == Vst2::audioMasterEndEdit) && ! HostGestureReports::isMainThread())
+    {
+        // Asked each time: gestures come at the pace of a hand, and the answer costs the host a copy.
+        char product[256] {};
+        host (effect, Vst2::audioMasterGetProductString, 0, 0, product, 0);
+        product[sizeof (product) - 1] = '\0';
+
+        if (! HostGestureReports::mayReport (product))
+            return 0;
+    }
+
+    return host (effect, opcode, index, value, ptr, opt);
+}
 
 static juce::pointer_sized_int dispatcherCB (Vst2::AEffect* effect, juce::int32 opcode, juce::int32 index,
                                              juce::pointer_sized_int value, void* ptr, float opt)

@@ -5,6 +5,7 @@ add_executable(tumbalo-bare-host
     ${CMAKE_CURRENT_LIST_DIR}/BareClapPlugin.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BareVst2Plugin.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ConnectWatch.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/HostEditCounts.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HostParentWindow.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Main.cpp)
 target_include_directories(tumbalo-bare-host PRIVATE "${CMAKE_SOURCE_DIR}" "${TUMBALO_VST2_SDK_DIR}")

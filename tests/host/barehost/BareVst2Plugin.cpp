@@ -1,5 +1,6 @@
 #include "BareVst2Plugin.h"
 
+#include "HostEditCounts.h"
 #include "HostParentWindow.h"
 
 #include <dlfcn.h>
@@ -13,6 +14,9 @@ std::atomic<BareVst2Plugin*> BareVst2Plugin::current { nullptr };
 namespace
 {
 using MainCall = AEffect* (*) (audioMasterCallback);
+
+// Set before the plug-in loads, read on any thread afterwards.
+std::string hostProduct;
 
 // One event list of one note-on, for the audio thread.
 struct OneEvent
@@ -51,6 +55,11 @@ std::unique_ptr<BarePlugin> BareVst2Plugin::load (const std::string& file, std::
 
     plugin->dispatch (effOpen);
     return plugin;
+}
+
+void BareVst2Plugin::setHostProduct (const std::string& name)
+{
+    hostProduct = name;
 }
 
 BareVst2Plugin::~BareVst2Plugin()
@@ -101,6 +110,26 @@ VstIntPtr BareVst2Plugin::hostCallback (AEffect*, int opcode, int index, VstIntP
             if (self != nullptr && index > 0 && value > 0)
                 self->requestedSize = ((long) (index & 0xffff) << 16) | (value & 0xffff);
             return 1;
+
+        case audioMasterGetProductString:
+            if (hostProduct.empty() || ptr == nullptr)
+                return 0;
+            // The VST2 limit: 64 characters with the terminating zero.
+            std::strncpy (static_cast<char*> (ptr), hostProduct.c_str(), 63);
+            static_cast<char*> (ptr)[63] = '\0';
+            return 1;
+
+        case audioMasterAutomate:
+            HostEditCounts::countValue();
+            return 0;
+
+        case audioMasterBeginEdit:
+            HostEditCounts::countGestureBegin();
+            return 0;
+
+        case audioMasterEndEdit:
+            HostEditCounts::countGestureEnd();
+            return 0;
 
         case audioMasterGetSampleRate:
             return self != nullptr ? (long) self->sampleRate : 0;

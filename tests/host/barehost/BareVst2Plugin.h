@@ -13,7 +13,8 @@
 
     The host answers the plug-in as a plain Linux host does: its VST version, a playing transport
     at 120 beats per minute (audioMasterGetTime, on the audio thread), yes to "sizeWindow", whose
-    size it gives its window at its next turn.
+    size it gives its window at its next turn, and its name when it was given one. It counts the
+    edits the plug-in reports (see HostEditCounts.h).
 
     Threads: as BarePlugin; the host callback on whichever thread the plug-in calls it.
 */
@@ -21,6 +22,9 @@ class BareVst2Plugin final : public BarePlugin
 {
 public:
     static std::unique_ptr<BarePlugin> load (const std::string& file, std::string& error);
+
+    /** The host's answer to audioMasterGetProductString from now on (none while empty). */
+    static void setHostProduct (const std::string& name);
     ~BareVst2Plugin() override;
 
     bool activate (double sampleRate, int blockSize, std::string& error) override;

@@ -15,7 +15,8 @@
     own connection and lets every other pass quietly, as toolkits do, so that a plug-in's errors
     about a window that has gone cannot end the process. Both counts are kept for the report.
 
-    Threads: the host's main thread only.
+    Threads: the thread that drives the editor (the host's main thread, or with --editor-thread a
+    thread of its own), one at a time.
 */
 class HostParentWindow
 {

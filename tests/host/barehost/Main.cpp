@@ -3,6 +3,7 @@
 // included. Each run is one process, so a crash anywhere in the closing is the run's verdict.
 //
 //   tumbalo-bare-host --plugin FILE --order ORDER [--plugin-loop] [--rounds N] [--hold]
+//                     [--host-product NAME] [--editor-thread]
 //
 // Orders (the editor, when there is one, is open in a window of the host's while audio plays):
 //   parent-gone-no-editor-close   the host destroys the editor's window, stops the audio,
@@ -41,11 +42,19 @@
 // over the plug-in's, as hosts that swap handlers around X work of their own leave it.
 // --plugin-loop: a CLAP host that does not drive the plug-in's event loop (no timer-support or
 // posix-fd-support), so that the plug-in runs it on a thread of its own.
+// --host-product NAME: the VST2 host's answer to audioMasterGetProductString (none by default), so
+// that the host can pose as one the plug-in treats in its own way ("Ardour").
+// --editor-thread: the host opens, drives and closes the editor, and its window, from a thread of its
+// own instead of its main thread, as Ardour does with VST2 editors.
 // --hold: once the editor has drawn, print "Editor window: 0xID WIDTHxHEIGHT" and turn the host's
 // loop until a line (or the end) arrives on standard input before going on with the order, so
 // that a test can first bring the editor into a state of its choice with real X input (a box
 // waiting for an answer, say).
 //
+// While held it prints "Editor host edits: V values, B gesture begins, E gesture ends" whenever a
+// VST2 plug-in has reported more edits made by hand (audioMasterAutomate, audioMasterBeginEdit,
+// audioMasterEndEdit); at the end the same as "Host edits: ...", and "Gesture reports off the
+// host's main thread: N" (those that would have ended Ardour).
 // It prints "X connection attempts: N" (the plug-in's, not the host's own; with the first address),
 // "Plug-in X errors that reached the host: N" and, at the end, "closed"; the exit status is 0 when every step went as a host expects, 1 when one failed (the reason on stderr),
 // 2 for bad arguments.
@@ -53,6 +62,7 @@
 #include "BareClapPlugin.h"
 #include "BareVst2Plugin.h"
 #include "ConnectWatch.h"
+#include "HostEditCounts.h"
 #include "HostParentWindow.h"
 
 #include <poll.h>
@@ -129,11 +139,20 @@ void idleFor (BarePlugin& plugin, std::chrono::milliseconds length)
         plugin.idle (20);
 }
 
-/** Turns the host's loop until a line, or the end, arrives on standard input. */
+/** Turns the host's loop until a line, or the end, arrives on standard input, and says when the
+    plug-in has reported more edits. */
 void idleUntilInput (BarePlugin& plugin)
 {
+    auto edits = HostEditCounts::report();
+
     for (;;)
     {
+        if (const auto now = HostEditCounts::report(); now != edits)
+        {
+            edits = now;
+            std::cout << "Editor host edits: " << edits << std::endl;
+        }
+
         pollfd input { 0, POLLIN, 0 };
         if (::poll (&input, 1, 0) != 0)
         {
@@ -369,7 +388,16 @@ int runWithoutEditor (BarePlugin& plugin, bool askForEditor)
     return 0;
 }
 
-int runOnce (const std::string& file, const std::string& order, bool hostDrivesClapLoop, bool hold, bool handlerOnTop)
+/** The editor's part of a run on a thread of its own, the main thread waiting for it. */
+int runWithEditorOnItsOwnThread (BarePlugin& plugin, const std::string& order, bool hold, bool handlerOnTop)
+{
+    int result = 1;
+    std::thread editorThread ([&] { result = runWithEditor (plugin, order, hold, handlerOnTop); });
+    editorThread.join();
+    return result;
+}
+
+int runOnce (const std::string& file, const std::string& order, bool hostDrivesClapLoop, bool hold, bool handlerOnTop, bool editorThread)
 {
     std::string error;
     auto plugin = BarePlugin::load (file, hostDrivesClapLoop, error);
@@ -382,7 +410,9 @@ int runOnce (const std::string& file, const std::string& order, bool hostDrivesC
     plugin->startAudio();
 
     const bool headless = order == "headless" || order == "editor-refused";
-    const auto result = headless ? runWithoutEditor (*plugin, order == "editor-refused") : runWithEditor (*plugin, order, hold, handlerOnTop);
+    const auto result = headless       ? runWithoutEditor (*plugin, order == "editor-refused")
+                      : editorThread ? runWithEditorOnItsOwnThread (*plugin, order, hold, handlerOnTop)
+                                     : runWithEditor (*plugin, order, hold, handlerOnTop);
     if (result != 0)
         return result;
 
@@ -395,7 +425,7 @@ int usage()
     std::cerr << "usage: tumbalo-bare-host --plugin FILE --order parent-gone-no-editor-close|no-editor-close|"
                  "parent-gone-then-editor-close|parent-gone-idle-then-editor-close|parent-gone-idle-no-editor-close|"
                  "parent-gone-then-reopen|exit-with-editor-open|parent-gone-then-exit|headless|editor-refused "
-                 "[--plugin-loop] [--rounds N] [--hold] [--host-handler-on-top]"
+                 "[--plugin-loop] [--rounds N] [--hold] [--host-handler-on-top] [--host-product NAME] [--editor-thread]"
               << std::endl;
     return 2;
 }
@@ -404,7 +434,7 @@ int usage()
 int main (int argc, char** argv)
 {
     std::string file, order;
-    bool hostDrivesClapLoop = true, hold = false, handlerOnTop = false;
+    bool hostDrivesClapLoop = true, hold = false, handlerOnTop = false, editorThread = false;
     std::atexit (afterExit);
     int rounds = 1;
 
@@ -424,6 +454,10 @@ int main (int argc, char** argv)
             hold = true;
         else if (argument == "--host-handler-on-top")
             handlerOnTop = true;
+        else if (argument == "--host-product" && i + 1 < argc)
+            BareVst2Plugin::setHostProduct (argv[++i]);
+        else if (argument == "--editor-thread")
+            editorThread = true;
         else
             return usage();
     }
@@ -437,10 +471,12 @@ int main (int argc, char** argv)
         return usage();
 
     for (int round = 0; round < rounds; ++round)
-        if (const auto result = runOnce (file, order, hostDrivesClapLoop, hold, handlerOnTop); result != 0)
+        if (const auto result = runOnce (file, order, hostDrivesClapLoop, hold, handlerOnTop, editorThread); result != 0)
             return result;
 
     report();
-    std::cout << "closed" << std::endl;
+    std::cout << "Host edits: " << HostEditCounts::report() << "\n"
+              << "Gesture reports off the host's main thread: " << HostEditCounts::gesturesOffMainThread() << "\n"
+              << "closed" << std::endl;
     return 0;
 }
