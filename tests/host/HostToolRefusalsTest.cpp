@@ -6,6 +6,7 @@
 #include "FileConditions.h"
 #include "HostTestSupport.h"
 #include "TestSupport.h"
+#include "TestPaths.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -10,6 +10,7 @@
 #include "HostTestSupport.h"
 #include "RealKeyboardFixture.h"
 #include "TopLevelWindowWatch.h"
+#include "TestPaths.h"
 
 #include "framework/GlobalSettings.h"
 

@@ -6,6 +6,7 @@
 
 #include "HostTestSupport.h"
 #include "RealEditorWindow.h"
+#include "TestPaths.h"
 
 using namespace tumbalo::host;
 
