@@ -5,8 +5,9 @@
 
 #include "FileConditions.h"
 #include "HostTestSupport.h"
-#include "TestSupport.h"
 #include "TestPaths.h"
+#include "TestSupport.h"
+
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

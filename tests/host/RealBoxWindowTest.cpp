@@ -9,8 +9,8 @@
 
 #include "HostTestSupport.h"
 #include "RealKeyboardFixture.h"
-#include "TopLevelWindowWatch.h"
 #include "TestPaths.h"
+#include "TopLevelWindowWatch.h"
 
 #include "framework/GlobalSettings.h"
 
