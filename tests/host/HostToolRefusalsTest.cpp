@@ -8,7 +8,6 @@
 #include "TestPaths.h"
 #include "TestSupport.h"
 
-
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstring>
