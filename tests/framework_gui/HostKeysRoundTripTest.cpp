@@ -11,6 +11,7 @@
 
 #include "framework/HostKeys.h"
 #include "GuiTestSupport.h"
+#include "SyntheticButtonEvent.h"
 
 #include <cstdlib>
 #include <map>
@@ -101,23 +102,6 @@ struct Panel final : juce::Component
     juce::TextButton step { "step" };
 };
 
-XEvent buttonEvent (::Display* display, ::Window window, bool press)
-{
-    XEvent event {};
-    auto& button = event.xbutton;
-    button.type = press ? ButtonPress : ButtonRelease;
-    button.display = display;
-    button.window = window;
-    button.root = DefaultRootWindow (display);
-    button.x = button.y = 20;
-    button.x_root = button.y_root = 20;
-    button.button = Button1;
-    button.state = press ? 0 : Button1Mask;
-    button.same_screen = True;
-    button.time = CurrentTime;
-    return event;
-}
-
 ::Window focusOf (::Display* display)
 {
     ::Window focus = None;
@@ -168,7 +152,7 @@ TEST (HostKeys, AClickHandsTheKeyboardBackToTheHostForOneRoundTripPerPress)
         const auto downs = panel.presses.downs;
         for (const bool press : { true, false })
         {
-            auto event = buttonEvent (host, ours, press);
+            auto event = tumbalo::test::leftButtonEvent (host, ours, press, 20, 20);
             XSendEvent (host, ours, False, press ? ButtonPressMask : ButtonReleaseMask, &event);
         }
         XSync (host, False);

@@ -99,6 +99,7 @@ TEST (ProcessorMidiExport, AnAppendOnlyTempFolderGetsNoWorkFileAndTheEarlierExpo
     if (tumbalo::test::setInodeFlag (folder.getFullPathName(), FS_APPEND_FL, true) != 0)
         GTEST_SKIP() << "this file system or account cannot make a folder append-only (chattr +a needs CAP_LINUX_IMMUTABLE)";
 
+    const auto namesBefore = tumbalo::test::namesIn (folder);
     const auto result = processor.exportPatternToMidiFile();
     const auto names = tumbalo::test::namesIn (folder);
     tumbalo::test::setInodeFlag (folder.getFullPathName(), FS_APPEND_FL, false);
@@ -106,6 +107,6 @@ TEST (ProcessorMidiExport, AnAppendOnlyTempFolderGetsNoWorkFileAndTheEarlierExpo
     EXPECT_TRUE (result.failed());
     EXPECT_TRUE (result.getErrorMessage().contains ("append-only")) << result.getErrorMessage();
     EXPECT_TRUE (result.getErrorMessage().contains ("The earlier export is still there")) << result.getErrorMessage();
-    EXPECT_EQ (names.joinIntoString (", "), file.getFileName()) << "a work file stayed";
+    EXPECT_EQ (names.joinIntoString (", "), namesBefore.joinIntoString (", ")) << "a work file stayed";
     EXPECT_EQ (file.loadFileAsString(), "the earlier export");
 }

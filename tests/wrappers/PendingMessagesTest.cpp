@@ -9,6 +9,8 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "SyntheticButtonEvent.h"
+
 #include <cstdlib>
 
 namespace
@@ -20,23 +22,6 @@ struct ClickCounter final : juce::Component
     int downs = 0, ups = 0;
 };
 
-/** A press or release of the left button at (10, 10) of the window, as the server reports one. */
-XEvent buttonEvent (::Display* display, ::Window window, bool press)
-{
-    XEvent event {};
-    auto& button = event.xbutton;
-    button.type = press ? ButtonPress : ButtonRelease;
-    button.display = display;
-    button.window = window;
-    button.root = DefaultRootWindow (display);
-    button.x = button.y = 10;
-    button.x_root = button.y_root = 10;
-    button.button = Button1;
-    button.state = press ? 0 : Button1Mask;
-    button.same_screen = True;
-    button.time = CurrentTime;
-    return event;
-}
 } // namespace
 
 TEST (PendingMessages, AClickAlreadyReadByXlibIsDispatchedWithoutWaitingForAnotherEvent)
@@ -64,7 +49,7 @@ TEST (PendingMessages, AClickAlreadyReadByXlibIsDispatchedWithoutWaitingForAnoth
     ASSERT_NE (other, nullptr);
     for (const bool press : { true, false })
     {
-        auto event = buttonEvent (other, handle, press);
+        auto event = tumbalo::test::leftButtonEvent (other, handle, press, 10, 10);
         XSendEvent (other, handle, False, press ? ButtonPressMask : ButtonReleaseMask, &event);
     }
     XSync (other, False);

@@ -18,8 +18,14 @@ struct Watched
 };
 
 // The message thread's alone: no lock. Never destroyed: a host may exit() with editors open, and
-// a watch ended then (or a message thread still turning) must not find it gone.
-std::map<int, Watched>& watched = *new std::map<int, Watched>();
+// a watch ended then (or a message thread still turning) must not find it gone. Made by the first
+// watch only, so that an instance that never opens an editor leaves nothing behind when unloaded.
+std::map<int, Watched>& watchedWindows()
+{
+    static auto* windows = new std::map<int, Watched>();
+    return *windows;
+}
+
 int nextId = 1;
 ::Display* connection = nullptr;
 
@@ -35,7 +41,7 @@ void noticeDestroyedWindows (int)
         if (event.type != DestroyNotify)
             continue;
 
-        for (const auto& [id, entry] : watched)
+        for (const auto& [id, entry] : watchedWindows())
         {
             if (entry.window != event.xdestroywindow.window)
                 continue;
@@ -43,12 +49,12 @@ void noticeDestroyedWindows (int)
             // From the message queue, after this dispatch: onGone may delete what is being dispatched.
             juce::MessageManager::callAsync ([watchId = id]
             {
-                const auto found = watched.find (watchId);
-                if (found == watched.end())
+                const auto found = watchedWindows().find (watchId);
+                if (found == watchedWindows().end())
                     return;
 
                 const auto onGone = found->second.onGone;
-                watched.erase (found);
+                watchedWindows().erase (found);
                 onGone();
             });
         }
@@ -76,7 +82,7 @@ bool openConnection()
 
 void closeConnectionWhenUnused()
 {
-    if (connection == nullptr || ! watched.empty())
+    if (connection == nullptr || ! watchedWindows().empty())
         return;
 
     auto* x11 = juce::X11Symbols::getInstance();
@@ -94,7 +100,7 @@ ParentWindowWatch::ParentWindowWatch (unsigned long parentWindow, std::function<
     if (parentWindow == 0 || ! openConnection())
         return;
 
-    watched[id] = { (::Window) parentWindow, std::move (onGone) };
+    watchedWindows()[id] = { (::Window) parentWindow, std::move (onGone) };
 
     // Known to the server before this returns: a window destroyed from now on is noticed.
     auto* x11 = juce::X11Symbols::getInstance();
@@ -112,6 +118,6 @@ ParentWindowWatch::~ParentWindowWatch()
     // The window's structure events are not unselected: the window may be gone already (the host
     // destroyed it and its end is not read yet), and a request about it would fail. Its events
     // until then match no watch and are dropped; closing the connection ends them all.
-    watched.erase (id);
+    watchedWindows().erase (id);
     closeConnectionWhenUnused();
 }

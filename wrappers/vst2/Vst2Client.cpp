@@ -118,16 +118,22 @@ namespace
 
     Never destroyed: a host that ends with exit() while editors are open (some do so from their X
     error handler, with the X connection locked) would otherwise have the watches end, with X calls
-    that wait for ever, from a static destructor. */
-std::map<Vst2::AEffect*, std::unique_ptr<ParentWindowWatch>>& openEditors()
+    that wait for ever, from a static destructor. Made by the first editor only, so that an
+    instance that never opens one leaves nothing behind when the host unloads it. */
+using OpenEditors = std::map<Vst2::AEffect*, std::unique_ptr<ParentWindowWatch>>;
+OpenEditors* openEditorsIfAny = nullptr;
+
+OpenEditors& openEditors()
 {
-    static auto* editors = new std::map<Vst2::AEffect*, std::unique_ptr<ParentWindowWatch>>();
-    return *editors;
+    if (openEditorsIfAny == nullptr)
+        openEditorsIfAny = new OpenEditors();
+
+    return *openEditorsIfAny;
 }
 
 void editorClosed (Vst2::AEffect* effect)
 {
-    if (openEditors().erase (effect) > 0)
+    if (openEditorsIfAny != nullptr && openEditorsIfAny->erase (effect) > 0)
         XErrorFilter::release();
 }
 
