@@ -1,5 +1,5 @@
-// The save window's boxes in the real editor window of each deliverable, without a window manager
-// and under openbox, at the editor's scales 1 and 2, driven by real X input
+// The save window's boxes in the real editor window of each deliverable, without a window manager,
+// under openbox and under the tiling i3, at the editor's scales 1 and 2, driven by real X input
 // (xdotool) and watched as a window manager watches windows:
 // - a box has the editor's scale in every frame: at scale 2 its window is twice its size at scale
 //   1, and once shown it never takes another width, nor asks for one in its size hints;
@@ -132,4 +132,10 @@ TEST_P (RealBoxWindow, EachBoxHasTheEditorsScaleFloatsAtItsOwnSizeAndAnswersACli
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Deliverables, RealBoxWindow, everyKeyboardSetup(), keyboardSetupName);
+// Under i3 too: a tiling window manager floats a window only for its hints, so a box that gives
+// them too late, or not at all, becomes a tile.
+INSTANTIATE_TEST_SUITE_P (Deliverables, RealBoxWindow,
+                          ::testing::Combine (::testing::ValuesIn (getDeliverables()),
+                                              ::testing::Values (RealEditorWindow::WindowManager::none, RealEditorWindow::WindowManager::openbox,
+                                                                 RealEditorWindow::WindowManager::i3)),
+                          keyboardSetupName);

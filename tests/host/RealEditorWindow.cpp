@@ -138,9 +138,12 @@ bool RealEditorWindow::startWindowManager (WindowManager manager)
     if (manager == WindowManager::i3)
     {
         // Its own settings: no bar, no programs of its own, keys left to the windows; its socket
-        // in the same folder.
+        // in the same folder. The hosts' plug-in windows float, as a user floats a host's plug-in
+        // window on a tiling desktop; the rule names only the hosts' window classes, so that the
+        // plug-in's own windows float, or not, by their own hints alone.
         const auto config = windowManagerHome.getChildFile ("i3.config");
-        if (! config.replaceWithText ("# i3 config file (v4)\nfont pango:DejaVu Sans 9\nfocus_follows_mouse no\n"))
+        if (! config.replaceWithText ("# i3 config file (v4)\nfont pango:DejaVu Sans 9\nfocus_follows_mouse no\n"
+                                      "for_window [class=\"^Tumbalo-(render|barehost)$\"] floating enable\n"))
             return false;
         command = { "i3", "-c", config.getFullPathName().toStdString() };
     }

@@ -36,7 +36,9 @@ namespace tumbalo::host
     With WindowManager::openbox a window manager runs on that server, as in a desktop session: it
     frames the host's window and moves the keyboard focus between windows as they come and go.
     WindowManager::i3 runs a tiling one instead: it makes every window a tile of the screen but a
-    dialog or a window transient for another, which it floats at its own size.
+    dialog or a window transient for another, which it floats at its own size, and the hosts'
+    plug-in windows (tumbalo-render's and the bare host's, by their window class), which a rule of
+    its settings floats as a user would.
 
     Threads: the test's thread only.
 */

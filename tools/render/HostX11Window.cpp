@@ -51,6 +51,13 @@ std::unique_ptr<HostX11Window> HostX11Window::create (int width, int height, juc
     auto deleteWindow = x11->xInternAtom (display, "WM_DELETE_WINDOW", False);
     x11->xChangeProperty (display, handle, x11->xInternAtom (display, "WM_PROTOCOLS", False), XA_ATOM, 32,
                           PropModeReplace, reinterpret_cast<const unsigned char*> (&deleteWindow), 1);
+    // Named as a host names its plug-in window, so that a window manager's rules (and people) can
+    // tell it from the plug-in's own windows.
+    static constexpr char title[] = "tumbalo-render: plug-in editor";
+    x11->xChangeProperty (display, handle, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
+                          reinterpret_cast<const unsigned char*> (title), (int) sizeof (title) - 1);
+    XClassHint classHint { const_cast<char*> ("tumbalo-render"), const_cast<char*> ("Tumbalo-render") };
+    x11->xSetClassHint (display, handle, &classHint);
     x11->xMapWindow (display, handle);
     // The plug-in's own X connection looks the window up at once.
     x11->xSync (display, False);

@@ -56,6 +56,8 @@ std::unique_ptr<HostParentWindow> HostParentWindow::create (int width, int heigh
     result->window = XCreateWindow (display, RootWindow (display, screen), 0, 0, (unsigned) width, (unsigned) height, 0,
                                     CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attributes);
     XStoreName (display, result->window, "bare host: plug-in editor");
+    XClassHint classHint { const_cast<char*> ("tumbalo-barehost"), const_cast<char*> ("Tumbalo-barehost") };
+    XSetClassHint (display, result->window, &classHint);
     XMapWindow (display, result->window);
     XSync (display, False);
     return result;
