@@ -17,13 +17,32 @@ struct Watched
     std::function<void()> onGone;
 };
 
-// The message thread's alone: no lock. Never destroyed: a host may exit() with editors open, and
-// a watch ended then (or a message thread still turning) must not find it gone. Made by the first
-// watch only, so that an instance that never opens an editor leaves nothing behind when unloaded.
-std::map<int, Watched>& watchedWindows()
+// The message thread's alone: no lock. Made by the first watch and deleted with the last, never
+// by a static destructor: a host may exit() with editors open, and a watch ended then (or a message
+// thread still turning) must not find it gone, while an instance unloaded after its editors closed
+// leaves nothing behind.
+using WatchedWindows = std::map<int, Watched>;
+WatchedWindows* watchedIfAny = nullptr;
+
+void watch (int id, Watched entry)
 {
-    static auto* windows = new std::map<int, Watched>();
-    return *windows;
+    if (watchedIfAny == nullptr)
+        watchedIfAny = new WatchedWindows();
+
+    (*watchedIfAny)[id] = std::move (entry);
+}
+
+void forget (int id)
+{
+    if (watchedIfAny == nullptr)
+        return;
+
+    watchedIfAny->erase (id);
+    if (watchedIfAny->empty())
+    {
+        delete watchedIfAny;
+        watchedIfAny = nullptr;
+    }
 }
 
 int nextId = 1;
@@ -41,7 +60,10 @@ void noticeDestroyedWindows (int)
         if (event.type != DestroyNotify)
             continue;
 
-        for (const auto& [id, entry] : watchedWindows())
+        if (watchedIfAny == nullptr)
+            continue;
+
+        for (const auto& [id, entry] : *watchedIfAny)
         {
             if (entry.window != event.xdestroywindow.window)
                 continue;
@@ -49,12 +71,11 @@ void noticeDestroyedWindows (int)
             // From the message queue, after this dispatch: onGone may delete what is being dispatched.
             juce::MessageManager::callAsync ([watchId = id]
             {
-                const auto found = watchedWindows().find (watchId);
-                if (found == watchedWindows().end())
+                if (watchedIfAny == nullptr || watchedIfAny->count (watchId) == 0)
                     return;
 
-                const auto onGone = found->second.onGone;
-                watchedWindows().erase (found);
+                const auto onGone = (*watchedIfAny)[watchId].onGone;
+                forget (watchId);
                 onGone();
             });
         }
@@ -82,7 +103,7 @@ bool openConnection()
 
 void closeConnectionWhenUnused()
 {
-    if (connection == nullptr || ! watchedWindows().empty())
+    if (connection == nullptr || watchedIfAny != nullptr)
         return;
 
     auto* x11 = juce::X11Symbols::getInstance();
@@ -100,7 +121,7 @@ ParentWindowWatch::ParentWindowWatch (unsigned long parentWindow, std::function<
     if (parentWindow == 0 || ! openConnection())
         return;
 
-    watchedWindows()[id] = { (::Window) parentWindow, std::move (onGone) };
+    watch (id, { (::Window) parentWindow, std::move (onGone) });
 
     // Known to the server before this returns: a window destroyed from now on is noticed.
     auto* x11 = juce::X11Symbols::getInstance();
@@ -118,6 +139,6 @@ ParentWindowWatch::~ParentWindowWatch()
     // The window's structure events are not unselected: the window may be gone already (the host
     // destroyed it and its end is not read yet), and a request about it would fail. Its events
     // until then match no watch and are dropped; closing the connection ends them all.
-    watchedWindows().erase (id);
+    forget (id);
     closeConnectionWhenUnused();
 }

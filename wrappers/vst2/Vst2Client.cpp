@@ -118,8 +118,8 @@ namespace
 
     Never destroyed: a host that ends with exit() while editors are open (some do so from their X
     error handler, with the X connection locked) would otherwise have the watches end, with X calls
-    that wait for ever, from a static destructor. Made by the first editor only, so that an
-    instance that never opens one leaves nothing behind when the host unloads it. */
+    that wait for ever, from a static destructor. Made by the first editor and deleted with the
+    last, so that an instance unloaded with no editor open leaves nothing behind. */
 using OpenEditors = std::map<Vst2::AEffect*, std::unique_ptr<ParentWindowWatch>>;
 OpenEditors* openEditorsIfAny = nullptr;
 
@@ -133,8 +133,15 @@ OpenEditors& openEditors()
 
 void editorClosed (Vst2::AEffect* effect)
 {
-    if (openEditorsIfAny != nullptr && openEditorsIfAny->erase (effect) > 0)
-        XErrorFilter::release();
+    if (openEditorsIfAny == nullptr || openEditorsIfAny->erase (effect) == 0)
+        return;
+
+    XErrorFilter::release();
+    if (openEditorsIfAny->empty())
+    {
+        delete openEditorsIfAny;
+        openEditorsIfAny = nullptr;
+    }
 }
 
 /** The component that JUCE's wrapper put on the desktop for an editor it has just opened in the
