@@ -3,9 +3,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "framework/ComboboxSubmenu.h"
-#include "framework/CorvelKnob.h"
-#include "framework/SharedData.h"
+#include "framework/controls/ComboboxSubmenu.h"
+#include "framework/controls/CorvelKnob.h"
+#include "framework/look/SharedData.h"
 
 namespace
 {

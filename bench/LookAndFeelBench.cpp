@@ -3,9 +3,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "framework/CorvelLookAndFeel.h"
-#include "framework/NotificationWindow.h"
-#include "framework/PluginNotifications.h"
+#include "framework/look/CorvelLookAndFeel.h"
+#include "framework/notifications/NotificationWindow.h"
+#include "framework/notifications/PluginNotifications.h"
 
 namespace
 {

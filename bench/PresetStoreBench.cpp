@@ -10,8 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "framework/GlobalSettings.h"
-#include "framework/CorvelLookAndFeel.h"
+#include "framework/settings/GlobalSettings.h"
+#include "framework/look/CorvelLookAndFeel.h"
 #include "presets/PresetBrowser.h"
 #include "presets/PresetStore.h"
 #include "processor/TumbaloAudioProcessor.h"

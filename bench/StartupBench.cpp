@@ -4,7 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "framework/SharedData.h"
+#include "framework/look/SharedData.h"
 #include "processor/TumbaloAudioProcessor.h"
 #include "processor/WavTakeDecoder.h"
 

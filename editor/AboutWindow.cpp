@@ -1,6 +1,6 @@
 #include "editor/AboutWindow.h"
 
-#include "framework/CorvelLookAndFeel.h"
+#include "framework/look/CorvelLookAndFeel.h"
 
 #include "BinaryData.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/CorvelBubble.h"
+#include "framework/controls/CorvelBubble.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

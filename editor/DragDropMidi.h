@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/GlobalSettings.h"
+#include "framework/settings/GlobalSettings.h"
 #include "resources/PanelLayout.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -2,7 +2,7 @@
 
 #include "editor/SequencerWindow.h"
 #include "editor/StepsWindow.h"
-#include "framework/FileNameRules.h"
+#include "framework/files/FileNameRules.h"
 #include "processor/TumbaloAudioProcessor.h"
 
 namespace

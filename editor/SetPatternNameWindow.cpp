@@ -1,8 +1,8 @@
 #include "editor/SetPatternNameWindow.h"
 
-#include "framework/CorvelLookAndFeel.h"
-#include "framework/Dialogs.h"
-#include "framework/PanelPalette.h"
+#include "framework/look/CorvelLookAndFeel.h"
+#include "framework/look/PanelPalette.h"
+#include "framework/windows/Dialogs.h"
 #include "presets/PresetBrowserMetadataEditor.h"
 
 namespace

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/lAndF.h"
-#include "framework/GlobalSettings.h"
+#include "framework/settings/GlobalSettings.h"
 #include "processor/NoteMap.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

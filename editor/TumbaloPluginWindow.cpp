@@ -1,5 +1,5 @@
 #include "editor/TumbaloPluginWindow.h"
-#include "framework/Dialogs.h"
+#include "framework/windows/Dialogs.h"
 
 #include "editor/TumbaloProcessorEditor.h"
 #include "processor/TumbaloAudioProcessor.h"

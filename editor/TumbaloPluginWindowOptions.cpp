@@ -1,7 +1,7 @@
 #include "editor/TumbaloPluginWindow.h"
 
 #include "editor/TumbaloProcessorEditor.h"
-#include "framework/FileNameRules.h"
+#include "framework/files/FileNameRules.h"
 #include "processor/TumbaloAudioProcessor.h"
 
 namespace

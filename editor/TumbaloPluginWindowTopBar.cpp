@@ -1,8 +1,8 @@
 #include "editor/TumbaloPluginWindow.h"
 
-#include "framework/AtomicFile.h"
-#include "framework/Dialogs.h"
-#include "framework/FileNameRules.h"
+#include "framework/files/AtomicFile.h"
+#include "framework/files/FileNameRules.h"
+#include "framework/windows/Dialogs.h"
 #include "presets/PresetRootCheck.h"
 
 #include "processor/CorvelParameter.h"

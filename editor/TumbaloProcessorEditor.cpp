@@ -1,8 +1,8 @@
 #include "editor/TumbaloProcessorEditor.h"
 
-#include "framework/FixedAspectSizes.h"
-#include "framework/HostWindowSizer.h"
-#include "framework/WindowManagerAtoms.h"
+#include "framework/desktop/WindowManagerAtoms.h"
+#include "framework/host/FixedAspectSizes.h"
+#include "framework/host/HostWindowSizer.h"
 #include "processor/TumbaloAudioProcessor.h"
 
 #include <cmath>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "editor/TumbaloPluginWindow.h"
-#include "framework/HostKeys.h"
-#include "framework/KeyboardFocus.h"
-#include "framework/ModifierKeysCheck.h"
+#include "framework/desktop/HostKeys.h"
+#include "framework/desktop/KeyboardFocus.h"
+#include "framework/desktop/ModifierKeysCheck.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,7 +1,7 @@
 #include "editor/lAndF.h"
 
-#include "framework/CorvelLookAndFeel.h"
-#include "framework/PanelPalette.h"
+#include "framework/look/CorvelLookAndFeel.h"
+#include "framework/look/PanelPalette.h"
 
 namespace palette = corvel::PanelPalette;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/MenuClickShield.h"
+#include "framework/desktop/MenuClickShield.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -2,8 +2,8 @@
 #include "presets/PresetPathText.h"
 #include "presets/PresetStore.h"
 
-#include "framework/FileNameRules.h"
-#include "framework/Utf8Text.h"
+#include "framework/files/FileNameRules.h"
+#include "framework/files/Utf8Text.h"
 
 #include <cstring>
 #include <set>

@@ -1,8 +1,8 @@
 #include "presets/PresetBrowser.h"
 #include "presets/PresetBrowserModels.h"
 
-#include "framework/CorvelLookAndFeel.h"
-#include "framework/Dialogs.h"
+#include "framework/look/CorvelLookAndFeel.h"
+#include "framework/windows/Dialogs.h"
 
 namespace corvel
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "framework/CorvelLookAndFeel.h"
-#include "framework/FileChoiceDialog.h"
-#include "framework/GlobalSettings.h"
+#include "framework/look/CorvelLookAndFeel.h"
+#include "framework/settings/GlobalSettings.h"
+#include "framework/windows/FileChoiceDialog.h"
 #include "presets/PresetBrowserCloseButton.h"
 #include "presets/PresetBrowserIconButton.h"
 #include "presets/PresetBrowserMetadataEditor.h"

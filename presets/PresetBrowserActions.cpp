@@ -1,8 +1,8 @@
 #include "presets/PresetBrowser.h"
 #include "presets/PresetArchiveEntries.h"
 
-#include "framework/Dialogs.h"
-#include "framework/KeyboardFocus.h"
+#include "framework/desktop/KeyboardFocus.h"
+#include "framework/windows/Dialogs.h"
 
 namespace corvel
 {

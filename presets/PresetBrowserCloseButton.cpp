@@ -1,6 +1,6 @@
 #include "presets/PresetBrowserCloseButton.h"
 
-#include "framework/PanelPalette.h"
+#include "framework/look/PanelPalette.h"
 
 namespace corvel
 {

@@ -1,7 +1,7 @@
 #include "presets/PresetBrowserModels.h"
 
-#include "framework/KeyboardFocus.h"
-#include "framework/ScreenUpdate.h"
+#include "framework/desktop/KeyboardFocus.h"
+#include "framework/desktop/ScreenUpdate.h"
 
 namespace corvel
 {

@@ -1,7 +1,7 @@
 #include "presets/PresetMetadataReader.h"
 
-#include "framework/GlobalSettings.h"
-#include "framework/Utf8Text.h"
+#include "framework/files/Utf8Text.h"
+#include "framework/settings/GlobalSettings.h"
 
 #include <string_view>
 #include <vector>

@@ -1,9 +1,9 @@
 #include "presets/PresetRootCheck.h"
 #include "presets/PresetPathText.h"
 
-#include "framework/AtomicFile.h"
-#include "framework/RealPath.h"
-#include "framework/UserDataFile.h"
+#include "framework/files/AtomicFile.h"
+#include "framework/files/RealPath.h"
+#include "framework/files/UserDataFile.h"
 
 #include <cerrno>
 

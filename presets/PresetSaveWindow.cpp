@@ -1,9 +1,9 @@
 #include "presets/PresetSaveWindow.h"
 
-#include "framework/CorvelLookAndFeel.h"
-#include "framework/Dialogs.h"
-#include "framework/FileNameRules.h"
-#include "framework/KeyboardFocus.h"
+#include "framework/desktop/KeyboardFocus.h"
+#include "framework/files/FileNameRules.h"
+#include "framework/look/CorvelLookAndFeel.h"
+#include "framework/windows/Dialogs.h"
 #include "presets/PresetRootCheck.h"
 #include "presets/PresetStore.h"
 

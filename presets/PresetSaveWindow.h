@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/GlobalSettings.h"
+#include "framework/settings/GlobalSettings.h"
 #include "presets/PresetBrowserCloseButton.h"
 #include "presets/PresetBrowserMetadataEditor.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/FileNameRules.h"
+#include "framework/files/FileNameRules.h"
 #include "presets/PresetRootCheck.h"
 
 #include <juce_core/juce_core.h>

@@ -1,7 +1,7 @@
 #include "presets/PresetStore.h"
 
-#include "framework/AtomicFile.h"
-#include "framework/FileNameRules.h"
+#include "framework/files/AtomicFile.h"
+#include "framework/files/FileNameRules.h"
 
 #include <cerrno>
 

@@ -2,9 +2,9 @@
 #include "presets/PresetArchiveEntries.h"
 #include "presets/PresetPathText.h"
 
-#include "framework/FileNameRules.h"
-#include "framework/RealPath.h"
-#include "framework/Utf8Text.h"
+#include "framework/files/FileNameRules.h"
+#include "framework/files/RealPath.h"
+#include "framework/files/Utf8Text.h"
 
 #include <cstring>
 #include <unistd.h>

@@ -1,10 +1,10 @@
 #include "presets/PresetStore.h"
 
-#include "framework/AtomicFile.h"
-#include "framework/GlobalSettings.h"
-#include "framework/UserDataFile.h"
-#include "framework/UserDataLock.h"
-#include "framework/XmlDocumentFile.h"
+#include "framework/files/AtomicFile.h"
+#include "framework/files/UserDataFile.h"
+#include "framework/files/UserDataLock.h"
+#include "framework/settings/GlobalSettings.h"
+#include "framework/settings/XmlDocumentFile.h"
 #include "presets/PresetMetadataReader.h"
 
 namespace corvel

@@ -1,8 +1,8 @@
 #include "presets/PresetStore.h"
 #include "presets/PresetPathText.h"
 
-#include "framework/FileNameRules.h"
-#include "framework/GlobalSettings.h"
+#include "framework/files/FileNameRules.h"
+#include "framework/settings/GlobalSettings.h"
 #include "framework/ThreadNames.h"
 
 #include <limits>

@@ -1,6 +1,6 @@
 #include "presets/PresetStore.h"
 
-#include "framework/GlobalSettings.h"
+#include "framework/settings/GlobalSettings.h"
 
 #include <algorithm>
 #include <numeric>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/TextReadingParameter.h"
+#include "framework/host/TextReadingParameter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

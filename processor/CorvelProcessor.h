@@ -1,7 +1,7 @@
 #pragma once
 
-#include "framework/HostWindowSizer.h"
-#include "framework/LockedParameterList.h"
+#include "framework/host/HostWindowSizer.h"
+#include "framework/learn/LockedParameterList.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

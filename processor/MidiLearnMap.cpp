@@ -1,8 +1,8 @@
 #include "processor/MidiLearnMap.h"
 
-#include "framework/GlobalSettings.h"
-#include "framework/UserDataFile.h"
-#include "framework/UserDataLock.h"
+#include "framework/files/UserDataFile.h"
+#include "framework/files/UserDataLock.h"
+#include "framework/settings/GlobalSettings.h"
 
 namespace
 {

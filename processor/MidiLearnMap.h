@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "framework/MidiLearnTarget.h"
+#include "framework/learn/MidiLearnTarget.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,6 +1,6 @@
 #include "processor/StateXml.h"
 
-#include "framework/GlobalSettings.h"
+#include "framework/settings/GlobalSettings.h"
 
 #include <cmath>
 #include <limits>

@@ -1,8 +1,8 @@
 #include "processor/TumbaloAudioProcessor.h"
 
-#include "framework/AtomicFile.h"
-#include "framework/AtomicReplacement.h"
-#include "framework/UserDataFile.h"
+#include "framework/files/AtomicFile.h"
+#include "framework/files/AtomicReplacement.h"
+#include "framework/files/UserDataFile.h"
 #include "processor/PatternMidiFile.h"
 
 #include <cerrno>

@@ -1,10 +1,10 @@
 #include "processor/TumbaloAudioProcessor.h"
 
-#include "framework/XmlDocumentFile.h"
+#include "framework/settings/XmlDocumentFile.h"
 #include "processor/CorvelParameter.h"
 #include "processor/StateXml.h"
 
-#include "framework/FileNameRules.h"
+#include "framework/files/FileNameRules.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include <X11/Xlib.h>
 
 #include "WindowManagerAtoms.h"
-#include "framework/WindowManagerAtoms.h"
+#include "framework/desktop/WindowManagerAtoms.h"
 
 #include <cstdlib>
 

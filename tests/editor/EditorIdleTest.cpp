@@ -1,6 +1,6 @@
 #include "EditorTestSupport.h"
 
-#include "framework/RepaintClock.h"
+#include "framework/desktop/RepaintClock.h"
 
 #include <cmath>
 #include <thread>

@@ -4,7 +4,7 @@
 
 #include "EditorTestSupport.h"
 
-#include "framework/ControlMenuSupport.h"
+#include "framework/controls/ControlMenuSupport.h"
 
 using namespace tumbalo::editortest;
 

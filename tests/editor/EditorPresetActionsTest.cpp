@@ -1,6 +1,6 @@
 #include "EditorTestSupport.h"
 
-#include "framework/GlobalSettings.h"
+#include "framework/settings/GlobalSettings.h"
 #include "presets/PresetBrowser.h"
 #include "presets/PresetSaveWindow.h"
 

@@ -4,8 +4,8 @@
 #include "OverlaySupport.h"
 #include "TestSupport.h"
 #include "editor/TumbaloProcessorEditor.h"
-#include "framework/FixedAspectSizes.h"
-#include "framework/HostWindowSizer.h"
+#include "framework/host/FixedAspectSizes.h"
+#include "framework/host/HostWindowSizer.h"
 #include "processor/TumbaloAudioProcessor.h"
 
 #include <functional>

@@ -4,8 +4,8 @@
 #include "GlyphInk.h"
 #include "OverlaySupport.h"
 
-#include "framework/CorvelLookAndFeel.h"
-#include "framework/FallbackTypeface.h"
+#include "framework/look/CorvelLookAndFeel.h"
+#include "framework/look/FallbackTypeface.h"
 
 using namespace tumbalo::editortest;
 using tumbalo::test::inkOf;

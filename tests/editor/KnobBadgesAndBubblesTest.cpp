@@ -5,7 +5,7 @@
 
 #include "OverlaySupport.h"
 
-#include "framework/CorvelKnobPopups.h"
+#include "framework/controls/CorvelKnobPopups.h"
 #include "resources/PanelLayout.h"
 
 using namespace tumbalo::editortest;

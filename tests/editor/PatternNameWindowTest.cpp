@@ -5,8 +5,8 @@
 #include "OverlaySupport.h"
 #include "XWindowHints.h"
 
-#include "framework/AlertBox.h"
-#include "framework/PanelPalette.h"
+#include "framework/look/AlertBox.h"
+#include "framework/look/PanelPalette.h"
 
 using namespace tumbalo::editortest;
 

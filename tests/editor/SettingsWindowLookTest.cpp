@@ -5,7 +5,7 @@
 #include "OverlaySupport.h"
 
 #include "editor/lAndF.h"
-#include "framework/PanelPalette.h"
+#include "framework/look/PanelPalette.h"
 
 using namespace tumbalo::editortest;
 

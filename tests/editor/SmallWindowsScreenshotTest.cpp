@@ -6,7 +6,7 @@
 #include "OverlaySupport.h"
 
 #include "editor/AboutWindow.h"
-#include "framework/CorvelKnobPopups.h"
+#include "framework/controls/CorvelKnobPopups.h"
 
 #include <array>
 

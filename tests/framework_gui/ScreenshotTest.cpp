@@ -2,15 +2,15 @@
 
 #include "GuiTestSupport.h"
 
-#include "framework/CorvelBubble.h"
-#include "framework/CorvelLookAndFeel.h"
-#include "framework/CorvelTopBox.h"
-#include "framework/CorvelTopNotificationAmount.h"
-#include "framework/Dialogs.h"
-#include "framework/LoadingOverlay.h"
-#include "framework/NotificationWindow.h"
-#include "framework/PluginNotifications.h"
-#include "framework/SharedData.h"
+#include "framework/controls/CorvelBubble.h"
+#include "framework/controls/CorvelTopBox.h"
+#include "framework/look/CorvelLookAndFeel.h"
+#include "framework/look/SharedData.h"
+#include "framework/notifications/CorvelTopNotificationAmount.h"
+#include "framework/notifications/NotificationWindow.h"
+#include "framework/notifications/PluginNotifications.h"
+#include "framework/windows/Dialogs.h"
+#include "framework/windows/LoadingOverlay.h"
 
 using namespace tumbalo::test;
 

@@ -1,7 +1,7 @@
 // The MIDI-learn file, read as a new processor reads it.
 #include "tests/fuzz/FuzzSupport.h"
 
-#include "framework/GlobalSettings.h"
+#include "framework/settings/GlobalSettings.h"
 #include "processor/MidiLearnMap.h"
 #include "processor/TumbaloAudioProcessor.h"
 

@@ -1,8 +1,8 @@
 // The notifications server's reply, as the notifications thread keeps and reads it.
 #include "tests/fuzz/FuzzSupport.h"
 
-#include "framework/GlobalSettings.h"
-#include "framework/PluginNotifications.h"
+#include "framework/notifications/PluginNotifications.h"
+#include "framework/settings/GlobalSettings.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 
 #include "tests/fuzz/FuzzSupport.h"
 
-#include "framework/GlobalSettings.h"
+#include "framework/settings/GlobalSettings.h"
 #include "processor/TumbaloAudioProcessor.h"
 
 /**

@@ -12,7 +12,7 @@
 #include "TestPaths.h"
 #include "TopLevelWindowWatch.h"
 
-#include "framework/GlobalSettings.h"
+#include "framework/settings/GlobalSettings.h"
 
 #include <map>
 

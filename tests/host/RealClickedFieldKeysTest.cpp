@@ -10,7 +10,7 @@
 #include "HostTestSupport.h"
 #include "RealKeyboardFixture.h"
 
-#include "framework/GlobalSettings.h"
+#include "framework/settings/GlobalSettings.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

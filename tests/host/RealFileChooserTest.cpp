@@ -5,7 +5,7 @@
 #include "HostTestSupport.h"
 #include "RealEditorWindow.h"
 
-#include "framework/GlobalSettings.h"
+#include "framework/settings/GlobalSettings.h"
 
 using namespace tumbalo::host;
 

@@ -8,7 +8,7 @@
 #include "HostTestSupport.h"
 #include "RealKeyboardFixture.h"
 
-#include "framework/GlobalSettings.h"
+#include "framework/settings/GlobalSettings.h"
 
 using namespace tumbalo::host;
 

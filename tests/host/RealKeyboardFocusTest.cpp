@@ -13,7 +13,7 @@
 #include "RealKeyboardFixture.h"
 #include "TestSupport.h"
 
-#include "framework/GlobalSettings.h"
+#include "framework/settings/GlobalSettings.h"
 
 using namespace tumbalo::host;
 

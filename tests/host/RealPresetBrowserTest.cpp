@@ -7,7 +7,7 @@
 #include "RealKeyboardFixture.h"
 #include "TestSupport.h"
 
-#include "framework/GlobalSettings.h"
+#include "framework/settings/GlobalSettings.h"
 #include "presets/PresetStore.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -11,8 +11,8 @@
 #include "RealKeyboardFixture.h"
 #include "TestSupport.h"
 
-#include "framework/CorvelLookAndFeel.h"
-#include "framework/GlobalSettings.h"
+#include "framework/look/CorvelLookAndFeel.h"
+#include "framework/settings/GlobalSettings.h"
 
 using namespace tumbalo::host;
 

@@ -1,6 +1,6 @@
 #include "PresetTestSupport.h"
 
-#include "framework/FileNameRules.h"
+#include "framework/files/FileNameRules.h"
 
 #include <clocale>
 

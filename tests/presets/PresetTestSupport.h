@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TestSupport.h"
-#include "framework/GlobalSettings.h"
+#include "framework/settings/GlobalSettings.h"
 #include "presets/PresetStore.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "TestSupport.h"
-#include "framework/CorvelLookAndFeel.h"
-#include "framework/GlobalSettings.h"
+#include "framework/look/CorvelLookAndFeel.h"
+#include "framework/settings/GlobalSettings.h"
 #include "presets/PresetBrowserModels.h"
 #include "presets/PresetSaveWindow.h"
 #include "presets/PresetStore.h"

@@ -2,7 +2,7 @@
 // each draw an amber ring while focused, and none while not.
 #include "PresetWindowTestSupport.h"
 
-#include "framework/PanelPalette.h"
+#include "framework/look/PanelPalette.h"
 
 namespace
 {

@@ -11,7 +11,7 @@
 
 #include "FileConditions.h"
 #include "TestSupport.h"
-#include "framework/GlobalSettings.h"
+#include "framework/settings/GlobalSettings.h"
 #include "presets/PresetStore.h"
 #include "processor/TumbaloAudioProcessor.h"
 

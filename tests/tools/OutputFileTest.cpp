@@ -4,7 +4,7 @@
 #include "tools/render/CheckedFileStream.h"
 #include "tools/render/OutputFile.h"
 
-#include "framework/AtomicFile.h"
+#include "framework/files/AtomicFile.h"
 
 #include <cerrno>
 

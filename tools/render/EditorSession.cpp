@@ -2,7 +2,7 @@
 
 #include "WindowCapture.h"
 
-#include "framework/LinkFollower.h"
+#include "framework/files/LinkFollower.h"
 
 #include <algorithm>
 #include <cerrno>

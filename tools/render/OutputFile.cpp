@@ -2,7 +2,7 @@
 
 #include "WorkFiles.h"
 
-#include "framework/AtomicFile.h"
+#include "framework/files/AtomicFile.h"
 
 #include <cerrno>
 #include <chrono>

@@ -2,8 +2,8 @@
 
 #include "CheckedFileStream.h"
 
-#include "framework/AtomicReplacement.h"
-#include "framework/LinkFollower.h"
+#include "framework/files/AtomicReplacement.h"
+#include "framework/files/LinkFollower.h"
 
 #include <juce_core/juce_core.h>
 

@@ -8,7 +8,7 @@
 #include "StateFile.h"
 #include "X11HostSupport.h"
 
-#include "framework/LinkFollower.h"
+#include "framework/files/LinkFollower.h"
 
 #include <cmath>
 #include <ostream>

@@ -1,7 +1,7 @@
 #include "RenderOptions.h"
 
-#include "framework/AtomicFile.h"
-#include "framework/LinkFollower.h"
+#include "framework/files/AtomicFile.h"
+#include "framework/files/LinkFollower.h"
 
 #include <cctype>
 #include <cerrno>

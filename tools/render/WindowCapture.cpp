@@ -6,7 +6,7 @@
 
 #include "OutputFile.h"
 
-#include "framework/LinkFollower.h"
+#include "framework/files/LinkFollower.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

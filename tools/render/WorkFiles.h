@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/AtomicReplacement.h"
+#include "framework/files/AtomicReplacement.h"
 
 #include <juce_core/juce_core.h>
 

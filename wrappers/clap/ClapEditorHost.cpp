@@ -3,8 +3,8 @@
 
 #include "wrappers/clap/ClapEditorHost.h"
 
-#include "framework/FixedAspectSizes.h"
-#include "framework/HostWindowSizer.h"
+#include "framework/host/FixedAspectSizes.h"
+#include "framework/host/HostWindowSizer.h"
 #include "wrappers/common/XErrorFilter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/FixedAspectSizes.h"
+#include "framework/host/FixedAspectSizes.h"
 #include "wrappers/clap/ClapAbi.h"
 #include "wrappers/common/ParentWindowWatch.h"
 

@@ -1,7 +1,7 @@
 #include "wrappers/clap/ClapParameterBridge.h"
 
-#include "framework/TextReadingParameter.h"
-#include "framework/Utf8Text.h"
+#include "framework/files/Utf8Text.h"
+#include "framework/host/TextReadingParameter.h"
 
 #include "wrappers/clap/ClapParameterIds.h"
 

@@ -1,6 +1,6 @@
 #include "wrappers/clap/ClapStateTransfer.h"
 
-#include "framework/GlobalSettings.h"
+#include "framework/settings/GlobalSettings.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

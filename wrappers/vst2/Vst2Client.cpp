@@ -108,7 +108,7 @@ struct TumbaloDeferredXWindowSystem
 #include "wrappers/common/HostGestureReports.h"
 #include "wrappers/common/ParentWindowWatch.h"
 #include "wrappers/common/XErrorFilter.h"
-#include "framework/XWindowTree.h"
+#include "framework/desktop/XWindowTree.h"
 
 namespace
 {

@@ -4,8 +4,8 @@
 #include "tests/fuzz/FuzzSupport.h"
 #include "tests/fuzz/StoreWorld.h"
 
-#include "framework/GlobalSettings.h"
-#include "framework/PluginNotifications.h"
+#include "framework/notifications/PluginNotifications.h"
+#include "framework/settings/GlobalSettings.h"
 #include "processor/Arpeggiator.h"
 #include "processor/MidiLearnMap.h"
 #include "processor/StateXml.h"

@@ -11,7 +11,7 @@
 // The pictures are decoded with the same decoder the plug-in falls back on, so the pixels are the
 // ones the plug-in would have decoded itself.
 
-#include "framework/PngDecoder.h"
+#include "framework/look/PngDecoder.h"
 
 #include <cstdint>
 #include <fstream>
