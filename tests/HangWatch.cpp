@@ -148,6 +148,7 @@ void HangWatch::OnTestStart (const ::testing::TestInfo& info)
         std::lock_guard<std::mutex> hold (lock);
         running = std::string (info.test_suite_name()) + "." + info.name();
         started = std::chrono::steady_clock::now();
+        ++changes;
     }
     changed.notify_all();
 }
@@ -157,6 +158,7 @@ void HangWatch::OnTestEnd (const ::testing::TestInfo&)
     {
         std::lock_guard<std::mutex> hold (lock);
         running.clear();
+        ++changes;
     }
     changed.notify_all();
 }
@@ -174,10 +176,12 @@ void HangWatch::watch()
             continue;
         }
 
-        const auto test = running;
+        const auto seen = changes;
         const auto deadline = started + std::chrono::milliseconds (boundMs);
-        if (changed.wait_until (hold, deadline, [&] { return stopping || running != test; }))
+        if (changed.wait_until (hold, deadline, [&] { return stopping || changes != seen; }))
             continue;
+
+        const auto test = running;
 
         hold.unlock();
         std::fprintf (stderr, "\nhang watch: %s has not ended after %d s; where it waits:\n", test.c_str(), boundMs / 1000);

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -36,6 +37,11 @@ private:
     std::condition_variable changed;
     std::string running;   // empty between tests
     std::chrono::steady_clock::time_point started;
+    // Counts the starts and ends of tests, so that the watch can tell that a test changed without
+    // copying its name: an allocation on the watch's thread as a test starts could hold the
+    // allocator's lock at the moment the test forks a child (juce::ChildProcess allocates between
+    // fork and exec), and the child would wait for that lock for ever under AddressSanitizer.
+    std::uint64_t changes = 0;
     bool stopping = false;
     std::thread watcher;
 };

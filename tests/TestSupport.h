@@ -59,6 +59,21 @@ int waitForChild (int pid, int boundMs);
 /** Asks the child process pid to end (SIGTERM) and waits up to boundMs, then kills it. */
 void endChild (int pid, int boundMs);
 
+/** Whether this build runs under AddressSanitizer, whose allocator is not made safe for fork(): a
+    child forked without exec while another thread of the test process allocates (JUCE's timer
+    thread posting a message, say) can wait for the allocator's lock for ever. */
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool underAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool underAddressSanitizer = true;
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+
 /** Writers in real processes of their own, started together: each start() forks a child that waits
     for release(), runs its body and ends with the body's return value (nothing of the test runs in
     it afterwards). A child that is never released ends when the object goes. */

@@ -92,6 +92,10 @@ TEST_F (SharedLearnFile, EachLearnIsAppliedToTheFileAsItIsAndTakenUpByTheOtherIn
 // each reaches the file, none undone by the other's save.
 TEST_F (SharedLearnFile, TwoProcessesLearningAndRemovingAtOnceLoseNoChange)
 {
+    // The processor's timer thread allocates while the writers fork: the ordinary build runs this.
+    if (tumbalo::test::underAddressSanitizer)
+        GTEST_SKIP() << "a forked writer can wait for ever on AddressSanitizer's allocator lock";
+
     constexpr int rounds = 6, perWriter = 12;
     ForkedWriters writers;
 
