@@ -29,10 +29,14 @@ TEST_P (HostDeliverable, ThePlugInsMessageLoopRunsUnderItsOwnThreadName)
     auto plugin = load (deliverable());
     ASSERT_NE (plugin, nullptr);
 
-    // The thread names itself as it starts; a bound only a hang reaches.
+    // The thread names itself as it starts. A thread it starts in turn (JUCE's timer thread, say)
+    // carries the same name until it names itself, so the count can pass one on a loaded machine
+    // for a moment; a thread that never names itself keeps it, and fails here. A bound only a hang
+    // reaches.
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) tumbalo::test::giveUpMs();
-    while (threadsNamed (name) <= before && juce::Time::getMillisecondCounter() < end)
+    while (threadsNamed (name) != before + 1 && juce::Time::getMillisecondCounter() < end)
         juce::Thread::sleep (10);
 
-    EXPECT_EQ (threadsNamed (name), before + 1) << "no thread of the plug-in is named \"" << name << "\"";
+    EXPECT_EQ (threadsNamed (name), before + 1) << "threads named \"" << name << "\": " << threadsNamed (name)
+                                                 << " (one is the plug-in's message loop; any other never named itself)";
 }
