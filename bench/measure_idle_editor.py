@@ -5,9 +5,12 @@ tumbalo-render shows the editor in a real X window on a private Xvfb, with the h
 pointer away from the window and nothing happening. Its cost is every thread of the host process
 but its audio thread ("tumbalo-audio"), plus the X server: CPU time (schedstat, nanoseconds) and
 context switches (wake-ups), read twice WINDOW seconds apart once things have settled. The same host
-with the same loop and the plug-in loaded, but the editor never opened (--baseline), gives the
-baseline: the editor's share is the difference. Each format runs both ways ROUNDS times, editor and
-baseline taking turns; the medians are reported, and with --table the threads of the last round.
+doing all it does for an open editor (its X connection, its window, its timers, VST2's idle ticks)
+with the plug-in loaded, but never asking it for the editor (--host-window-only), gives the
+baseline: the editor's share is the difference. --sleeping-host takes the baseline from a host whose
+loop sleeps instead (--baseline), so that the host's own editor machinery counts as the editor's.
+Each format runs both ways ROUNDS times, editor and baseline taking turns; the medians are
+reported, and with --table the threads of the last round.
 
 A VST2 host drives the editor's loop by its idle calls (tumbalo-render: effEditIdle every 20 ms);
 a CLAP host here offers no event loop, so the plug-in's own message thread runs it.
@@ -15,6 +18,7 @@ a CLAP host here offers no event loop, so the plug-in's own message thread runs 
 --busy keeps every core busy meanwhile (one spinning process per core), as a loaded machine does.
 
 Usage: bench/measure_idle_editor.py [BUILD_DIR] [--window 20] [--rounds 3] [--only VST2|CLAP] [--busy] [--table]
+                                    [--sleeping-host]
 """
 
 import argparse
@@ -35,9 +39,12 @@ parser.add_argument("--rounds", type=int, default=3, help="runs of each kind (de
 parser.add_argument("--only", choices=["VST2", "CLAP"], help="measure one format only")
 parser.add_argument("--busy", action="store_true", help="keep every core busy while measuring")
 parser.add_argument("--table", action="store_true", help="also print every thread of the last round")
+parser.add_argument("--sleeping-host", action="store_true",
+                    help="baseline from a host whose loop sleeps (--baseline), not one with its window open")
 args = parser.parse_args()
 
 build = os.path.abspath(args.build)
+BASELINE_FLAG = "--baseline" if args.sleeping_host else "--host-window-only"
 tool = render_tool(build)
 
 
@@ -61,7 +68,7 @@ def run(plugin, baseline):
         env = dict(os.environ, DISPLAY=display, XDG_DATA_HOME=folder)
         seconds = str(args.settle + args.window + 10.0)
         proc = subprocess.Popen([tool, "--plugin", plugin, "--seconds", seconds, "--editor", seconds, "--stopped"]
-                                + (["--baseline"] if baseline else []),
+                                + ([BASELINE_FLAG] if baseline else []),
                                 env=env, stdout=subprocess.PIPE if not baseline else subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL, text=True)
         if not baseline:
@@ -98,7 +105,7 @@ with every_core_busy(args.busy):
         base_cpu, base_wakeups = statistics.median(b[0] for b in base), statistics.median(b[1] for b in base)
         print(f"{name}: editor at rest, host stopped, {args.window:.0f} s x {len(editor)}, load {os.getloadavg()[0]:.1f}"
               f"{' (every core busy)' if args.busy else ''}: with the editor {cpu:.2f} % of a core ({wakeups:.0f} wake-ups/s); "
-              f"baseline without editor {base_cpu:.2f} % ({base_wakeups:.0f}/s); the editor's share {cpu - base_cpu:+.2f} % "
+              f"baseline {'sleeping host' if args.sleeping_host else 'host window without editor'} {base_cpu:.2f} % ({base_wakeups:.0f}/s); the editor's share {cpu - base_cpu:+.2f} % "
               f"({wakeups - base_wakeups:+.0f}/s)", flush=True)
         if args.table:
             for label, rows in (("editor", editor[-1][2]), ("baseline", base[-1][2])):

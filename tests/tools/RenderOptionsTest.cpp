@@ -135,7 +135,8 @@ TEST (RenderOptions, AnEditorDrivenByInputLastsUntilToldAndTheRenderPlaysOnAfter
     ASSERT_TRUE (parse ("--plugin a.so --editor 2", timed).wasOk());
     EXPECT_FALSE (timed.editorUntilInput);
 
-    for (const auto* bad : { "--plugin a.so --editor Input", "--plugin a.so --editor input --baseline" })
+    for (const auto* bad : { "--plugin a.so --editor Input", "--plugin a.so --editor input --baseline",
+                              "--plugin a.so --editor input --host-window-only" })
     {
         RenderOptions refused;
         const auto r = parse (bad, refused);
@@ -162,7 +163,7 @@ TEST (RenderOptions, AcceptsTheLimitsOfEveryRange)
                                "--seconds 3600", "--sig 1/1", "--sig 64/64", "--note 0:0:1", "--note 0:127:2147483647",
                                "--param 0=0", "--param Master=1", "--channels 2", "--editor 3600", "--editor 1 --editor-openings 1000",
                                "--editor 1 --editor-scale 0.5", "--editor 1 --editor-scale 2", "--editor 1 --screenshot s.png",
-                               "--editor 1 --baseline", "--editor 1 --host-resize accept", "--editor 1 --host-resize decline",
+                               "--editor 1 --baseline", "--editor 1 --host-window-only", "--editor 1 --host-resize accept", "--editor 1 --host-resize decline",
                                "--instances 1", "--instances 64", "--reader-wait 0", "--reader-wait 3600" })
     {
         RenderOptions options;
@@ -236,6 +237,9 @@ TEST (RenderOptions, RefusesBadArgumentsWithAMessageNamingThem)
         { "--plugin a.so --out o.wav --audio-thread-check sometimes", "--audio-thread-check" },
         { "--plugin a.so --out o.wav --editor 1 --baseline --screenshot s.png", "never opens the editor" },
         { "--plugin a.so --out o.wav --editor 1 --baseline --editor-openings 2", "never opens the editor" },
+        { "--plugin a.so --out o.wav --host-window-only", "need --editor" },
+        { "--plugin a.so --out o.wav --editor 1 --host-window-only --editor-scale 2", "--host-window-only never opens the editor" },
+        { "--plugin a.so --out o.wav --editor 1 --baseline --host-window-only", "give one of them" },
         { "--plugin a.so --out o.wav --editor stdout", "--editor" },
         { "--plugin a.so --out o.wav --reader-wait -1", "--reader-wait" },
         { "--plugin a.so --out o.wav --reader-wait 3601", "--reader-wait" },

@@ -27,6 +27,9 @@ constexpr double firstPictureTimeoutMs = 5000.0;
 constexpr int settledLooks = 3;
 constexpr int settleIntervalMs = 200;
 constexpr double settleTimeoutMs = 20000.0;
+// The window a baseline opens for no editor: the size of the plug-in's own at scale 1 (a baseline
+// asks the plug-in nothing, not even its size).
+constexpr juce::Point<int> editorWindowAtScale1 { 915, 585 };
 
 bool samePicture (const juce::Image& a, const juce::Image& b)
 {
@@ -67,11 +70,12 @@ EditorSession::~EditorSession()
 {
     stopTimer();
     plugin.closeEditor();
+    plugin.closeHostSideOnly();
 }
 
 juce::Result EditorSession::run()
 {
-    if (options.showsEditor() && ! options.editorBaseline)
+    if (options.showsEditor() && options.editorNeverOpensFlag() == nullptr)
     {
         juce::String error;
         if (! plugin.setEditorHost (options.editorScale, options.hostAcceptsResize, error))
@@ -81,12 +85,27 @@ juce::Result EditorSession::run()
         }
     }
 
-    // A baseline never opens the editor, so it neither connects to X nor starts a timer (either
-    // would give the host a timer thread of JUCE's): the loop sleeps until the render's end stops
-    // it (RenderJob), and every other thread of the process is the plug-in's.
     if (options.editorBaseline)
     {
+        // Never opening the editor, it neither connects to X nor starts a timer (either would give
+        // the host a timer thread of JUCE's): the loop sleeps until the render's end stops it
+        // (RenderJob), and every other thread of the process is the plug-in's.
         phase = Phase::finished;
+    }
+    else if (options.editorHostWindowOnly)
+    {
+        // What the host does while an editor is open, less the editor: its X connection, the
+        // window, its idle ticks and this session's coarse polling, which also ends the loop.
+        WindowCapture::connect();
+        juce::String error;
+        if (! plugin.openHostSideOnly (editorWindowAtScale1.x, editorWindowAtScale1.y, error))
+        {
+            stopRender = true;
+            return juce::Result::fail ("The host's window did not open: " + error);
+        }
+
+        phase = Phase::finished;
+        startTimer (openPollIntervalMs);
     }
     else
     {

@@ -16,8 +16,10 @@
     opens a plug-in window in a host: opens it, waits for its first picture, keeps it open for the
     given time (at the host's display scale, answering the editor's resize requests as told), saves
     a screenshot if asked (once the picture has stopped changing), closes it, and does that as many
-    times as asked (or, for a baseline, never opens it: the loop then only sleeps, with no timer and
-    no X connection of the host's, until the render's end stops it). Driven from outside
+    times as asked. A baseline never opens it: with --baseline the loop only sleeps, with no timer
+    and no X connection of the host's, until the render's end stops it; with --host-window-only the
+    host opens its window and turns its timers as for an open editor, asking the plug-in for
+    nothing. Driven from outside
     (--editor input), each opening lasts until a line arrives on standard input (a line
     "cc NUMBER VALUE" plays that controller instead), and the render ends its given length after
     the last closing. It reports on out, one line each, flushed at

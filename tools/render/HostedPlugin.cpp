@@ -37,6 +37,28 @@ bool HostedPlugin::openEditor (juce::String& error)
 
 void HostedPlugin::closeEditor() {}
 
+bool HostedPlugin::openHostSideOnly (int width, int height, juce::String& error)
+{
+    if (hostSideWindow == nullptr)
+    {
+        hostSideWindow = HostX11Window::create (width, height, error);
+        if (hostSideWindow == nullptr)
+            return false;
+
+        startHostIdle();
+    }
+
+    return true;
+}
+
+void HostedPlugin::closeHostSideOnly()
+{
+    if (hostSideWindow != nullptr)
+        stopHostIdle();
+
+    hostSideWindow.reset();
+}
+
 juce::Rectangle<int> HostedPlugin::getEditorBounds() const
 {
     return {};

@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include "HostX11Window.h"
+
 #include <memory>
 
 /**
@@ -114,9 +116,24 @@ public:
         "... declined", where the format's hosting here sees them. */
     virtual juce::StringArray takeEditorResizeRequests();
 
+    /** A baseline's opening: what this host does for an open editor, with nothing asked of the
+        plug-in: its window (of the given size, left empty) and, where the format has them, the
+        ticks of its idle calls, which then call nothing. Measured against an opening, it tells
+        what the editor costs from what hosting one costs. False (with a reason) without a display. */
+    bool openHostSideOnly (int width, int height, juce::String& error);
+    void closeHostSideOnly();
+
     /** Loads a deliverable by its file ending (.so: VST2, .clap: CLAP); on failure returns nothing and sets error. */
     static std::unique_ptr<HostedPlugin> load (const juce::File& file, juce::String& error, const HostOptions& options);
     static std::unique_ptr<HostedPlugin> load (const juce::File& file, juce::String& error) { return load (file, error, HostOptions()); }
+
+protected:
+    /** The host's idle ticks of an open editor, for a host side opened alone (see openHostSideOnly). */
+    virtual void startHostIdle() {}
+    virtual void stopHostIdle() {}
+
+private:
+    std::unique_ptr<HostX11Window> hostSideWindow;
 };
 
 std::unique_ptr<HostedPlugin> loadVst2Plugin (const juce::File& file, juce::String& error);

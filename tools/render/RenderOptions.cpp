@@ -333,6 +333,7 @@ juce::Result RenderOptions::parse (const std::vector<std::string>& arguments, co
     const std::map<juce::String, std::function<void()>> flagOptions {
         { "--stopped", [&options] { options.playing = false; } },
         { "--baseline", [&options] { options.editorBaseline = true; } },
+        { "--host-window-only", [&options] { options.editorHostWindowOnly = true; } },
         { "--info", [&options] { options.infoOnly = true; } },
         { "--help", [&options] { options.helpOnly = true; } },
     };
@@ -381,14 +382,21 @@ juce::Result RenderOptions::parse (const std::vector<std::string>& arguments, co
         return juce::Result::fail ("Nothing to do: give --out FILE.wav, --save-state FILE, --editor S (or input) or --info");
 
     if (! options.showsEditor() && (! options.screenshotFile.empty() || options.editorScale > 0.0 || seen.count ("--editor-openings")
-                                    || seen.count ("--host-resize") || options.editorBaseline))
-        return juce::Result::fail ("--screenshot, --editor-scale, --editor-openings, --host-resize and --baseline need --editor SECONDS (or input)");
+                                    || seen.count ("--host-resize") || options.editorNeverOpensFlag() != nullptr))
+        return juce::Result::fail ("--screenshot, --editor-scale, --editor-openings, --host-resize, --baseline and --host-window-only "
+                                   "need --editor SECONDS (or input)");
 
-    if (options.editorBaseline && options.editorUntilInput)
-        return juce::Result::fail ("--baseline never opens the editor: it plays for --editor SECONDS, not --editor input");
+    if (options.editorBaseline && options.editorHostWindowOnly)
+        return juce::Result::fail ("--baseline and --host-window-only are two baselines; give one of them");
 
-    if (options.editorBaseline && (! options.screenshotFile.empty() || options.editorScale > 0.0 || seen.count ("--editor-openings")))
-        return juce::Result::fail ("--baseline never opens the editor: --screenshot, --editor-scale and --editor-openings do not go with it");
+    if (const auto* neverOpens = options.editorNeverOpensFlag())
+    {
+        if (options.editorUntilInput)
+            return juce::Result::fail (juce::String (neverOpens) + " never opens the editor: it plays for --editor SECONDS, not --editor input");
+
+        if (! options.screenshotFile.empty() || options.editorScale > 0.0 || seen.count ("--editor-openings"))
+            return juce::Result::fail (juce::String (neverOpens) + " never opens the editor: --screenshot, --editor-scale and --editor-openings do not go with it");
+    }
 
     // Driven from outside, the render ends with the editor's last closing unless told to play on.
     if (options.editorUntilInput && ! seen.count ("--seconds"))
@@ -492,6 +500,10 @@ The editor in a real window (needs an X display):
                            S seconds as with the editor, but never open it; the host then starts no
                            timer and opens no X connection (what the host costs by itself, for
                            measurements: every other thread is the plug-in's)
+  --host-window-only       with --editor S: the baseline of an open editor's cost: as --baseline, but
+                           the host also opens the window it gives an editor and runs its timers
+                           as for an open editor (VST2: effEditIdle's ticks, calling nothing); it
+                           never asks the plug-in for its editor
   --help                   print this text
 
 Output files (--out, --save-state, --screenshot) are checked before the plug-in loads: the

@@ -84,6 +84,17 @@ public:
     // The same real-time render and message loop as with the editor, for editorSeconds, but the
     // editor is never opened: what the host costs by itself, to be taken from a measurement.
     bool editorBaseline = false;
+    // The baseline an open editor is measured against: the same, but the host also opens the window
+    // it gives an editor and runs its timers (VST2: its idle ticks) as for an open editor, and only
+    // never asks the plug-in for the editor. What hosting an editor costs, to be taken from an
+    // editor's measurement.
+    bool editorHostWindowOnly = false;
+
+    /** The flag that keeps the editor from ever opening (--baseline, --host-window-only), or nullptr. */
+    const char* editorNeverOpensFlag() const noexcept
+    {
+        return editorBaseline ? "--baseline" : editorHostWindowOnly ? "--host-window-only" : nullptr;
+    }
     // Instances of the deliverable in this process, as on several tracks of one host. All are
     // prepared, given the same state, parameters, transport and MIDI, and played on the one audio
     // thread; the first one's audio is written and its state saved, and the editor is the first's.

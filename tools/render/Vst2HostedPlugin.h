@@ -68,6 +68,10 @@ private:
     double sampleRate = 44100.0;
     bool prepared = false;
 
+    // Without an open view the ticks call nothing (idleEditor), as for a baseline.
+    void startHostIdle() override { idleTimer.startTimer (editorIdleIntervalMs); }
+    void stopHostIdle() override { idleTimer.stopTimer(); }
+
     /** The view's size as the plug-in reports it (effEditGetRect); empty when it reports none. */
     juce::Rectangle<int> editorSize() const;
     void idleEditor();
