@@ -17,8 +17,11 @@ a CLAP host here offers no event loop, so the plug-in's own message thread runs 
 
 --busy keeps every core busy meanwhile (one spinning process per core), as a loaded machine does.
 
+--previous BUILD_DIR measures an earlier release's deliverables as well, in the same run with this
+build's tool, the rounds of both taking turns: the A/B of a change.
+
 Usage: bench/measure_idle_editor.py [BUILD_DIR] [--window 20] [--rounds 3] [--only VST2|CLAP] [--busy] [--table]
-                                    [--sleeping-host]
+                                    [--sleeping-host] [--previous BUILD_DIR]
 """
 
 import argparse
@@ -39,6 +42,8 @@ parser.add_argument("--rounds", type=int, default=3, help="runs of each kind (de
 parser.add_argument("--only", choices=["VST2", "CLAP"], help="measure one format only")
 parser.add_argument("--busy", action="store_true", help="keep every core busy while measuring")
 parser.add_argument("--table", action="store_true", help="also print every thread of the last round")
+parser.add_argument("--previous", metavar="BUILD_DIR",
+                    help="also measure the deliverables of this earlier build (with this build's tool), rounds taking turns")
 parser.add_argument("--sleeping-host", action="store_true",
                     help="baseline from a host whose loop sleeps (--baseline), not one with its window open")
 args = parser.parse_args()
@@ -93,21 +98,30 @@ def run(plugin, baseline):
         stop_xserver(xserver)
 
 
+releases = {"this build": deliverables(build)}
+if args.previous:
+    releases["previous"] = deliverables(os.path.abspath(args.previous))
+
 with every_core_busy(args.busy):
-    for name, plugin in deliverables(build).items():
+    for name in ("VST2", "CLAP"):
         if args.only and name != args.only:
             continue
-        editor, base = [], []
+        # Rounds of each release take turns, so that both see the same machine.
+        editor = {release: [] for release in releases}
+        base = {release: [] for release in releases}
         for _ in range(max(1, args.rounds)):
-            editor.append(run(plugin, False))
-            base.append(run(plugin, True))
-        cpu, wakeups = statistics.median(e[0] for e in editor), statistics.median(e[1] for e in editor)
-        base_cpu, base_wakeups = statistics.median(b[0] for b in base), statistics.median(b[1] for b in base)
-        print(f"{name}: editor at rest, host stopped, {args.window:.0f} s x {len(editor)}, load {os.getloadavg()[0]:.1f}"
-              f"{' (every core busy)' if args.busy else ''}: with the editor {cpu:.2f} % of a core ({wakeups:.0f} wake-ups/s); "
-              f"baseline {'sleeping host' if args.sleeping_host else 'host window without editor'} {base_cpu:.2f} % ({base_wakeups:.0f}/s); the editor's share {cpu - base_cpu:+.2f} % "
-              f"({wakeups - base_wakeups:+.0f}/s)", flush=True)
-        if args.table:
-            for label, rows in (("editor", editor[-1][2]), ("baseline", base[-1][2])):
-                for thread, share, wake in sorted(rows, key=lambda r: -r[2]):
-                    print(f"    {label:<9} {thread:<18} {share:7.3f} %  {wake:8.1f} wake-ups/s")
+            for release, plugins in releases.items():
+                editor[release].append(run(plugins[name], False))
+                base[release].append(run(plugins[name], True))
+        for release in releases:
+            cpu, wakeups = statistics.median(e[0] for e in editor[release]), statistics.median(e[1] for e in editor[release])
+            base_cpu, base_wakeups = statistics.median(b[0] for b in base[release]), statistics.median(b[1] for b in base[release])
+            print(f"{name} ({release}): editor at rest, host stopped, {args.window:.0f} s x {len(editor[release])}, "
+                  f"load {os.getloadavg()[0]:.1f}{' (every core busy)' if args.busy else ''}: with the editor {cpu:.2f} % of a core "
+                  f"({wakeups:.0f} wake-ups/s); baseline {'sleeping host' if args.sleeping_host else 'host window without editor'} "
+                  f"{base_cpu:.2f} % ({base_wakeups:.0f}/s); the editor's share {cpu - base_cpu:+.2f} % "
+                  f"({wakeups - base_wakeups:+.0f}/s)", flush=True)
+            if args.table:
+                for label, rows in (("editor", editor[release][-1][2]), ("baseline", base[release][-1][2])):
+                    for thread, share, wake in sorted(rows, key=lambda r: -r[2]):
+                        print(f"    {label:<9} {thread:<18} {share:7.3f} %  {wake:8.1f} wake-ups/s")
