@@ -91,6 +91,21 @@ void AlertBox::visibilityChanged()
     if (isVisible())
     {
         giveFocusBackWhenAnswered();
+        watchesRestarted = 0;
+        keepAtItsSize (juce::Time::getMillisecondCounterHiRes(), 0.0);
+    }
+}
+
+void AlertBox::resized()
+{
+    juce::AlertWindow::resized();
+
+    // The watch ends once the window has the box's size, but a busy window manager's answer to a
+    // request made before the box was fitted can still arrive after that.
+    if (fittedSize.x > 0 && isShowing() && ! keepingItsSize && watchesRestarted < maximumWatchRestarts
+        && (getWidth() != fittedSize.x || getHeight() != fittedSize.y))
+    {
+        ++watchesRestarted;
         keepAtItsSize (juce::Time::getMillisecondCounterHiRes(), 0.0);
     }
 }

@@ -44,6 +44,9 @@ public:
     bool isKeepingItsSize() const noexcept { return keepingItsSize; }
 
     void visibilityChanged() override;
+    /** A size other than the fitted one while the box shows (JUCE taking a window manager's late
+        answer to an earlier request, or laying the box out anew) starts the watch again. */
+    void resized() override;
     /** Alt+F4 closes the box as a window manager's close does, where no window manager takes it. */
     bool keyPressed (const juce::KeyPress&) override;
 
@@ -71,6 +74,10 @@ private:
     juce::Point<int> fittedSize;
     bool focusCallbackAttached = false;
     bool keepingItsSize = false;
+    // Watches started by resized() since the box showed: a window manager that insists on another
+    // size is given its way after a few, rather than asked again for ever.
+    int watchesRestarted = 0;
+    static constexpr int maximumWatchRestarts = 8;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AlertBox)
 };

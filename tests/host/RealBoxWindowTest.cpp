@@ -36,6 +36,16 @@ void savePicture (const juce::Image& picture, const juce::String& name)
     juce::FileOutputStream out (file);
     EXPECT_TRUE (picture.isValid() && out.openedOk() && juce::PNGImageFormat().writeImageToStream (picture, out)) << name;
 }
+std::string sizesSeen (const TopLevelWindowWatch::Record& record)
+{
+    juce::StringArray shown, hinted;
+    for (const auto& size : record.sizesShown)
+        shown.add (size.toString());
+    for (const auto& size : record.sizesHinted)
+        hinted.add (size.toString());
+    return ("the box's window was " + shown.joinIntoString (" then ") + "; its hints asked for " + hinted.joinIntoString (" then "))
+        .toStdString();
+}
 } // namespace
 
 TEST_P (RealBoxWindow, EachBoxHasTheEditorsScaleFloatsAtItsOwnSizeAndAnswersAClickOnItsDrawnKey)
@@ -69,7 +79,11 @@ TEST_P (RealBoxWindow, EachBoxHasTheEditorsScaleFloatsAtItsOwnSizeAndAnswersACli
         for (const auto& b : boxes)
         {
             SCOPED_TRACE (b.title);
+            // The name field takes the keyboard from the host's window as it is clicked; keys sent
+            // before a loaded editor has handled the click would still go to the host.
             EXPECT_TRUE (tool->click (at (495, 223)));
+            const auto hostHasKeys = [&] { return tool->xdotoolOutput ({ "getwindowfocus", "-f" }).trim() == juce::String (tool->getWindowId()); };
+            ASSERT_TRUE (waitUntil ([&] { return ! hostHasKeys(); })) << "the name field did not take the keyboard";
             EXPECT_TRUE (keys (*tool, { "ctrl+a", "BackSpace" }));
             if (juce::String (b.name).isNotEmpty())
             {
@@ -83,6 +97,14 @@ TEST_P (RealBoxWindow, EachBoxHasTheEditorsScaleFloatsAtItsOwnSizeAndAnswersACli
             const auto boxWindow = juce::String (box.first);
             ASSERT_TRUE (waitUntil ([&] { return tool->xdotoolOutput ({ "getwindowfocus" }).trim() == boxWindow; }))
                 << "the box showed without the keyboard; the X focus is on " << tool->xdotoolOutput ({ "getwindowfocus" });
+            // At the size it asked for: a window manager that answers late can show it at a size
+            // asked for earlier for a moment, until the box asks again.
+            const auto settled = waitUntil ([&]
+            {
+                const auto hinted = watch.hintedSizeOf (box.first);
+                return hinted.x > 0 && watch.sizeOf (box.first) == hinted;
+            });
+            EXPECT_TRUE (settled) << "the box's window never took the size it asked for; " << sizesSeen (watch.recordOf (box.first));
             box = tool->findShownWindow (b.title);
             const auto size = juce::Point<int> (box.second.getWidth(), box.second.getHeight());
 
@@ -108,7 +130,8 @@ TEST_P (RealBoxWindow, EachBoxHasTheEditorsScaleFloatsAtItsOwnSizeAndAnswersACli
             const juce::Point<int> key (size.x / 2 + b.keyOffset * editorScale, size.y - 30 * editorScale);
             EXPECT_EQ (tool->xdotool ({ "mousemove", "--sync", "--window", boxWindow, juce::String (key.x), juce::String (key.y), "click", "1" }), 0);
             const auto answered = waitUntil ([&] { return tool->findShownWindow (b.title).first == 0; });
-            EXPECT_TRUE (answered) << "a click on the key's picture at " << key.toString().toStdString() << " did not answer the box";
+            EXPECT_TRUE (answered) << "a click on the key's picture at " << key.toString().toStdString() << " did not answer the box; "
+                                   << sizesSeen (watch.recordOf (box.first));
             if (! answered)
             {
                 EXPECT_EQ (tool->xdotool ({ "key", "Escape" }), 0);

@@ -108,9 +108,21 @@ void TopLevelWindowWatch::readEvents()
 
         if (e.type == CreateNotify && e.xcreatewindow.parent == root)
         {
-            XSelectInput (d, e.xcreatewindow.window, StructureNotifyMask | PropertyChangeMask);
+            const auto window = e.xcreatewindow.window;
+            XSelectInput (d, window, StructureNotifyMask | PropertyChangeMask);
+
+            // A window mapped before that selection reached the server (JUCE maps a box right
+            // after making it) told no one here; asked after selecting, its state misses nothing.
+            XWindowAttributes attributes {};
+            const auto mappedAlready = XGetWindowAttributes (d, window, &attributes) != 0 && attributes.map_state != IsUnmapped;
+
             const std::lock_guard<std::mutex> guard (lock);
-            records[(juce::uint64) e.xcreatewindow.window];
+            auto& record = records[(juce::uint64) window];
+            if (mappedAlready && ! record.mapped)
+            {
+                record.mapped = true;
+                record.sizesShown.push_back ({ attributes.width, attributes.height });
+            }
         }
         else if (e.type == PropertyNotify && e.xproperty.window == root && e.xproperty.atom == (Atom) markAtom)
         {
@@ -209,5 +221,15 @@ juce::Point<int> TopLevelWindowWatch::sizeOf (juce::uint64 window) const
     if (! isWatching() || XGetWindowAttributes (x (queries), (::Window) window, &attributes) == 0)
         return {};
     return { attributes.width, attributes.height };
+}
+
+juce::Point<int> TopLevelWindowWatch::hintedSizeOf (juce::uint64 window) const
+{
+    XSizeHints hints {};
+    long supplied = 0;
+    if (! isWatching() || XGetWMNormalHints (x (queries), (::Window) window, &hints, &supplied) == 0
+        || (hints.flags & (USSize | PSize)) == 0)
+        return {};
+    return { hints.width, hints.height };
 }
 } // namespace tumbalo::host

@@ -44,6 +44,10 @@ public:
     /** A window's size as the server has it; empty when it cannot be read. */
     juce::Point<int> sizeOf (juce::uint64 window) const;
 
+    /** The size a window's WM_NORMAL_HINTS ask for now (JUCE's last request for its window);
+        empty when they give none. */
+    juce::Point<int> hintedSizeOf (juce::uint64 window) const;
+
     TopLevelWindowWatch (const TopLevelWindowWatch&) = delete;
     TopLevelWindowWatch& operator= (const TopLevelWindowWatch&) = delete;
 
