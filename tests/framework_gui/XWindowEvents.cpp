@@ -98,4 +98,12 @@ std::pair<int, int> XWindowEvents::size() const
         return { 0, 0 };
     return { attributes.width, attributes.height };
 }
+
+void XWindowEvents::resize (int width, int height)
+{
+    if (display == nullptr)
+        return;
+    XResizeWindow (connection (display), (::Window) window, (unsigned int) width, (unsigned int) height);
+    XSync (connection (display), False);
+}
 } // namespace tumbalo::test

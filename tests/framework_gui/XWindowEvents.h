@@ -39,6 +39,10 @@ public:
     /** The window's size as the server has it; 0 x 0 when it cannot be read. */
     std::pair<int, int> size() const;
 
+    /** Gives the window another size from this connection, as a window manager does (answering a
+        request of its owner's late, say). */
+    void resize (int width, int height);
+
     XWindowEvents (const XWindowEvents&) = delete;
     XWindowEvents& operator= (const XWindowEvents&) = delete;
 

@@ -96,3 +96,41 @@ TEST (BoxWindow, IsADialogOfItsOwnersWindowBeforeItMapsAndHasTheOwnersScaleInEve
         editor.setLookAndFeel (nullptr);
     }
 }
+
+// A window manager that answers late can give the box's window a size asked for before the box was
+// fitted after the box has stopped watching it; JUCE takes that size for the box, and its keys
+// would lie away from where they are drawn. The box takes its own size back.
+TEST (BoxWindow, TakesItsOwnSizeBackWhenItsWindowIsGivenAnotherAfterItSettled)
+{
+    corvel::CorvelLookAndFeel lookAndFeel;
+    juce::Component editor;
+    editor.setLookAndFeel (&lookAndFeel);
+    editor.setSize (915, 585);
+    editor.addToDesktop (0);
+    editor.setVisible (true);
+    ASSERT_TRUE (runMessagesUntil ([&] { return editor.isShowing(); }));
+
+    std::unique_ptr<juce::AlertWindow> made (lookAndFeel.createAlertWindow (
+        "Overwrite Preset", "The preset file \"Alpha.olp\" already exists. Overwrite it?", "OK", "Cancel", {},
+        juce::MessageBoxIconType::QuestionIcon, 2, &editor));
+    auto* box = dynamic_cast<corvel::AlertBox*> (made.get());
+    ASSERT_NE (box, nullptr);
+    const std::pair<int, int> own { box->getWidth(), box->getHeight() };
+
+    XWindowEvents events (windowOf (*box));
+    box->enterModalState (true, nullptr, false);
+    ASSERT_TRUE (runMessagesUntil ([&] { return box->isShowing() && ! box->isKeepingItsSize(); }));
+    ASSERT_EQ (events.size(), own);
+
+    // Wider and shorter, as JUCE's own layout of the box would be.
+    events.resize (own.first + 100, own.second - 30);
+    EXPECT_TRUE (runMessagesUntil ([&]
+    {
+        return std::make_pair (box->getWidth(), box->getHeight()) == own && events.size() == own && ! box->isKeepingItsSize();
+    })) << "the box stayed at " << box->getWidth() << " x " << box->getHeight() << ", its window at " << events.size().first
+        << " x " << events.size().second;
+
+    box->exitModalState (0);
+    made.reset();
+    editor.setLookAndFeel (nullptr);
+}
