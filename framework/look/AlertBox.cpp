@@ -78,6 +78,16 @@ int AlertBox::windowSizeFor (int boxPixels, float desktopScale) noexcept
     return desktopScale != 1.0f ? juce::roundToInt ((float) boxPixels * desktopScale) : boxPixels;
 }
 
+juce::Rectangle<int> AlertBox::fittedWindowArea (juce::ComponentPeer& peer) const
+{
+    // The window's size is the box's times its scale (the editor's), as JUCE sized it: a size
+    // asked for in the box's own pixels would halve it at scale 2, and JUCE would then double it
+    // again, back and forth.
+    const auto scale = getDesktopScaleFactor();
+    return juce::Desktop::getInstance().getDisplays().logicalToPhysical (
+        peer.getBounds().withSize (windowSizeFor (fittedSize.x, scale), windowSizeFor (fittedSize.y, scale)));
+}
+
 void AlertBox::visibilityChanged()
 {
     // Before JUCE's own handling, which maps the window (bringing it to the front): a window
@@ -123,13 +133,8 @@ void AlertBox::keepAtItsSize (double started, double lastAsked)
     if (! keepingItsSize)
         return;
 
-    // The window's size is the box's times its scale (the editor's), as JUCE sized it: a size
-    // asked for in the box's own pixels would halve it at scale 2, and JUCE would then double it
-    // again, back and forth.
     const auto window = (::Window) peer->getNativeHandle();
-    const auto scale = getDesktopScaleFactor();
-    const auto wanted = juce::Desktop::getInstance().getDisplays().logicalToPhysical (
-        peer->getBounds().withSize (windowSizeFor (size.x, scale), windowSizeFor (size.y, scale)));
+    const auto wanted = fittedWindowArea (*peer);
     juce::Rectangle<int> shown;
     {
         juce::XWindowSystemUtilities::ScopedXLock lock;
@@ -205,6 +210,26 @@ void AlertBox::keepWithAssociatedWindow()
         x11->xChangeProperty (display, window, XA_WM_TRANSIENT_FOR, XA_WINDOW, 32, PropModeReplace,
                               reinterpret_cast<const unsigned char*> (&top), 1);
         transientFor = (juce::uint64) top;
+    }
+
+    // The last size the window manager hears of before the window maps is the box's own. JUCE
+    // sized the window more than once while the box was being made, and a busy window manager
+    // could otherwise show it at one of the earlier sizes before it catches up.
+    if (fittedSize.x > 0 && fittedSize.y > 0)
+    {
+        const auto area = fittedWindowArea (*peer);
+        if (auto* hints = x11->xAllocSizeHints())
+        {
+            // As JUCE gives them: the size and place asked for, by the program.
+            hints->flags = USSize | USPosition;
+            hints->x = area.getX();
+            hints->y = area.getY();
+            hints->width = area.getWidth();
+            hints->height = area.getHeight();
+            x11->xSetWMNormalHints (display, window, hints);
+            x11->xFree (hints);
+        }
+        x11->xResizeWindow (display, window, (unsigned int) area.getWidth(), (unsigned int) area.getHeight());
     }
 
     x11->xFlush (display);

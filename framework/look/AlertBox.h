@@ -57,6 +57,8 @@ private:
     /** The window pixels of a length of the box's at its desktop scale (getDesktopScaleFactor()),
         rounded as JUCE rounds the window's size. */
     static int windowSizeFor (int boxPixels, float desktopScale) noexcept;
+    /** The box's window area at its fitted size and its scale, in the X server's pixels. */
+    juce::Rectangle<int> fittedWindowArea (juce::ComponentPeer& peer) const;
     void keepWithAssociatedWindow();
     /** The box is sized more than once before it shows, each time with a request to the window
         manager, which under load answers late: openbox then now and then leaves the window at an

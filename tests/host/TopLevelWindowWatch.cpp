@@ -123,6 +123,10 @@ void TopLevelWindowWatch::readEvents()
                 record.mapped = true;
                 record.sizesShown.push_back ({ attributes.width, attributes.height });
             }
+            else if (! mappedAlready)
+            {
+                record.sizeBeforeMapping = { attributes.width, attributes.height };
+            }
         }
         else if (e.type == PropertyNotify && e.xproperty.window == root && e.xproperty.atom == (Atom) markAtom)
         {
@@ -130,15 +134,26 @@ void TopLevelWindowWatch::readEvents()
         }
         else if (e.type == MapNotify && e.xmap.event == e.xmap.window)
         {
+            // Shown at the size it last took before.
             const std::lock_guard<std::mutex> guard (lock);
-            if (auto found = records.find ((juce::uint64) e.xmap.window); found != records.end())
+            if (auto found = records.find ((juce::uint64) e.xmap.window); found != records.end() && ! found->second.mapped)
+            {
                 found->second.mapped = true;
+                if (found->second.sizeBeforeMapping.x > 0)
+                    found->second.sizesShown.push_back (found->second.sizeBeforeMapping);
+            }
         }
         else if (e.type == ConfigureNotify && e.xconfigure.event == e.xconfigure.window)
         {
             const std::lock_guard<std::mutex> guard (lock);
-            if (auto found = records.find ((juce::uint64) e.xconfigure.window); found != records.end() && found->second.mapped)
-                found->second.sizesShown.push_back ({ e.xconfigure.width, e.xconfigure.height });
+            if (auto found = records.find ((juce::uint64) e.xconfigure.window); found != records.end())
+            {
+                const juce::Point<int> size { e.xconfigure.width, e.xconfigure.height };
+                if (found->second.mapped)
+                    found->second.sizesShown.push_back (size);
+                else
+                    found->second.sizeBeforeMapping = size;
+            }
         }
         else if (e.type == PropertyNotify && e.xproperty.atom == XA_WM_NORMAL_HINTS && e.xproperty.state == PropertyNewValue)
         {

@@ -30,7 +30,8 @@ public:
     struct Record
     {
         bool mapped = false;
-        std::vector<juce::Point<int>> sizesShown;    // every size the window took once mapped
+        std::vector<juce::Point<int>> sizesShown;    // the size it was mapped at, and every size it took then
+        juce::Point<int> sizeBeforeMapping;         // (the size it last took before it was mapped)
         std::vector<juce::Point<int>> sizesHinted;   // every size its size hints asked for once mapped
     };
 
