@@ -1,0 +1,197 @@
+// The X11 declarations come with JUCE's own headers only when asked for before their first inclusion.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "framework/desktop/QuietPress.h"
+
+#include <utility>
+
+#if JUCE_LINUX || JUCE_BSD
+namespace corvel
+{
+namespace
+{
+/** The press being handled, and what of JUCE's bring-to-front has been left out for it. */
+struct Press
+{
+    ::Window window = None;
+    bool bringingToFront = false;
+    bool mapLeftOut = false;
+    bool attributesRefused = false;
+    bool userTimeRefused = false;
+    bool activationLeftOut = false;
+    bool focusRequested = false;
+
+    juce::Component::SafePointer<juce::Component> clicked;
+    bool clickedTakesFocus = false;
+};
+
+Press press;
+
+struct Originals
+{
+    juce::X11Symbols::XMapWindow mapWindow = nullptr;
+    juce::X11Symbols::XGetWindowAttributes getWindowAttributes = nullptr;
+    juce::X11Symbols::XGetWindowProperty getWindowProperty = nullptr;
+    juce::X11Symbols::XSendEvent sendEvent = nullptr;
+    juce::X11Symbols::XSync sync = nullptr;
+    juce::X11Symbols::XSetInputFocus setInputFocus = nullptr;
+};
+
+Originals originals;
+juce::X11Symbols* hookedSymbols = nullptr;
+
+const juce::XWindowSystemUtilities::Atoms& atoms()
+{
+    return juce::XWindowSystem::getInstance()->getAtoms();
+}
+
+void mapWindow (::Display* display, ::Window window)
+{
+    if (press.bringingToFront && window == press.window && ! std::exchange (press.mapLeftOut, true))
+        return;
+
+    originals.mapWindow (display, window);
+}
+
+Status getWindowAttributes (::Display* display, ::Window window, XWindowAttributes* attributes)
+{
+    // JUCE's focus grab moves the focus only for a window whose attributes it could read.
+    if (press.bringingToFront && window == press.window && ! std::exchange (press.attributesRefused, true))
+        return 0;
+
+    return originals.getWindowAttributes (display, window, attributes);
+}
+
+int getWindowProperty (::Display* display, ::Window window, Atom property, long offset, long length, Bool remove, Atom type,
+                       Atom* actualType, int* format, unsigned long* items, unsigned long* bytesAfter, unsigned char** data)
+{
+    if (press.bringingToFront && window == press.window && property == atoms().userTime
+        && ! std::exchange (press.userTimeRefused, true))
+    {
+        // What the server answers for a property the window does not have.
+        *actualType = None;
+        *format = 0;
+        *items = 0;
+        *bytesAfter = 0;
+        *data = nullptr;
+        return Success;
+    }
+
+    return originals.getWindowProperty (display, window, property, offset, length, remove, type, actualType, format, items,
+                                        bytesAfter, data);
+}
+
+Status sendEvent (::Display* display, ::Window destination, Bool propagate, long mask, XEvent* event)
+{
+    if (press.bringingToFront && event != nullptr && event->type == ClientMessage && event->xclient.window == press.window
+        && event->xclient.message_type == atoms().activeWin)
+    {
+        press.activationLeftOut = true;
+        return 1;
+    }
+
+    return originals.sendEvent (display, destination, propagate, mask, event);
+}
+
+void sync (::Display* display, Bool discard)
+{
+    // The sync that follows the activation request waits for nothing once it is left out, and
+    // ends JUCE's bring-to-front.
+    if (press.bringingToFront && press.activationLeftOut)
+    {
+        press.bringingToFront = false;
+        return;
+    }
+
+    originals.sync (display, discard);
+}
+
+void setInputFocus (::Display* display, ::Window window, int revertTo, ::Time time)
+{
+    if (press.window != None && window == press.window)
+        press.focusRequested = true;
+
+    originals.setInputFocus (display, window, revertTo, time);
+}
+
+template <typename Function>
+void swapIn (Function& slot, Function& original, Function ours)
+{
+    if (slot != ours)
+        original = std::exchange (slot, ours);
+}
+
+template <typename Function>
+void swapOut (Function& slot, Function original, Function ours)
+{
+    if (slot == ours)
+        slot = original;
+}
+} // namespace
+
+void QuietPress::hook()
+{
+    auto* x11 = juce::X11Symbols::getInstance();
+
+    if (hookedSymbols == x11)
+        return;
+
+    swapIn (x11->xMapWindow, originals.mapWindow, &mapWindow);
+    swapIn (x11->xGetWindowAttributes, originals.getWindowAttributes, &getWindowAttributes);
+    swapIn (x11->xGetWindowProperty, originals.getWindowProperty, &getWindowProperty);
+    swapIn (x11->xSendEvent, originals.sendEvent, &sendEvent);
+    swapIn (x11->xSync, originals.sync, &sync);
+    swapIn (x11->xSetInputFocus, originals.setInputFocus, &setInputFocus);
+    hookedSymbols = x11;
+}
+
+void QuietPress::unhook()
+{
+    end();
+    press = {};
+
+    auto* x11 = juce::X11Symbols::getInstance();
+
+    if (hookedSymbols != x11)
+        return;
+
+    swapOut (x11->xMapWindow, originals.mapWindow, &mapWindow);
+    swapOut (x11->xGetWindowAttributes, originals.getWindowAttributes, &getWindowAttributes);
+    swapOut (x11->xGetWindowProperty, originals.getWindowProperty, &getWindowProperty);
+    swapOut (x11->xSendEvent, originals.sendEvent, &sendEvent);
+    swapOut (x11->xSync, originals.sync, &sync);
+    swapOut (x11->xSetInputFocus, originals.setInputFocus, &setInputFocus);
+    hookedSymbols = nullptr;
+}
+
+void QuietPress::begin (::Window window, juce::Component& clicked)
+{
+    end();
+
+    press = {};
+    press.window = window;
+    press.bringingToFront = hookedSymbols == juce::X11Symbols::getInstance();
+
+    // JUCE gives the clicked component its focus before the component sees the press.
+    press.clicked = &clicked;
+    press.clickedTakesFocus = clicked.getMouseClickGrabsKeyboardFocus();
+    clicked.setMouseClickGrabsKeyboardFocus (false);
+}
+
+void QuietPress::end()
+{
+    press.bringingToFront = false;
+
+    if (auto* clicked = press.clicked.getComponent())
+        clicked->setMouseClickGrabsKeyboardFocus (press.clickedTakesFocus);
+
+    press.clicked = nullptr;
+}
+
+bool QuietPress::focusRequested()
+{
+    return press.focusRequested;
+}
+} // namespace corvel
+#endif
