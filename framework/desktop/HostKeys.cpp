@@ -233,7 +233,7 @@ void look (::Display* display, XEvent& event)
                 auto* clicked = window != nullptr ? clickedBy (*window, event.xbutton) : nullptr;
                 watched->pressQuiet = window != nullptr && pressNeedsNoKeys (*window, clicked, event.xbutton.button);
                 if (watched->pressQuiet)
-                    QuietPress::begin (event.xany.window, *clicked);
+                    QuietPress::begin (event.xbutton, *clicked);
             }
             break;
 

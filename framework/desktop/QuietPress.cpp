@@ -22,6 +22,13 @@ struct Press
     bool activationLeftOut = false;
     bool focusRequested = false;
 
+    /** Until the press has been handled: where the pointer was on the screen when it came. */
+    bool handling = false;
+    bool pointerAnswered = false;
+    ::Window root = None;
+    int rootX = 0, rootY = 0;
+    unsigned int buttons = 0;
+
     juce::Component::SafePointer<juce::Component> clicked;
     bool clickedTakesFocus = false;
 };
@@ -36,6 +43,7 @@ struct Originals
     juce::X11Symbols::XSendEvent sendEvent = nullptr;
     juce::X11Symbols::XSync sync = nullptr;
     juce::X11Symbols::XSetInputFocus setInputFocus = nullptr;
+    juce::X11Symbols::XQueryPointer queryPointer = nullptr;
 };
 
 Originals originals;
@@ -115,6 +123,24 @@ void setInputFocus (::Display* display, ::Window window, int revertTo, ::Time ti
     originals.setInputFocus (display, window, revertTo, time);
 }
 
+Bool queryPointer (::Display* display, ::Window window, ::Window* root, ::Window* child, int* rootX, int* rootY, int* x, int* y,
+                   unsigned int* buttons)
+{
+    // JUCE asks where the pointer is as the clicked component has had the press (to reset its
+    // watch for pointer moves): where the press came.
+    if (press.handling && window == press.root && ! std::exchange (press.pointerAnswered, true))
+    {
+        *root = press.root;
+        *child = None;
+        *rootX = *x = press.rootX;
+        *rootY = *y = press.rootY;
+        *buttons = press.buttons;
+        return True;
+    }
+
+    return originals.queryPointer (display, window, root, child, rootX, rootY, x, y, buttons);
+}
+
 template <typename Function>
 void swapIn (Function& slot, Function& original, Function ours)
 {
@@ -143,6 +169,7 @@ void QuietPress::hook()
     swapIn (x11->xSendEvent, originals.sendEvent, &sendEvent);
     swapIn (x11->xSync, originals.sync, &sync);
     swapIn (x11->xSetInputFocus, originals.setInputFocus, &setInputFocus);
+    swapIn (x11->xQueryPointer, originals.queryPointer, &queryPointer);
     hookedSymbols = x11;
 }
 
@@ -162,16 +189,22 @@ void QuietPress::unhook()
     swapOut (x11->xSendEvent, originals.sendEvent, &sendEvent);
     swapOut (x11->xSync, originals.sync, &sync);
     swapOut (x11->xSetInputFocus, originals.setInputFocus, &setInputFocus);
+    swapOut (x11->xQueryPointer, originals.queryPointer, &queryPointer);
     hookedSymbols = nullptr;
 }
 
-void QuietPress::begin (::Window window, juce::Component& clicked)
+void QuietPress::begin (const XButtonEvent& event, juce::Component& clicked)
 {
     end();
 
     press = {};
-    press.window = window;
+    press.window = event.window;
     press.bringingToFront = hookedSymbols == juce::X11Symbols::getInstance();
+    press.handling = press.bringingToFront;
+    press.root = event.root;
+    press.rootX = event.x_root;
+    press.rootY = event.y_root;
+    press.buttons = event.state | (Button1Mask << (event.button - Button1));
 
     // JUCE gives the clicked component its focus before the component sees the press.
     press.clicked = &clicked;
@@ -182,6 +215,7 @@ void QuietPress::begin (::Window window, juce::Component& clicked)
 void QuietPress::end()
 {
     press.bringingToFront = false;
+    press.handling = false;
 
     if (auto* clicked = press.clicked.getComponent())
         clicked->setMouseClickGrabsKeyboardFocus (press.clickedTakesFocus);

@@ -22,7 +22,8 @@ namespace corvel
     - the window's user time reads as unset (as it is: JUCE never sets it), the request that a
       window manager activate the window is left out, and so is the sync that waited for it;
 
-    and the clicked component takes no focus for this click. Everything else of JUCE's press (the
+    and the clicked component takes no focus for this click. JUCE's question where the pointer is,
+    once the component has had the press, is answered with where the press came. Everything else of JUCE's press (the
     mouse event with its modifiers and time, modal components brought to front) runs as ever. An X
     focus request for the window made while the press is handled (by whatever the click opens) is
     sent, and noted.
@@ -38,9 +39,9 @@ public:
     /** Takes the hooks out again where nothing has hooked the table on top of them. */
     static void unhook();
 
-    /** A press in window, on clicked, that is to leave the keyboard where it is: called as its
-        event is read, before JUCE handles it. */
-    static void begin (::Window window, juce::Component& clicked);
+    /** A press (in its event's window, on clicked) that is to leave the keyboard where it is:
+        called as its event is read, before JUCE handles it. */
+    static void begin (const XButtonEvent& event, juce::Component& clicked);
     /** The press has been handled (the clicked component and its listeners have seen it). */
     static void end();
 

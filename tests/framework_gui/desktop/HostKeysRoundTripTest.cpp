@@ -2,8 +2,8 @@
 // the cost of one round trip to the X server per press: the focus is read once, when the press
 // comes, and nothing else of the window tree is asked each time. A click on a component that is
 // no button (a step cell) costs no more than that in all: JUCE's press neither maps the window
-// again nor asks for its activation or its focus, so the X focus never moves and no focus event
-// needs an answer.
+// again nor asks for its activation, its focus or the pointer, so the X focus never moves and no
+// focus event needs an answer.
 
 // Before Xlib's macros (None, Bool), which clash with its names.
 #include <gtest/gtest.h>
@@ -28,6 +28,8 @@ struct RoundTrips
 {
     static inline int eventType = 0;
     static inline std::map<int, int> counts;
+    /** JUCE's questions where the pointer is, apart: a press asks once with or without a hand-back. */
+    static inline std::map<int, int> pointerQueries;
     static inline int sent = 0;
 
     static inline juce::X11Symbols::XNextEvent nextEvent = nullptr;
@@ -37,6 +39,7 @@ struct RoundTrips
     static inline juce::X11Symbols::XGetWindowProperty getWindowProperty = nullptr;
     static inline juce::X11Symbols::XTranslateCoordinates translateCoordinates = nullptr;
     static inline juce::X11Symbols::XSync sync = nullptr;
+    static inline juce::X11Symbols::XQueryPointer queryPointer = nullptr;
     static inline juce::X11Symbols::XMapWindow mapWindow = nullptr;
     static inline juce::X11Symbols::XSendEvent sendEvent = nullptr;
     static inline juce::X11Symbols::XSetInputFocus setInputFocus = nullptr;
@@ -66,6 +69,11 @@ struct RoundTrips
         return translateCoordinates (d, s, t, x, y, ox, oy, c);
     }
     static void countedSync (::Display* d, Bool discard) { ++counts[eventType]; sync (d, discard); }
+    static Bool countedQueryPointer (::Display* d, ::Window w, ::Window* r, ::Window* c, int* rx, int* ry, int* x, int* y, unsigned int* m)
+    {
+        ++pointerQueries[eventType];
+        return queryPointer (d, w, r, c, rx, ry, x, y, m);
+    }
     static void countedMapWindow (::Display* d, ::Window w) { ++sent; mapWindow (d, w); }
     static Status countedSendEvent (::Display* d, ::Window w, Bool p, long m, XEvent* e) { ++sent; return sendEvent (d, w, p, m, e); }
     static void countedSetInputFocus (::Display* d, ::Window w, int r, ::Time t) { ++sent; setInputFocus (d, w, r, t); }
@@ -82,6 +90,7 @@ struct RoundTrips
         getWindowProperty = std::exchange (x11->xGetWindowProperty, &countedGetWindowProperty);
         translateCoordinates = std::exchange (x11->xTranslateCoordinates, &countedTranslateCoordinates);
         sync = std::exchange (x11->xSync, &countedSync);
+        queryPointer = std::exchange (x11->xQueryPointer, &countedQueryPointer);
         mapWindow = std::exchange (x11->xMapWindow, &countedMapWindow);
         sendEvent = std::exchange (x11->xSendEvent, &countedSendEvent);
         setInputFocus = std::exchange (x11->xSetInputFocus, &countedSetInputFocus);
@@ -97,6 +106,7 @@ struct RoundTrips
         x11->xGetWindowProperty = getWindowProperty;
         x11->xTranslateCoordinates = translateCoordinates;
         x11->xSync = sync;
+        x11->xQueryPointer = queryPointer;
         x11->xMapWindow = mapWindow;
         x11->xSendEvent = sendEvent;
         x11->xSetInputFocus = setInputFocus;
@@ -177,7 +187,7 @@ TEST (HostKeys, AClickHandsTheKeyboardBackToTheHostForOneRoundTripPerPress)
     // is once everything the click brought has been handled.
     struct Click
     {
-        int pressRoundTrips, sent, focusEventRoundTrips;
+        int pressRoundTrips, pressPointerQueries, sent, focusEventRoundTrips;
         ::Window focus;
     };
     const auto click = [&] (int x)
@@ -186,6 +196,7 @@ TEST (HostKeys, AClickHandsTheKeyboardBackToTheHostForOneRoundTripPerPress)
         XSync (host, False);
         tumbalo::test::runMessagesUntil ([&] { return ! PendingMessages::dispatchNext(); });
         RoundTrips::counts.clear();
+        RoundTrips::pointerQueries.clear();
         RoundTrips::sent = 0;
 
         const auto downs = panel.presses.downs;
@@ -207,7 +218,7 @@ TEST (HostKeys, AClickHandsTheKeyboardBackToTheHostForOneRoundTripPerPress)
             XSync (own, False);
         }
         tumbalo::test::runMessagesUntil ([&] { return ! PendingMessages::dispatchNext(); });
-        return Click { RoundTrips::counts[ButtonPress], RoundTrips::sent, RoundTrips::counts[FocusIn] + RoundTrips::counts[FocusOut],
+        return Click { RoundTrips::counts[ButtonPress], RoundTrips::pointerQueries[ButtonPress], RoundTrips::sent, RoundTrips::counts[FocusIn] + RoundTrips::counts[FocusOut],
                        focusOf (host) };
     };
 
@@ -239,7 +250,9 @@ TEST (HostKeys, AClickHandsTheKeyboardBackToTheHostForOneRoundTripPerPress)
 
             if (row.costsNoMoreThanTheHandBack)
             {
-                EXPECT_LE (handedBack.pressRoundTrips, 1) << "JUCE's press alone costs " << juce.pressRoundTrips;
+                EXPECT_LE (handedBack.pressRoundTrips + handedBack.pressPointerQueries, 1)
+                    << "JUCE's press alone costs " << juce.pressRoundTrips + juce.pressPointerQueries << " round trips, with the hand-back "
+                    << handedBack.pressRoundTrips << " and " << handedBack.pressPointerQueries << " for the pointer";
                 EXPECT_EQ (handedBack.sent, 0) << "the window was mapped, activated or focused again (JUCE alone: " << juce.sent << ")";
                 EXPECT_EQ (handedBack.focusEventRoundTrips, 0) << "the X focus moved (JUCE alone: " << juce.focusEventRoundTrips
                                                                << " round trips for its focus events)";
