@@ -141,18 +141,26 @@ Bool queryPointer (::Display* display, ::Window window, ::Window* root, ::Window
     return originals.queryPointer (display, window, root, child, rootX, rootY, x, y, buttons);
 }
 
+/** Puts our function into the slot, keeping JUCE's; or, with in false, puts JUCE's back where
+    nothing has hooked the slot on top of ours. */
 template <typename Function>
-void swapIn (Function& slot, Function& original, Function ours)
+void swap (Function& slot, Function& original, Function ours, bool in)
 {
-    if (slot != ours)
+    if (in && slot != ours)
         original = std::exchange (slot, ours);
+    else if (! in && slot == ours)
+        slot = original;
 }
 
-template <typename Function>
-void swapOut (Function& slot, Function original, Function ours)
+void swapAll (juce::X11Symbols& x11, bool in)
 {
-    if (slot == ours)
-        slot = original;
+    swap (x11.xMapWindow, originals.mapWindow, &mapWindow, in);
+    swap (x11.xGetWindowAttributes, originals.getWindowAttributes, &getWindowAttributes, in);
+    swap (x11.xGetWindowProperty, originals.getWindowProperty, &getWindowProperty, in);
+    swap (x11.xSendEvent, originals.sendEvent, &sendEvent, in);
+    swap (x11.xSync, originals.sync, &sync, in);
+    swap (x11.xSetInputFocus, originals.setInputFocus, &setInputFocus, in);
+    swap (x11.xQueryPointer, originals.queryPointer, &queryPointer, in);
 }
 } // namespace
 
@@ -163,13 +171,7 @@ void QuietPress::hook()
     if (hookedSymbols == x11)
         return;
 
-    swapIn (x11->xMapWindow, originals.mapWindow, &mapWindow);
-    swapIn (x11->xGetWindowAttributes, originals.getWindowAttributes, &getWindowAttributes);
-    swapIn (x11->xGetWindowProperty, originals.getWindowProperty, &getWindowProperty);
-    swapIn (x11->xSendEvent, originals.sendEvent, &sendEvent);
-    swapIn (x11->xSync, originals.sync, &sync);
-    swapIn (x11->xSetInputFocus, originals.setInputFocus, &setInputFocus);
-    swapIn (x11->xQueryPointer, originals.queryPointer, &queryPointer);
+    swapAll (*x11, true);
     hookedSymbols = x11;
 }
 
@@ -183,13 +185,7 @@ void QuietPress::unhook()
     if (hookedSymbols != x11)
         return;
 
-    swapOut (x11->xMapWindow, originals.mapWindow, &mapWindow);
-    swapOut (x11->xGetWindowAttributes, originals.getWindowAttributes, &getWindowAttributes);
-    swapOut (x11->xGetWindowProperty, originals.getWindowProperty, &getWindowProperty);
-    swapOut (x11->xSendEvent, originals.sendEvent, &sendEvent);
-    swapOut (x11->xSync, originals.sync, &sync);
-    swapOut (x11->xSetInputFocus, originals.setInputFocus, &setInputFocus);
-    swapOut (x11->xQueryPointer, originals.queryPointer, &queryPointer);
+    swapAll (*x11, false);
     hookedSymbols = nullptr;
 }
 
