@@ -4,6 +4,7 @@
 
 #include "framework/desktop/HostKeys.h"
 #include "framework/desktop/KeyboardFocus.h"
+#include "framework/desktop/QuietPress.h"
 #include "framework/desktop/XWindowTree.h"
 
 #include <algorithm>
@@ -17,6 +18,12 @@ namespace
 bool isInside (const juce::Component& window, const juce::Component* c)
 {
     return c != nullptr && (c == &window || window.isParentOf (c));
+}
+
+/** A menu or a box of ours is up: it takes the keys of whatever window has JUCE's keyboard. */
+bool modalIsUp()
+{
+    return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
 }
 
 /** A component that types, or takes keys for its own use: what a click may give the keyboard to. */
@@ -52,6 +59,8 @@ struct Watched
         The click's own hand-back then needs no second look at the focus. */
     bool pressSeen = false;
     bool pressFoundFocusInOurs = false;
+    /** The press was handled without JUCE's bring-to-front and focus grab (QuietPress). */
+    bool pressQuiet = false;
 
     /** Our window and the windows around it out to the root, for the window they were read for
         (read again once it is reparented): a focus on one of them lies outside ours. */
@@ -168,6 +177,34 @@ void passToHost (::Display* display, Watched& watched, XEvent& event)
     event.xany.window = None;
 }
 
+/** The component of window that a press at the event's place goes to, as JUCE finds it. */
+juce::Component* clickedBy (const juce::Component& window, const XButtonEvent& event)
+{
+    auto* peer = window.getPeer();
+    if (peer == nullptr)
+        return nullptr;
+
+    auto& top = peer->getComponent();
+    const auto position = juce::Point<float> ((float) event.x, (float) event.y) / (float) (peer->getPlatformScaleFactor() * top.getDesktopScaleFactor());
+    return top.contains (position) ? top.getComponentAt (position.roundToInt()) : nullptr;
+}
+
+/** True when a left press on clicked will need no keys and open nothing that does: it is a
+    component of window that takes no keys and is no button (a button may open a menu, whose keys
+    a window manager leaves with our window only when JUCE took them on the press), and no menu or
+    box of ours is up to take the press. */
+bool pressNeedsNoKeys (const juce::Component& window, const juce::Component* clicked, unsigned int button)
+{
+    if (button != Button1 || clicked == nullptr || ! isInside (window, clicked) || HostKeys::clickNeedsKeys (*clicked) || modalIsUp())
+        return false;
+
+    for (auto* c = clicked; c != nullptr && c != &window; c = c->getParentComponent())
+        if (dynamic_cast<const juce::Button*> (c) != nullptr)
+            return false;
+
+    return true;
+}
+
 void look (::Display* display, XEvent& event)
 {
     auto* watched = findWatched (event.xany.window);
@@ -190,6 +227,13 @@ void look (::Display* display, XEvent& event)
                 watched->pressFoundFocusInOurs = focusIsInOurs (display, *watched, focus, event.xany.window);
                 if (! watched->pressFoundFocusInOurs)
                     watched->hostFocus = focus;
+
+                // A click that needs no keys leaves the focus where it is: JUCE need not move it
+                // to our window first, and the focus events of two moves need no answers.
+                auto* clicked = window != nullptr ? clickedBy (*window, event.xbutton) : nullptr;
+                watched->pressQuiet = window != nullptr && pressNeedsNoKeys (*window, clicked, event.xbutton.button);
+                if (watched->pressQuiet)
+                    QuietPress::begin (event.xbutton, *clicked);
             }
             break;
 
@@ -257,6 +301,8 @@ int nextEvent (::Display* display, XEvent* event)
     if (! looking && event != nullptr)
     {
         const juce::ScopedValueSetter<bool> once (looking, true);
+        // The last press has been handled by the time the next event is read.
+        QuietPress::end();
         look (display, *event);
     }
 
@@ -274,6 +320,7 @@ void hookEvents()
     originalNextEvent = x11->xNextEvent;
     x11->xNextEvent = &nextEvent;
     hookedSymbols = x11;
+    QuietPress::hook();
 }
 
 void unhookEvents()
@@ -284,6 +331,7 @@ void unhookEvents()
         x11->xNextEvent = originalNextEvent;
 
     hookedSymbols = nullptr;
+    QuietPress::unhook();
 }
 
 ::Display* xDisplay()
@@ -338,12 +386,6 @@ HostKeys::~HostKeys()
 
 namespace
 {
-/** A menu or a box of ours is up: it takes the keys of whatever window has JUCE's keyboard. */
-bool modalIsUp()
-{
-    return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
-}
-
 /** The modal component on top is a window of its own that a window manager gives the keyboard
     (a box), rather than one inside our window or a menu's pop-up that no manager can focus. */
 bool modalHasItsOwnWindow (const juce::Component& window)
@@ -353,6 +395,26 @@ bool modalHasItsOwnWindow (const juce::Component& window)
     return peer != nullptr && peer != window.getPeer()
         && (peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) == 0;
 }
+
+#if JUCE_LINUX || JUCE_BSD
+/** Gives the X focus to our window for a menu of ours that is up, unless it has it. After a quiet
+    press this goes through JUCE's own grab, which the press left out: it also counts the
+    application as active at once, where a focus that only arrives later leaves JUCE's menu to
+    close itself as one of an application in the background. */
+void focusForMenu (::Display* display, Watched& watched, juce::ComponentPeer& peer)
+{
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    const auto ours = (::Window) peer.getNativeHandle();
+    if (focusIsInOurs (display, watched, currentFocus (display), ours))
+        return;
+
+    if (watched.pressQuiet)
+        peer.grabFocus();
+    else
+        juce::X11Symbols::getInstance()->xSetInputFocus (display, ours, RevertToParent, CurrentTime);
+    juce::X11Symbols::getInstance()->xFlush (display);
+}
+#endif
 } // namespace
 
 void HostKeys::mouseUp (const juce::MouseEvent&)
@@ -371,13 +433,7 @@ void HostKeys::mouseUp (const juce::MouseEvent&)
     if (watched == nullptr)
         return;
 
-    juce::XWindowSystemUtilities::ScopedXLock lock;
-    const auto ours = (::Window) peer->getNativeHandle();
-    if (! focusIsInOurs (display, *watched, currentFocus (display), ours))
-    {
-        juce::X11Symbols::getInstance()->xSetInputFocus (display, ours, RevertToParent, CurrentTime);
-        juce::X11Symbols::getInstance()->xFlush (display);
-    }
+    focusForMenu (display, *watched, *peer);
 
     // The menu uses the keys now, whether this gave them or the press did (a menu that opens on
     // the press). Its own callbacks run as it closes, and what they open (a field, the save
@@ -445,7 +501,22 @@ void HostKeys::returnUnusedKeys (juce::Component& w)
 
 void HostKeys::mouseDown (const juce::MouseEvent& e)
 {
+#if JUCE_LINUX || JUCE_BSD
+    // The clicked component has had the press.
+    QuietPress::end();
+#endif
+
     auto* w = window.getComponent();
+
+#if JUCE_LINUX || JUCE_BSD
+    // A menu that the press opened takes the keys that JUCE's grab, left out for the press, would
+    // have given our window.
+    if (auto* watched = w != nullptr ? watchedFor (*w) : nullptr;
+        watched != nullptr && watched->pressSeen && watched->pressQuiet && modalIsUp() && ! modalHasItsOwnWindow (*w))
+        if (auto* display = xDisplay(); display != nullptr && w->getPeer() != nullptr)
+            focusForMenu (display, *watched, *w->getPeer());
+#endif
+
     if (w == nullptr || e.eventComponent == nullptr || clickNeedsKeys (*e.eventComponent) || modalIsUp())
         return;
 
@@ -488,11 +559,13 @@ void HostKeys::leaveKeysToHost (juce::Component& w)
     juce::XWindowSystemUtilities::ScopedXLock lock;
     const auto ours = (::Window) peer->getNativeHandle();
 
-    // Within a press, the focus is ours now: the press found it there, or JUCE's handling of the
-    // press has just moved it there. Should JUCE's move have been refused, setting the focus back
-    // to where the press found it changes nothing. So a click asks the X server nothing more here.
+    // Within a press, the focus is ours now if the press found it there or its handling asked for
+    // it (JUCE's own bring-to-front does, unless the press was a quiet one, and so may what the
+    // click opened). Should that request have been refused, setting the focus back to where the
+    // press found it changes nothing. So a click asks the X server nothing more here.
     const bool pressOfThisClick = std::exchange (watched->pressSeen, false);
-    if (pressOfThisClick || focusIsInOurs (display, *watched, currentFocus (display), ours))
+    const bool focusMovedByPress = watched->pressFoundFocusInOurs || ! watched->pressQuiet || QuietPress::focusRequested();
+    if (pressOfThisClick ? focusMovedByPress : focusIsInOurs (display, *watched, currentFocus (display), ours))
     {
         auto target = watched->hostFocus;
         if (target == None)

@@ -20,7 +20,9 @@ namespace corvel
     handles them:
 
     - a click that needs no keys (see clickNeedsKeys) leaves the X focus where the press found
-      it, and no field of ours keeps the keyboard (leaveKeysToHost);
+      it, and no field of ours keeps the keyboard (leaveKeysToHost); a left press on such a
+      component that is no button JUCE handles without its bring-to-front and focus grab
+      (QuietPress), so that it costs the X server one round trip of ours and no focus moves;
     - a key that arrives while the X focus is the host's goes back to the field that had the
       keyboard when it left, if one is still there, and otherwise on to the host's window;
     - when the X focus arrives, the component of ours that holds JUCE's focus keeps it (a field

@@ -1,6 +1,9 @@
 // A click that needs no keys hands the keyboard back to the host around the plug-in's window at
 // the cost of one round trip to the X server per press: the focus is read once, when the press
-// comes, and nothing else of the window tree is asked each time.
+// comes, and nothing else of the window tree is asked each time. A click on a component that is
+// no button (a step cell) costs no more than that in all: JUCE's press neither maps the window
+// again nor asks for its activation, its focus or the pointer, so the X focus never moves and no
+// focus event needs an answer.
 
 // Before Xlib's macros (None, Bool), which clash with its names.
 #include <gtest/gtest.h>
@@ -19,11 +22,15 @@
 namespace
 {
 /** The X requests that wait for the server's reply, counted by the type of the X event being
-    handled when they are made (0 outside any). */
+    handled when they are made (0 outside any), and the requests that move or show windows, which
+    wait for nothing (sent). */
 struct RoundTrips
 {
     static inline int eventType = 0;
     static inline std::map<int, int> counts;
+    /** JUCE's questions where the pointer is, apart: a press asks once with or without a hand-back. */
+    static inline std::map<int, int> pointerQueries;
+    static inline int sent = 0;
 
     static inline juce::X11Symbols::XNextEvent nextEvent = nullptr;
     static inline juce::X11Symbols::XGetInputFocus getInputFocus = nullptr;
@@ -31,6 +38,11 @@ struct RoundTrips
     static inline juce::X11Symbols::XGetWindowAttributes getWindowAttributes = nullptr;
     static inline juce::X11Symbols::XGetWindowProperty getWindowProperty = nullptr;
     static inline juce::X11Symbols::XTranslateCoordinates translateCoordinates = nullptr;
+    static inline juce::X11Symbols::XSync sync = nullptr;
+    static inline juce::X11Symbols::XQueryPointer queryPointer = nullptr;
+    static inline juce::X11Symbols::XMapWindow mapWindow = nullptr;
+    static inline juce::X11Symbols::XSendEvent sendEvent = nullptr;
+    static inline juce::X11Symbols::XSetInputFocus setInputFocus = nullptr;
 
     static int countedNextEvent (::Display* d, XEvent* e)
     {
@@ -56,6 +68,15 @@ struct RoundTrips
         ++counts[eventType];
         return translateCoordinates (d, s, t, x, y, ox, oy, c);
     }
+    static void countedSync (::Display* d, Bool discard) { ++counts[eventType]; sync (d, discard); }
+    static Bool countedQueryPointer (::Display* d, ::Window w, ::Window* r, ::Window* c, int* rx, int* ry, int* x, int* y, unsigned int* m)
+    {
+        ++pointerQueries[eventType];
+        return queryPointer (d, w, r, c, rx, ry, x, y, m);
+    }
+    static void countedMapWindow (::Display* d, ::Window w) { ++sent; mapWindow (d, w); }
+    static Status countedSendEvent (::Display* d, ::Window w, Bool p, long m, XEvent* e) { ++sent; return sendEvent (d, w, p, m, e); }
+    static void countedSetInputFocus (::Display* d, ::Window w, int r, ::Time t) { ++sent; setInputFocus (d, w, r, t); }
 
     /** Installed beneath anything that hooks the table later (HostKeys looks at each event after
         this has read it, so what it asks counts for that event). */
@@ -68,6 +89,11 @@ struct RoundTrips
         getWindowAttributes = std::exchange (x11->xGetWindowAttributes, &countedGetWindowAttributes);
         getWindowProperty = std::exchange (x11->xGetWindowProperty, &countedGetWindowProperty);
         translateCoordinates = std::exchange (x11->xTranslateCoordinates, &countedTranslateCoordinates);
+        sync = std::exchange (x11->xSync, &countedSync);
+        queryPointer = std::exchange (x11->xQueryPointer, &countedQueryPointer);
+        mapWindow = std::exchange (x11->xMapWindow, &countedMapWindow);
+        sendEvent = std::exchange (x11->xSendEvent, &countedSendEvent);
+        setInputFocus = std::exchange (x11->xSetInputFocus, &countedSetInputFocus);
     }
 
     ~RoundTrips()
@@ -79,17 +105,26 @@ struct RoundTrips
         x11->xGetWindowAttributes = getWindowAttributes;
         x11->xGetWindowProperty = getWindowProperty;
         x11->xTranslateCoordinates = translateCoordinates;
+        x11->xSync = sync;
+        x11->xQueryPointer = queryPointer;
+        x11->xMapWindow = mapWindow;
+        x11->xSendEvent = sendEvent;
+        x11->xSetInputFocus = setInputFocus;
     }
 };
 
+/** A button on the left half, a step cell (a component that takes no keys and is no button) on
+    the right; each counts the presses (the cell: the clicks) it has had. */
 struct Panel final : juce::Component
 {
     Panel()
     {
-        addAndMakeVisible (step);
+        addAndMakeVisible (button);
+        addAndMakeVisible (cell);
         setSize (300, 200);
-        step.setBounds (0, 0, 300, 200);
-        step.addListener (&presses);
+        button.setBounds (0, 0, 150, 200);
+        cell.setBounds (150, 0, 150, 200);
+        button.addListener (&presses);
     }
 
     struct Presses final : juce::Button::Listener
@@ -99,7 +134,14 @@ struct Panel final : juce::Component
         int downs = 0;
     } presses;
 
-    juce::TextButton step { "step" };
+    struct Cell final : juce::Component
+    {
+        void mouseUp (const juce::MouseEvent&) override { ++clicks; }
+        int clicks = 0;
+    };
+
+    juce::TextButton button { "button" };
+    Cell cell;
 };
 
 ::Window focusOf (::Display* display)
@@ -140,24 +182,34 @@ TEST (HostKeys, AClickHandsTheKeyboardBackToTheHostForOneRoundTripPerPress)
     };
     ASSERT_TRUE (tumbalo::test::runMessagesUntil (viewable));
 
-    // One click with the keyboard on the host's window: the press's round trips, and where the
-    // X focus is once everything the click brought has been handled.
-    const auto click = [&]
+    // One click at x with the keyboard on the host's window: the press's round trips, the requests
+    // sent meanwhile, the round trips that the focus events it brought cost, and where the X focus
+    // is once everything the click brought has been handled.
+    struct Click
+    {
+        int pressRoundTrips, pressPointerQueries, sent, focusEventRoundTrips;
+        ::Window focus;
+    };
+    const auto click = [&] (int x)
     {
         XSetInputFocus (host, hostWindow, RevertToParent, CurrentTime);
         XSync (host, False);
         tumbalo::test::runMessagesUntil ([&] { return ! PendingMessages::dispatchNext(); });
         RoundTrips::counts.clear();
+        RoundTrips::pointerQueries.clear();
+        RoundTrips::sent = 0;
 
         const auto downs = panel.presses.downs;
+        const auto cellClicks = panel.cell.clicks;
         for (const bool press : { true, false })
         {
-            auto event = tumbalo::test::leftButtonEvent (host, ours, press, 20, 20);
+            auto event = tumbalo::test::leftButtonEvent (host, ours, press, x, 20);
             XSendEvent (host, ours, False, press ? ButtonPressMask : ButtonReleaseMask, &event);
         }
         XSync (host, False);
-        EXPECT_TRUE (tumbalo::test::runMessagesUntil ([&] { return panel.presses.downs > downs && ! panel.step.isDown(); })) << "the click never came";
-        const auto pressRoundTrips = RoundTrips::counts[ButtonPress];
+        EXPECT_TRUE (tumbalo::test::runMessagesUntil ([&]
+                                                      { return (panel.presses.downs > downs && ! panel.button.isDown()) || panel.cell.clicks > cellClicks; }))
+            << "the click never came";
 
         // The focus that JUCE (or the hand-back) set has reached the server, and its events ours.
         XSync (host, False);
@@ -166,25 +218,45 @@ TEST (HostKeys, AClickHandsTheKeyboardBackToTheHostForOneRoundTripPerPress)
             XSync (own, False);
         }
         tumbalo::test::runMessagesUntil ([&] { return ! PendingMessages::dispatchNext(); });
-        return std::make_pair (pressRoundTrips, focusOf (host));
+        return Click { RoundTrips::counts[ButtonPress], RoundTrips::pointerQueries[ButtonPress], RoundTrips::sent, RoundTrips::counts[FocusIn] + RoundTrips::counts[FocusOut],
+                       focusOf (host) };
     };
 
-    // JUCE alone takes the keyboard on every press, at a cost of its own (the first press may
-    // cost more, once).
-    click();
-    const auto [juceRoundTrips, focusWithoutHandBack] = click();
-    EXPECT_EQ (focusWithoutHandBack, ours);
-
+    struct Row
     {
+        const char* clicked;
+        int x;
+        bool costsNoMoreThanTheHandBack;
+    };
+    for (const auto& row : { Row { "a button", 75, false }, Row { "a step cell", 225, true } })
+    {
+        SCOPED_TRACE (row.clicked);
+
+        // JUCE alone takes the keyboard on every press, at a cost of its own (the first press may
+        // cost more, once).
+        click (row.x);
+        const auto juce = click (row.x);
+        EXPECT_EQ (juce.focus, ours);
+
         corvel::HostKeys keys (panel);
-        click();   // reads the windows around ours, once
+        click (row.x);   // reads the windows around ours, once
         for (int i = 0; i < 3; ++i)
         {
             SCOPED_TRACE (i);
-            const auto [roundTrips, focus] = click();
-            EXPECT_EQ (focus, hostWindow) << "the keyboard stayed with the plug-in";
-            EXPECT_LE (roundTrips - juceRoundTrips, 1) << "JUCE's press costs " << juceRoundTrips << " round trips, with the hand-back "
-                                                       << roundTrips;
+            const auto handedBack = click (row.x);
+            EXPECT_EQ (handedBack.focus, hostWindow) << "the keyboard stayed with the plug-in";
+            EXPECT_LE (handedBack.pressRoundTrips - juce.pressRoundTrips, 1)
+                << "JUCE's press costs " << juce.pressRoundTrips << " round trips, with the hand-back " << handedBack.pressRoundTrips;
+
+            if (row.costsNoMoreThanTheHandBack)
+            {
+                EXPECT_LE (handedBack.pressRoundTrips + handedBack.pressPointerQueries, 1)
+                    << "JUCE's press alone costs " << juce.pressRoundTrips + juce.pressPointerQueries << " round trips, with the hand-back "
+                    << handedBack.pressRoundTrips << " and " << handedBack.pressPointerQueries << " for the pointer";
+                EXPECT_EQ (handedBack.sent, 0) << "the window was mapped, activated or focused again (JUCE alone: " << juce.sent << ")";
+                EXPECT_EQ (handedBack.focusEventRoundTrips, 0) << "the X focus moved (JUCE alone: " << juce.focusEventRoundTrips
+                                                               << " round trips for its focus events)";
+            }
         }
     }
 
