@@ -23,10 +23,10 @@ namespace corvel
       window manager activate the window is left out, and so is the sync that waited for it;
 
     and the clicked component takes no focus for this click. JUCE's question where the pointer is,
-    once the component has had the press, is answered with where the press came. Everything else of JUCE's press (the
-    mouse event with its modifiers and time, modal components brought to front) runs as ever. An X
-    focus request for the window made while the press is handled (by whatever the click opens) is
-    sent, and noted.
+    once the component has had the press, is answered with where the press came. Everything else
+    of JUCE's press (the mouse event with its modifiers and time, modal components brought to
+    front) runs as ever. An X focus request for the window made while the press is handled (by
+    whatever the click opens) is sent, and noted.
 
     Threads: message thread only (JUCE's X requests of a press are made on it).
 */
